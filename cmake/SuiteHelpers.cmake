@@ -1,0 +1,75 @@
+# Helpers shared by every subsystem's build files.
+
+set(SUITE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# Strict warnings on our own targets only (third-party headers are SYSTEM).
+function(suite_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Include every build fragment of a folder (cmake/*.cmake), in name order, so
+# that parts of one subsystem can be added without touching a shared file.
+macro(suite_include_fragments dir)
+  file(GLOB _suite_frags CONFIGURE_DEPENDS ${dir}/*.cmake)
+  list(SORT _suite_frags)
+  foreach(_frag IN LISTS _suite_frags)
+    include(${_frag})
+  endforeach()
+endmacro()
+
+# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...])
+# Builds one GoogleTest program and registers its cases with CTest under the
+# subsystem's label. ENV adds environment entries (KEY=VALUE) to every case.
+function(suite_add_gtest name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  suite_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(_env "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+           "SUITE_SOURCE_DIR=${SUITE_SOURCE_DIR}"
+           ${T_ENV})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+endfunction()
+
+# suite_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark
+# program, built only by the 'benchmarks' target.
+function(suite_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  suite_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(benchmarks ${name})
+endfunction()
+
+# suite_add_fuzzer(<name> LABEL <label> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# A libFuzzer target, built only with SUITE_FUZZ=ON (clang). A short run over
+# the seed corpus is registered as a CTest case with the subsystem's label.
+function(suite_add_fuzzer name)
+  cmake_parse_arguments(F "" "LABEL;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  suite_warnings(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_test(NAME fuzz.${name}
+    COMMAND ${SUITE_SOURCE_DIR}/scripts/run-fuzzer.sh $<TARGET_FILE:${name}> ${F_SECONDS}
+            ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus ${F_CORPUS})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "${F_LABEL};fuzz" TIMEOUT 900)
+endfunction()
