@@ -68,6 +68,7 @@ function(suite_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(fuzzers ${name})
   add_test(NAME fuzz.${name}
     COMMAND ${SUITE_SOURCE_DIR}/scripts/run-fuzzer.sh $<TARGET_FILE:${name}> ${F_SECONDS}
             ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus ${F_CORPUS})

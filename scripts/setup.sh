@@ -10,10 +10,10 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
-configure_and_build() {  # <build-dir> [cmake args...]
-  local dir=$1; shift
+configure_and_build() {  # <build-dir> <target> [cmake args...]
+  local dir=$1 target=$2; shift 2
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
 # Runs ctest in one build folder and adds its counts to the totals.
@@ -38,15 +38,15 @@ run_ctest() {  # <build-dir> [ctest args...]
 
 case $mode in
   run)
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF
+    configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF
     exec scripts/run-main.sh build
     ;;
   test)
     # 1. Unit and GUI tests under AddressSanitizer and UBSan, on a virtual display.
-    configure_and_build build-test -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON
+    configure_and_build build-test all -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON
     ON_XVFB=1 run_ctest build-test
     # 2. Short libFuzzer runs (clang), one per fuzz target.
-    CC=clang CXX=clang++ configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ configure_and_build build-fuzz fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSUITE_TESTS=OFF -DSUITE_FUZZ=ON -DSUITE_GUI=OFF
     run_ctest build-fuzz -L fuzz
     # 3. Extra configurations (e.g. the 32-bit library build) add their own step.
