@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,6 +21,31 @@
 #include "quorra/QuorraExport.h"
 #include "quorra/QuorraRecords.h"
 #include "quorra/QuorraSelectors.h"
+
+namespace quorra_detail {
+// Owns one object on the heap and copies it deeply. The object's type may be
+// incomplete where the owner is declared; copies are made inside the library.
+template <typename T>
+class DeepCopyPtr {
+public:
+    DeepCopyPtr() = default;
+    explicit DeepCopyPtr(std::unique_ptr<T> object) : m_object(std::move(object)) {}
+    DeepCopyPtr(const DeepCopyPtr& other) : m_object(other.m_object ? new T(*other.m_object) : nullptr) {}
+    DeepCopyPtr(DeepCopyPtr&&) noexcept = default;
+    DeepCopyPtr& operator=(const DeepCopyPtr& other) {
+        DeepCopyPtr copy(other);
+        m_object = std::move(copy.m_object);
+        return *this;
+    }
+    DeepCopyPtr& operator=(DeepCopyPtr&&) noexcept = default;
+    T& operator*() const { return *m_object; }
+    T* operator->() const { return m_object.get(); }
+    T* get() const { return m_object.get(); }
+
+private:
+    std::unique_ptr<T> m_object;
+};
+}  // namespace quorra_detail
 
 class QUORRA_API CQuorra {
 public:
@@ -326,48 +352,55 @@ private:
     const MeasCalInfo& CalInfo(const CMeasurement* meas) const;
     void RecomputeDiodeParamsValid();
 
-    bool m_clipInsteadOfFailForFixedPointConversions;
-    bool m_clipInsteadOfFailForFloatingPointConversions;
-    std::tuple<char, char> m_versionAndRevision;  // (version, revision) of the last parsed buffer
-    mutable std::string m_charset;                 // text interface charset
+    // Moves are internal only: a moved-from set has no property tree.
+    CQuorra(CQuorra&& other) noexcept;
+    CQuorra& operator=(CQuorra&& other) noexcept;
+
+    static constexpr float notSet = std::numeric_limits<float>::quiet_NaN();
+
+    bool m_clipInsteadOfFailForFixedPointConversions = false;
+    bool m_clipInsteadOfFailForFloatingPointConversions = false;
+    std::tuple<char, char> m_versionAndRevision{'x', 'x'};  // (version, revision) of the last parsed buffer
+    mutable std::string m_charset{"ISO-8859-1"};            // text interface charset
     std::string m_sensorName;
     std::string m_stockNumber;
     std::string m_attribute;
     std::string m_serialNumber;
     std::string m_serialNumberInternal;
-    std::vector<MeasCalInfo> m_calInfo;  // [CMeasurement::num()]
-    std::string m_expiryDate;            // UTF-8
-    std::string m_certificateNo;         // UTF-8
+    std::vector<MeasCalInfo> m_calInfo = std::vector<MeasCalInfo>(CMeasurement::numberOfMeas);  // [num()]
+    std::string m_expiryDate;     // UTF-8
+    std::string m_certificateNo;  // UTF-8
     std::vector<std::vector<Pair>> m_zeroDefaults;  // [config][channel], FS
     std::vector<DiodeParam> m_diodeParams;          // [channel]
-    bool m_diodeParamsValid;
+    bool m_diodeParamsValid = false;                // no channel's record holds a NaN
     std::vector<PerChannelModelParam> m_perChannelModelParams;  // [channel]
-    GlobalModelParam m_globalModelParam;
-    bool m_modelParamsValid;
-    MiscNum m_miscNum;
-    Noise m_noise;
+    GlobalModelParam m_globalModelParam{0.0f, 0.0f, 0.0f};
+    bool m_modelParamsValid = false;  // the global record holds no NaN
+    MiscNum m_miscNum{-1, notSet, notSet, notSet, notSet};
+    Noise m_noise{notSet, notSet};
     std::vector<double> m_dither;  // [channel]
-    bool m_channelDependentDither;
-    float m_tempOffset;  // K; NaN: not set
-    std::int32_t m_channelNumber;
+    bool m_channelDependentDither = false;
+    float m_tempOffset = notSet;  // K
+    std::int32_t m_channelNumber = 0;
     std::vector<double> m_absoFreqs;
     std::vector<double> m_absoLevels;
-    std::vector<std::vector<std::vector<Pair>>> m_absoCF;  // [freq][level or 1][channel]
+    std::vector<std::vector<std::vector<Pair>>> m_absoCF;  // [freq][level, 1 while none][channel]
     std::vector<double> m_reflFreqs;
     std::vector<double> m_reflLevels;
-    std::vector<std::vector<Triple>> m_reflCoeffs;  // [freq][level or 1]
+    std::vector<std::vector<Triple>> m_reflCoeffs;  // [freq][level, 1 while none]
     std::vector<double> m_tempFreqs;
     std::vector<double> m_tempTemps;
     std::vector<double> m_tempLevels;
-    std::vector<std::vector<std::vector<std::vector<Pair>>>> m_tempCF;  // [freq][temp][channel][level or 1]
-    std::int32_t m_intPolyType;
-    std::int32_t m_intPolyDegree;
-    std::int32_t m_linCalPointNumber;
+    std::vector<std::vector<std::vector<std::vector<Pair>>>> m_tempCF;  // [freq][temp][channel][level]
+    std::int32_t m_intPolyType = 0;
+    std::int32_t m_intPolyDegree = 0;
+    std::int32_t m_linCalPointNumber = 0;
     std::vector<LinChannel> m_linChannels;  // [channel]
-    std::int32_t m_sParaCorrDef;
-    std::int32_t m_sParaDefaultDevice;
+    std::int32_t m_sParaCorrDef = 0;
+    std::int32_t m_sParaDefaultDevice = 0;
     std::vector<SParaDevice> m_sParaDevices;
-    std::unique_ptr<boost::property_tree::ptree> m_properties;  // user properties below "properties"
+    // Root with the child "properties", below which the user properties live.
+    quorra_detail::DeepCopyPtr<boost::property_tree::ptree> m_properties;
 };
 
 // Writes the plain-text report of the set.
