@@ -41,6 +41,7 @@ public:
     T& operator*() const { return *m_object; }
     T* operator->() const { return m_object.get(); }
     T* get() const { return m_object.get(); }
+    explicit operator bool() const { return m_object != nullptr; }
 
 private:
     std::unique_ptr<T> m_object;
