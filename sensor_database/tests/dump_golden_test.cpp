@@ -58,6 +58,7 @@ struct GoldenCase {
 
 TEST(DumpGoldenTest, WritesTheDocumentByteForByte) {
     const GoldenCase cases[] = {
+        {"empty_database.txt", [] { return sensordb_data_t(); }, 0.0},
         {"one_template.txt", OneDefaultTemplate, 0.0045},
         {"default_sensor.txt", OneDefaultSensor, 0.0},
         {"hand_built.txt", HandBuiltDatabase, 0.0123456789},
@@ -66,30 +67,6 @@ TEST(DumpGoldenTest, WritesTheDocumentByteForByte) {
         SCOPED_TRACE(c.fixture);
         EXPECT_EQ(Dump(c.make(), c.seconds), ReadFixture(c.fixture));
     }
-}
-
-TEST(DumpGoldenTest, DumpOfAnEmptyDatabase) {
-    const std::string expected =
-        "Sensor DB parse time:         0 ms\r\n"
-        "Number of matching sensors:   0\r\n"
-        "Number of dev. descr. templ.: 0\r\n"
-        "\r\n"
-        "{\r\n"
-        "  \"version\":\r\n"
-        "  {\r\n"
-        "    \"format\":0,\r\n"
-        "    \"date\":\"xxxx-xx-xx\"\r\n"
-        "  },\r\n"
-        "  \"devdesc\":\r\n"
-        "  [\r\n"
-        "\r\n"
-        "  ],\r\n"
-        "  \"sensor\":\r\n"
-        "  [\r\n"
-        "\r\n"
-        "  ]\r\n"
-        "}\r\n";
-    EXPECT_EQ(Dump(sensordb_data_t(), 0.0), expected);
 }
 
 // The line of the dump that holds `key`, from its first blank to its end.
