@@ -16,19 +16,13 @@
 
 namespace {
 
+using vellix::testing::BlockText;
 using vellix::testing::HandBuiltDatabase;
-
-template <typename Record>
-std::string OnFreshStream(const Record& record) {
-    std::ostringstream out;
-    out << record;
-    return out.str();
-}
 
 TEST(DumpRecordsTest, RecordAloneMatchesItsBlockInTheDocument) {
     const sensordb_data_t data = HandBuiltDatabase();
     const sensor_data_t& s = data.sensorlist.front();
-    const std::string document = OnFreshStream(data);
+    const std::string document = BlockText(data);
 
     struct Block {
         const char* what;
@@ -36,17 +30,17 @@ TEST(DumpRecordsTest, RecordAloneMatchesItsBlockInTheDocument) {
         const char* opening;
     };
     const Block blocks[] = {
-        {"version", OnFreshStream(data.version), "  \"version\":\r\n  {\r\n"},
-        {"template", OnFreshStream(data.ddtmap.at("a")), "      {\r\n        \"usbtmc\":true,"},
-        {"sensor", OnFreshStream(s), "    {\r\n      \"identity\":\r\n"},
-        {"identity", OnFreshStream(s.identity), "      \"identity\":\r\n      {\r\n"},
-        {"hardware", OnFreshStream(s.hardware), "      \"hardware\":\r\n"},
-        {"usb", OnFreshStream(s.usb), "      \"usb\":\r\n"},
-        {"calibration", OnFreshStream(s.calibration), "      \"calibration\":\r\n"},
-        {"limits", OnFreshStream(s.limits), "      \"limits\":\r\n"},
-        {"firmware", OnFreshStream(s.firmware), "      \"firmware\":\r\n"},
-        {"service", OnFreshStream(s.service), "      \"service\":\r\n"},
-        {"selftest_limits", OnFreshStream(s.selftest_limits), "      \"selftest_limits\":\r\n"},
+        {"version", BlockText(data.version), "  \"version\":\r\n  {\r\n"},
+        {"template", BlockText(data.ddtmap.at("a")), "      {\r\n        \"usbtmc\":true,"},
+        {"sensor", BlockText(s), "    {\r\n      \"identity\":\r\n"},
+        {"identity", BlockText(s.identity), "      \"identity\":\r\n      {\r\n"},
+        {"hardware", BlockText(s.hardware), "      \"hardware\":\r\n"},
+        {"usb", BlockText(s.usb), "      \"usb\":\r\n"},
+        {"calibration", BlockText(s.calibration), "      \"calibration\":\r\n"},
+        {"limits", BlockText(s.limits), "      \"limits\":\r\n"},
+        {"firmware", BlockText(s.firmware), "      \"firmware\":\r\n"},
+        {"service", BlockText(s.service), "      \"service\":\r\n"},
+        {"selftest_limits", BlockText(s.selftest_limits), "      \"selftest_limits\":\r\n"},
     };
     for (const Block& block : blocks) {
         SCOPED_TRACE(block.what);

@@ -5,12 +5,22 @@
 #include "vellix/SensorRecords.h"
 
 #include <limits>
+#include <sstream>
+#include <string>
 
 namespace vellix {
 namespace testing {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
+
+// What a record's stream output writes on a fresh stream.
+template <typename Record>
+std::string BlockText(const Record& record) {
+    std::ostringstream out;
+    out << record;
+    return out.str();
+}
 
 inline sensor_data_t FilledSensor() {
     sensor_data_t s;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 namespace {
 
+using vellix::testing::BlockText;
 using vellix::testing::FilledSensor;
 using vellix::testing::HandBuiltDatabase;
 
@@ -117,20 +117,13 @@ TEST(RecordsTest, SensorPartDefaults) {
     EXPECT_TRUE(AllNaN(s.selftest_limits.u_n));
 }
 
-// The dump prints every field (but maxzero), so equal dumps mean equal records.
-template <typename Record>
-std::string Text(const Record& record) {
-    std::ostringstream out;
-    out << record;
-    return out.str();
-}
-
+// The dump prints every field but maxzero, so equal texts mean equal records.
 TEST(RecordsTest, CopiesAreEqualAndIndependent) {
     const sensordb_data_t source = HandBuiltDatabase();
-    const std::string sourceText = Text(source);
+    const std::string sourceText = BlockText(source);
 
     sensordb_data_t copy(source);
-    EXPECT_EQ(Text(copy), sourceText);
+    EXPECT_EQ(BlockText(copy), sourceText);
     copy.version.date = "2000-01-01";
     copy.ddtmap["a"].ep0ps = 1;
     copy.ddtmap.erase("B");
@@ -138,21 +131,21 @@ TEST(RecordsTest, CopiesAreEqualAndIndependent) {
     copy.sensorlist[0].calibration.properties[0].second = "changed";
     copy.sensorlist[0].firmware.features.push_back("more");
     copy.sensorlist.pop_back();
-    EXPECT_EQ(Text(source), sourceText);
+    EXPECT_EQ(BlockText(source), sourceText);
 
     sensordb_data_t assigned;
     assigned = source;
-    EXPECT_EQ(Text(assigned), sourceText);
+    EXPECT_EQ(BlockText(assigned), sourceText);
     assigned.sensorlist[0].identity.name = "other";
-    EXPECT_EQ(Text(source), sourceText);
+    EXPECT_EQ(BlockText(source), sourceText);
 }
 
 TEST(RecordsTest, SelfAssignmentLeavesARecordUnchanged) {
     sensordb_data_t data = HandBuiltDatabase();
-    const std::string before = Text(data);
+    const std::string before = BlockText(data);
     sensordb_data_t& alias = data;
     data = alias;
-    EXPECT_EQ(Text(data), before);
+    EXPECT_EQ(BlockText(data), before);
 }
 
 void ExpectMovedFromDatabase(const sensordb_data_t& source) {
@@ -163,25 +156,25 @@ void ExpectMovedFromDatabase(const sensordb_data_t& source) {
 }
 
 TEST(RecordsTest, MovedFromDatabaseIsEmptyButKeepsItsFormat) {
-    const std::string expected = Text(HandBuiltDatabase());
+    const std::string expected = BlockText(HandBuiltDatabase());
 
     sensordb_data_t source = HandBuiltDatabase();
     sensordb_data_t constructed(std::move(source));
-    EXPECT_EQ(Text(constructed), expected);
+    EXPECT_EQ(BlockText(constructed), expected);
     ExpectMovedFromDatabase(source);
 
     sensordb_data_t other = HandBuiltDatabase();
     sensordb_data_t assigned;
     assigned = std::move(other);
-    EXPECT_EQ(Text(assigned), expected);
+    EXPECT_EQ(BlockText(assigned), expected);
     ExpectMovedFromDatabase(other);
 }
 
 TEST(RecordsTest, MovedFromSensorKeepsPlainValuesAndLosesTextsAndLists) {
     sensor_data_t source = FilledSensor();
-    const std::string expected = Text(source);
+    const std::string expected = BlockText(source);
     sensor_data_t target(std::move(source));
-    EXPECT_EQ(Text(target), expected);
+    EXPECT_EQ(BlockText(target), expected);
 
     EXPECT_TRUE(source.identity.name.empty());
     EXPECT_TRUE(source.hardware.version.empty());
