@@ -13,7 +13,7 @@ if(NOT SUITE_LIBS_ONLY)
     ${_fw}/src/ZipSource.cpp
     ${_fw}/src/ZipTargetPath.cpp)
   target_include_directories(console_firmware PUBLIC ${_fw}/include PRIVATE ${_fw}/src)
-  target_link_libraries(console_firmware PUBLIC PkgConfig::MINIZIP ZLIB::ZLIB)
+  target_link_libraries(console_firmware PUBLIC console_common PkgConfig::MINIZIP ZLIB::ZLIB)
   suite_warnings(console_firmware)
 
   set(_fw_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -69,12 +69,12 @@ struct FileCloser {
 
 }  // namespace
 
-CCheckFlashFileHeader::CCheckFlashFileHeader(CFlashMessageOwner* owner, const std::string* filePath,
+CCheckFlashFileHeader::CCheckFlashFileHeader(CMessageBox* owner, const std::string* filePath,
                                              CFlashDeviceLink* link) {
   Setup(owner, filePath, link);
 }
 
-void CCheckFlashFileHeader::Setup(CFlashMessageOwner* owner, const std::string* filePath,
+void CCheckFlashFileHeader::Setup(CMessageBox* owner, const std::string* filePath,
                                   CFlashDeviceLink* link) {
   owner_ = owner;
   filePath_ = filePath;
@@ -96,7 +96,8 @@ std::string CCheckFlashFileHeader::Text(std::size_t offset, std::size_t width) c
 }
 
 bool CCheckFlashFileHeader::Fail(const std::string& text) {
-  if (owner_ != nullptr) owner_->ShowError(text);
+  CMessageBox& box = owner_ != nullptr ? *owner_ : GetMessageBox();
+  box.Show(text, "Error", MbButtons::Ok, MbIcon::Stop);
   return false;
 }
 

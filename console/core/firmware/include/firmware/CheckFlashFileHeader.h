@@ -2,6 +2,7 @@
 // Reads the 236-byte "arhdr_01" header of a firmware file and checks it
 // against the attached sensor before anything is sent to it.
 
+#include "MessageBox.h"
 #include "firmware/FlashDeviceLink.h"
 
 #include <array>
@@ -37,12 +38,13 @@ class CCheckFlashFileHeader {
   static constexpr std::size_t kHeaderSize = 236;
   using Header = std::array<std::uint8_t, kHeaderSize>;
 
-  // The dialog keeps the file path and may change it between checks.
-  CCheckFlashFileHeader(CFlashMessageOwner* owner = nullptr, const std::string* filePath = nullptr,
+  // owner: the box of the firmware dialog (null: the program's box); the
+  // dialog keeps the file path and may change it between checks.
+  CCheckFlashFileHeader(CMessageBox* owner = nullptr, const std::string* filePath = nullptr,
                         CFlashDeviceLink* link = nullptr);
   virtual ~CCheckFlashFileHeader() = default;
 
-  void Setup(CFlashMessageOwner* owner, const std::string* filePath, CFlashDeviceLink* link);
+  void Setup(CMessageBox* owner, const std::string* filePath, CFlashDeviceLink* link);
 
   bool ReadHeader();
   bool ReadDeviceInfo();
@@ -71,7 +73,7 @@ class CCheckFlashFileHeader {
   Header header_{};
   std::int64_t fileSize_ = 0;
   bool noProgramPhase_ = false;
-  CFlashMessageOwner* owner_ = nullptr;
+  CMessageBox* owner_ = nullptr;
   const std::string* filePath_ = nullptr;
   CFlashDeviceLink* link_ = nullptr;
   std::uint32_t permissionMask_ = 0;

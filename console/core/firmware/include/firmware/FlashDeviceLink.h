@@ -18,11 +18,3 @@ class CFlashDeviceLink {
   virtual bool VendorInRequest(std::uint8_t* buffer, std::uint32_t length, int request,
                                int index) = 0;
 };
-
-// Where the header check shows its failures: the firmware update dialog puts
-// them into a message box titled "Error" with the stop icon.
-class CFlashMessageOwner {
- public:
-  virtual ~CFlashMessageOwner() = default;
-  virtual void ShowError(const std::string& text) = 0;
-};
