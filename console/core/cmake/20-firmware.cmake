@@ -25,6 +25,8 @@ if(NOT SUITE_LIBS_ONLY)
       ENV "FIRMWARE_TEST_DATA=${_fw_tests}/data/firmware")
     if(TARGET console_firmware_tests)
       target_include_directories(console_firmware_tests PRIVATE ${_fw}/src)
+      target_compile_definitions(console_firmware_tests PRIVATE
+        FIRMWARE_TEST_DATA_DIR="${_fw_tests}/data/firmware")
     endif()
   endif()
 

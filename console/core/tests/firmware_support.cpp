@@ -15,7 +15,7 @@ namespace firmware_test {
 
 std::string FixturePath(const std::string& name) {
   const char* folder = std::getenv("FIRMWARE_TEST_DATA");
-  if (folder == nullptr) throw std::runtime_error("FIRMWARE_TEST_DATA is not set");
+  if (folder == nullptr) folder = FIRMWARE_TEST_DATA_DIR;
   return std::string(folder) + "/" + name;
 }
 

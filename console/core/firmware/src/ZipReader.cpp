@@ -344,12 +344,12 @@ ZipHandle* ZipOpenReader(const void* target, std::uint64_t length, ZipSourceKind
 // The reader behind a handle, or null with the result for a null or a
 // writer handle.
 ZipReader* ReaderOf(ZipHandle* handle, std::uint32_t* result) {
-  if (handle == nullptr || handle->object == nullptr) {
-    *result = kBadArguments;
+  if (handle != nullptr && handle->kind != kZipReaderKind) {
+    *result = kWrongMode;
     return nullptr;
   }
-  if (handle->kind != kZipReaderKind) {
-    *result = kWrongMode;
+  if (handle == nullptr || handle->object == nullptr) {
+    *result = kBadArguments;
     return nullptr;
   }
   return static_cast<ZipReader*>(handle->object);
