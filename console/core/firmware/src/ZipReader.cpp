@@ -122,7 +122,10 @@ class ZipReader {
     archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
     if (archive_ == nullptr) return kOpenFile;
     unz_global_info64 info{};
-    if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK) return kCorrupt;
+    // An end record that points nowhere (a cut archive) does not open either.
+    if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK ||
+        (info.number_entry > 0 && unzGoToFirstFile(archive_) != UNZ_OK))
+      return kOpenFile;
     count_ = info.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX
                                                                  : static_cast<int>(info.number_entry);
     return kSuccess;
