@@ -1,0 +1,57 @@
+#pragma once
+// Pipe threads: a thread per pipe that keeps its ring of buffers moving and
+// calls the hooks of its class for every buffer.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "usbio/CUsbIoPipe.h"
+
+class CUsbIoThread : public CUsbIoPipe {
+ public:
+  CUsbIoThread() = default;
+  // Hooks, in this order: received data, fill or prepare, buffer error,
+  // thread exit, the thread routine, terminate.
+  ~CUsbIoThread() override;
+  virtual void ProcessData(CUsbIoBuf* buf);
+  virtual void ProcessBuffer(CUsbIoBuf* buf);
+  virtual void BufErrorHandler(CUsbIoBuf* buf);
+  virtual void OnThreadExit();
+  virtual void ThreadRoutine() = 0;
+  // Called by ShutdownThread after the terminate request: aborts the pipe.
+  virtual void TerminateThread();
+
+  bool AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers);
+  void FreeBuffers();
+  bool StartThread(std::uint32_t maxIoErrorCount = 3);
+  // Requests the end, calls TerminateThread and waits for the thread's end
+  // (from the thread itself it only requests the end).
+  bool ShutdownThread();
+  bool IsRunning() const { return running_; }
+
+  // How long a reader waits for data before it looks at the terminate request.
+  static constexpr std::uint32_t kReadPollMs = 100;
+  static constexpr std::uint32_t kWriteTimeoutMs = 5000;
+
+ protected:
+  CUsbIoBufPool pool_;
+  std::atomic<bool> terminate_{false};
+  std::uint32_t maxErrorCount_ = 3;
+  // Runs one buffer through the pipe; false once the thread must end.
+  bool CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors);
+
+ private:
+  void Run();
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+};
+
+class CUsbIoReader : public CUsbIoThread {
+ public:
+  void ThreadRoutine() override;
+};
+
+class CUsbIoWriter : public CUsbIoThread {
+ public:
+  void ThreadRoutine() override;
+};
