@@ -192,9 +192,7 @@ std::int32_t LinPayload::Parse(const unsigned char* buffer, std::size_t size, st
     ByteCursor in(buffer, size, position);
     bool ok = in.ReadInt32(polyType) && in.ReadCount(degree) && in.ReadCount(points) && in.ReadCount(channels);
     // One channel: P levels, then per point D + 1 coefficients and a sigma.
-    std::uint64_t pointBytes = 0;
-    ok = ok && ProductWithin({static_cast<std::uint64_t>(degree) + 2, 4}, in.Remaining(), &pointBytes);
-    ok = ok && in.Take({static_cast<std::uint64_t>(channels), static_cast<std::uint64_t>(points), 4 + pointBytes},
+    ok = ok && in.Take({static_cast<std::uint64_t>(channels), static_cast<std::uint64_t>(points), 4 + PointBytes()},
                        data);
     return Done(ok, in, m_end);
 }
