@@ -37,8 +37,9 @@ void sensordb_grammar::DefineValueRules() {
 
     property_name_p = qi::raw[+(latin1::alnum | latin1::char_("_."))];
     // A quoted value runs to the next double quote wherever it is; without
-    // one the bare form reads from the same start.
-    property_value_p = (lit('"') >> qi::raw[*(latin1::char_ - lit('"'))] >> lit('"')) |
+    // one the bare form reads from the same start (hold drops what the
+    // failed quoted attempt had read).
+    property_value_p = qi::hold[lit('"') >> qi::raw[*(latin1::char_ - lit('"'))] >> lit('"')] |
                        qi::raw[+(latin1::char_('\x21', '\x7e') - lit('<'))];
     property_p = property_name_p[set_item<0>()] > property_value_p[set_item<1>()];
 
