@@ -9,6 +9,7 @@ if(NOT SUITE_LIBS_ONLY)
     ${_fw}/src/CheckFlashFileHeader.cpp
     ${_fw}/src/Checksum.cpp
     ${_fw}/src/ZipItemInfo.cpp
+    ${_fw}/src/ZipItemStream.cpp
     ${_fw}/src/ZipReader.cpp
     ${_fw}/src/ZipSource.cpp
     ${_fw}/src/ZipTargetPath.cpp)
