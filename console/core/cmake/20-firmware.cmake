@@ -39,6 +39,9 @@ if(NOT SUITE_LIBS_ONLY)
         LIBS console_firmware
         CORPUS ${_fw_fuzz}/firmware_${_fuzzer}_corpus
         SECONDS 25)
+      if(TARGET firmware_${_fuzzer}_fuzz)
+        target_include_directories(firmware_${_fuzzer}_fuzz PRIVATE ${_fw}/src)
+      endif()
     endif()
   endforeach()
 endif()

@@ -69,6 +69,7 @@ std::uint32_t CZipItemStream::Open(const char* password) {
     return ZipResult::kPassword;
   }
   expectedCrc_ = static_cast<std::uint32_t>(info.crc);
+  remaining_ = info.uncompressed_size;
   crc_ = 0;
   ended_ = false;
   deflated_ = info.compression_method == Z_DEFLATED;
@@ -115,9 +116,14 @@ int CZipItemStream::Inflate(void* buffer, unsigned length) {
 int CZipItemStream::Read(void* buffer, unsigned length) {
   if (!open_) return UNZ_PARAMERROR;
   if (!encrypted_) return unzReadCurrentFile(archive_, buffer, length);
-  if (length == 0) return 0;
+  if (length > remaining_) length = static_cast<unsigned>(remaining_);
+  if (length == 0) {
+    ended_ = true;
+    return 0;
+  }
   const int got = deflated_ ? Inflate(buffer, length) : ReadDecrypted(buffer, length);
   if (got > 0) {
+    remaining_ -= static_cast<std::uint64_t>(got);
     crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
   } else if (got == 0) {
     ended_ = true;

@@ -45,6 +45,7 @@ class CZipItemStream {
   std::uint32_t keys_[3] = {};
   std::uint32_t expectedCrc_ = 0;
   std::uint32_t crc_ = 0;
+  std::uint64_t remaining_ = 0;  // of the stated size: no item unpacks to more
   z_stream inflater_{};
   std::vector<std::uint8_t> input_;
 };
