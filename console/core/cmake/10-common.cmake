@@ -19,3 +19,9 @@ if(CONSOLE_COMMON_TESTS)
       CONSOLE_COMMON_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common")
   endif()
 endif()
+
+suite_add_fuzzer(console_common_text_fuzz LABEL console_core
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/common_text_fuzz.cpp
+  LIBS console_common
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common/fuzz_corpus
+  SECONDS 25)
