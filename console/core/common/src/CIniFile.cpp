@@ -1,5 +1,6 @@
 #include "CIniFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
