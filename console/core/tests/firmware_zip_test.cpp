@@ -195,6 +195,21 @@ TEST_F(ZipArchive, UnzipToHandleLeavesTheHandleOpen) {
   EXPECT_EQ(ZipUnzipToHandle(handle_, 1, -1), ZipResult::kOpenFile);
 }
 
+TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
+  CScratchFolder folder;
+  ZipSetBaseFolder(handle_, folder.Path().c_str());
+  ASSERT_EQ(mkdir((folder / "alpha.bin").c_str(), 0755), 0);  // a folder in the way
+  EXPECT_EQ(ZipUnzipToFile(handle_, 0, "alpha.bin"), ZipResult::kOpenFile);
+  EXPECT_EQ(folder.List(), std::vector<std::string>{"alpha.bin"});
+
+  const int readOnly = open((folder / "alpha.bin").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(readOnly, 0);
+  EXPECT_EQ(ZipUnzipToHandle(handle_, 0, readOnly), ZipResult::kWriteFile);
+  close(readOnly);
+  EXPECT_EQ(ZipUnzipToFile(handle_, 0, nullptr), ZipResult::kBadArguments);
+  EXPECT_EQ(ZipUnzipToFile(handle_, 9, "x"), ZipResult::kBadArguments);
+}
+
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {
   CScopedTimeZone utc("UTC0");
   ZipHandle* handle = ZipOpenFile(FixturePath("infozip.zip").c_str(), nullptr);

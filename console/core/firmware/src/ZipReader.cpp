@@ -74,7 +74,9 @@ class CPendingFile {
  public:
   explicit CPendingFile(std::string target) : target_(std::move(target)) {
     static std::atomic<unsigned> counter{0};
-    temporary_ = target_ + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    temporary_ = folder + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
   ~CPendingFile() {
@@ -208,7 +210,7 @@ class ZipReader {
     CPendingFile file(baseFolder_ + name);
     if (file.Fd() < 0) return kOpenFile;
     result = Stream(file.Fd(), item);
-    if (result == kSuccess && !file.Commit()) result = kWriteFile;
+    if (result == kSuccess && !file.Commit()) result = kOpenFile;
     return result;
   }
 
