@@ -208,6 +208,9 @@ TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
   close(readOnly);
   EXPECT_EQ(ZipUnzipToFile(handle_, 0, nullptr), ZipResult::kBadArguments);
   EXPECT_EQ(ZipUnzipToFile(handle_, 9, "x"), ZipResult::kBadArguments);
+  char piece[4];
+  EXPECT_EQ(ZipUnzipToMemory(handle_, 0, piece, 0), ZipResult::kBadArguments);
+  EXPECT_EQ(ZipUnzipToMemory(handle_, 0, nullptr, 4), ZipResult::kBadArguments);
 }
 
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {

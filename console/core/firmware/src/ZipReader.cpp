@@ -225,7 +225,8 @@ class ZipReader {
   }
 
   std::uint32_t UnzipToMemory(int index, void* buffer, std::uint32_t length) {
-    if (buffer == nullptr && length > 0) return kBadArguments;
+    // A call that may deliver nothing could never tell data from the end.
+    if (buffer == nullptr || length == 0) return kBadArguments;
     if (index != openItem_) {
       EndItem();
       ZipItem item{};
