@@ -19,8 +19,6 @@ target_include_directories(sundrel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/core/
 target_link_libraries(sundrel_core PUBLIC morvane_error PRIVATE Boost::headers Boost::locale Boost::program_options)
 suite_warnings(sundrel_core)
 
-set(_s2p_test_data ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
-
 suite_add_gtest(s_parameter_editor_core_tests LABEL s_parameter_editor
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/text_conversion_test.cpp
@@ -32,8 +30,13 @@ suite_add_gtest(s_parameter_editor_core_tests LABEL s_parameter_editor
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/s2p_real_files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/S2PReading.cpp
-  LIBS sundrel_core s2p_reader
-  ENV "S2P_TEST_DATA=${_s2p_test_data}")
+  LIBS sundrel_core s2p_reader)
+if(TARGET s_parameter_editor_core_tests)
+  # Sample files: our own copies, and the shared test data where a checkout has it.
+  target_compile_definitions(s_parameter_editor_core_tests PRIVATE
+    S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    SUITE_SHARED_TESTDATA="${SUITE_SOURCE_DIR}/../shared/testdata")
+endif()
 
 # Allocation failures are injected by replacing operator new, so these cases
 # get a program of their own.

@@ -1,6 +1,5 @@
 // Touchstone files published by others, kept byte for byte in tests/data.
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,8 +9,7 @@
 namespace {
 
 std::string SampleFile(const std::string& name) {
-    const char* folder = std::getenv("S2P_TEST_DATA");
-    return std::string(folder != nullptr ? folder : "s_parameter_editor/tests/data") + "/touchstone/" + name;
+    return std::string(S2P_TEST_DATA) + "/touchstone/" + name;
 }
 
 struct AcceptedFile {
@@ -83,9 +81,7 @@ TEST(RealFiles, RejectedFilesGiveTheirCodes) {
 
 // A later-version Touchstone file from the shared test data, where present.
 TEST(RealFiles, VersionTwoFileIsRejectedForItsBracketedKeywords) {
-    const char* source = std::getenv("SUITE_SOURCE_DIR");
-    const std::string path = std::string(source != nullptr ? source : ".") +
-                             "/../shared/testdata/touchstone/11-touchstone-v2-1.s2p";
+    const std::string path = std::string(SUITE_SHARED_TESTDATA) + "/touchstone/11-touchstone-v2-1.s2p";
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "shared test data not found: " << path;
     }

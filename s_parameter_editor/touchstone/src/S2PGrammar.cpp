@@ -90,7 +90,7 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
                          data_format[phx::ref(settings.data_format) = _1] ^
                          impedance[phx::ref(settings.impedance) = _1]) > line_ends));
 
-        ignored_option_line = qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n")) > line_ends;
+        ignored_option_line = (qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n"))) > line_ends;
 
         data_line = qi::repeat(phx::ref(column_count))[qi::double_] > line_ends;
         data_line_list = +data_line[phx::push_back(phx::ref(m_out.data_lines), _1)];
