@@ -76,25 +76,28 @@ void BM_StrtodLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_StrtodLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_ReadS2PFile(benchmark::State& state) {
     const Fixture& data = Data();
+    const auto readStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
         benchmark::DoNotOptimize(file.GetRowCount());
     }
+    const double readSeconds = SecondsSince(readStart) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.text.size()));
 
     // The strtod loop's time per file, measured here so that the ratio stands on its own.
     constexpr int loops = 5;
-    const auto start = std::chrono::steady_clock::now();
+    const auto strtodStart = std::chrono::steady_clock::now();
     for (int k = 0; k < loops; ++k) {
         benchmark::DoNotOptimize(SumByStrtod(data.numbers));
     }
-    const double strtodSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / loops;
-    // Rate inverted: elapsed time / (iterations x strtod time) = reader time over strtod time.
-    state.counters["ratio"] = benchmark::Counter(strtodSeconds * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double strtodSeconds = SecondsSince(strtodStart) / loops;
+    state.counters["ratio"] = readSeconds / strtodSeconds;
 }
 BENCHMARK(BM_ReadS2PFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
