@@ -199,6 +199,16 @@ TEST(S2PReader, AFileThatCannotBeReadIsCodeOneWithItsPath) {
     }
 }
 
+TEST(S2PReader, ANullPathIsAnUnreadableFile) {
+    try {
+        CS2PDataFile file('s', nullptr, CS2PDataFile::ParseErrorCallback());
+        FAIL() << "accepted";
+    } catch (const MorvaneDLLError& error) {
+        EXPECT_EQ(error.code, 1);
+        EXPECT_EQ(error.text, nullptr);
+    }
+}
+
 TEST(S2PReader, WithoutACallbackASyntaxErrorIsReportedByItsCodeAlone) {
     TempDir folder;
     const std::string path = folder.WriteFile("bad.s2p", "# GHz\n1 2 3\n");

@@ -85,6 +85,9 @@ void ThrowMorvaneError(std::int32_t code, const char* text) {
 
 bool ReadWholeFile(const char* path, std::string& content) {
     content.clear();
+    if (path == nullptr) {
+        return false;
+    }
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
         return false;  // opens on Linux but holds no file content
