@@ -1,6 +1,6 @@
 # Helpers shared by every subsystem's build files.
 
-set(SUITE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(SUITE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # Strict warnings on our own targets only (third-party headers are SYSTEM).
 function(suite_warnings target)
@@ -35,10 +35,14 @@ function(suite_add_gtest name)
            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
            "SUITE_SOURCE_DIR=${SUITE_SOURCE_DIR}"
            ${T_ENV})
+  # gtest_discover_tests flattens list-valued properties, so the environment
+  # travels through the launcher that runs both discovery and every case.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${_env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # suite_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark
