@@ -2,9 +2,9 @@
 // parameters, identity strings and the charset of the text interface.
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
+#include "model/QuorraErrors.h"
 #include "model_test_support.h"
 
 namespace {
@@ -13,17 +13,12 @@ using Pair = CQuorra::Pair;
 using Triple = CQuorra::Triple;
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-struct Access {
-    const char* name;
-    std::function<void(CQuorra&)> call;
-};
-
 // Every index test refuses with 105 and leaves the set unchanged. The filled
 // set has 2 channels, absolute 3 freqs x 2 levels, reflection 2 freqs without
 // levels, temperature 2 x 2 x 2, linearity 2 points of degree 2, 1 zero
 // configuration and 2 devices of 3 points.
 TEST(ModelAccessors, EveryIndexOutOfRangeIsCode105AndChangesNothing) {
-    const std::vector<Access> cases{
+    ExpectRefusedWithoutChange(105, FilledSet(), {
         {"abso freq -1", [](CQuorra& q) { q.GetAbsoFreq(-1); }},
         {"abso freq 3", [](CQuorra& q) { q.SetAbsoFreq(3, 1); }},
         {"abso level 2", [](CQuorra& q) { q.GetAbsoLevel(2); }},
@@ -57,14 +52,7 @@ TEST(ModelAccessors, EveryIndexOutOfRangeIsCode105AndChangesNothing) {
         {"negative channel count", [](CQuorra& q) { q.SetChannelNumber(-1); }},
         {"negative degree", [](CQuorra& q) { q.SetIntPolyDegree(-1); }},
         {"negative zero configurations", [](CQuorra& q) { q.SetZeroDefaultConfigNumber(-1); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CQuorra q = FilledSet();
-        const std::string before = CQuorraTestPeer::Dump(q);
-        EXPECT_QUORRA_ERROR(105, c.call(q));
-        EXPECT_EQ(CQuorraTestPeer::Dump(q), before);
-    }
+    });
 }
 
 TEST(ModelAccessors, LevelIndependentTablesAcceptLevelZeroButHaveNoStoredLevel) {
@@ -286,6 +274,14 @@ TEST(ModelAccessors, PlainFieldsStoreWhatTheyAreGiven) {
     q.SetClipInsteadOfFailForFixedPointConversions(true);
     EXPECT_TRUE(q.GetClipInsteadOfFailForFixedPointConversions());
     EXPECT_FALSE(q.GetClipInsteadOfFailForFloatingPointConversions());
+}
+
+// The allocating setters run their work through this translation; an
+// exhausted heap cannot be provoked under the sanitizers, so it is fed in.
+TEST(ModelAccessors, HeapExhaustionIsReportedAsCode101) {
+    EXPECT_QUORRA_ERROR(101, quorra_error::ReportingHeapExhaustion([]() -> int { throw std::bad_alloc(); }));
+    EXPECT_QUORRA_ERROR(101, quorra_error::ReportingHeapExhaustion([]() -> int { throw std::length_error("n"); }));
+    EXPECT_EQ(quorra_error::ReportingHeapExhaustion([] { return 7; }), 7);
 }
 
 }  // namespace

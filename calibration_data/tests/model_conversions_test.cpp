@@ -24,6 +24,20 @@ struct FixedCase {
     std::int64_t clipped;   // with clip
 };
 
+// Runs a table of cases through one fixed-point conversion, with and without clip.
+template <typename Convert>
+void ExpectFixedPointCases(const std::vector<FixedCase>& cases, Convert convert) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        if (c.fails) {
+            EXPECT_QUORRA_ERROR(213, convert(c.x, false));
+        } else {
+            EXPECT_EQ(convert(c.x, false), c.expected);
+        }
+        EXPECT_EQ(convert(c.x, true), c.clipped);
+    }
+}
+
 TEST(ModelConversions, SignedFixedPointBoundsTruncationAndClip) {
     const std::vector<FixedCase> cases{
         {1.0, 1073741824, false, 1073741824},
@@ -40,15 +54,7 @@ TEST(ModelConversions, SignedFixedPointBoundsTruncationAndClip) {
         {-inf, 0, true, -2147483648LL},
         {nan, -2147483648LL, false, -2147483648LL},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.x);
-        if (c.fails) {
-            EXPECT_QUORRA_ERROR(213, CQuorra::ConvertToFixedPoint(c.x, false));
-        } else {
-            EXPECT_EQ(CQuorra::ConvertToFixedPoint(c.x, false), c.expected);
-        }
-        EXPECT_EQ(CQuorra::ConvertToFixedPoint(c.x, true), c.clipped);
-    }
+    ExpectFixedPointCases(cases, &CQuorra::ConvertToFixedPoint);
 }
 
 TEST(ModelConversions, UnsignedFixedPointBoundsTruncationAndClip) {
@@ -61,15 +67,7 @@ TEST(ModelConversions, UnsignedFixedPointBoundsTruncationAndClip) {
         {inf, 0, true, 4294967295LL},
         {nan, 0, false, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.x);
-        if (c.fails) {
-            EXPECT_QUORRA_ERROR(213, CQuorra::ConvertToFixedPointU(c.x, false));
-        } else {
-            EXPECT_EQ(CQuorra::ConvertToFixedPointU(c.x, false), c.expected);
-        }
-        EXPECT_EQ(CQuorra::ConvertToFixedPointU(c.x, true), c.clipped);
-    }
+    ExpectFixedPointCases(cases, &CQuorra::ConvertToFixedPointU);
 }
 
 TEST(ModelConversions, FloatOverflowIsTestedOnTheDouble) {

@@ -104,11 +104,7 @@ TEST(ModelSParaDevices, FrequencyPointsAreInsertedAndDeletedWithTheirValues) {
 }
 
 TEST(ModelSParaDevices, EveryBadDeviceIndexPointOrSelectorIsCode105) {
-    struct Case {
-        const char* name;
-        std::function<void(CQuorra&)> call;
-    };
-    const std::vector<Case> cases{
+    ExpectRefusedWithoutChange(105, FilledSet(), {
         {"flags", [](CQuorra& q) { q.GetSParaDeviceFlags(2); }},
         {"set flags", [](CQuorra& q) { q.SetSParaDeviceFlags(-1, 1); }},
         {"min power", [](CQuorra& q) { q.SetSParaMinPower(2, 1); }},
@@ -124,14 +120,7 @@ TEST(ModelSParaDevices, EveryBadDeviceIndexPointOrSelectorIsCode105) {
         {"swap", [](CQuorra& q) { q.SwapSParaDevices(0, 2); }},
         {"insert point at the end", [](CQuorra& q) { q.InsertSParaFreqBefore(0, 3); }},
         {"delete point", [](CQuorra& q) { q.DeleteSParaFreq(1, 3); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CQuorra q = FilledSet();
-        const std::string before = CQuorraTestPeer::Dump(q);
-        EXPECT_QUORRA_ERROR(105, c.call(q));
-        EXPECT_EQ(CQuorraTestPeer::Dump(q), before);
-    }
+    });
 }
 
 TEST(ModelSParaDevices, DeviceFieldsAreStoredUnchanged) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -124,6 +126,25 @@ private:
         return out.str();
     }
 };
+
+// One operation on a set, named for the failure trace.
+struct NamedChange {
+    const char* name;
+    std::function<void(CQuorra&)> call;
+};
+
+// Every operation, applied to a fresh copy of 'start', is refused with the
+// code and leaves the set exactly as it was.
+inline void ExpectRefusedWithoutChange(std::int32_t code, const CQuorra& start,
+                                       const std::vector<NamedChange>& changes) {
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        CQuorra q(start);
+        const std::string before = CQuorraTestPeer::Dump(q);
+        EXPECT_QUORRA_ERROR(code, change.call(q));
+        EXPECT_EQ(CQuorraTestPeer::Dump(q), before);
+    }
+}
 
 // A set with every table filled with distinct values: 2 channels, absolute
 // table 3 x 2 levels, reflection table 2 frequencies without levels,

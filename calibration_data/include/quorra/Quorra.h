@@ -353,9 +353,10 @@ private:
     const MeasCalInfo& CalInfo(const CMeasurement* meas) const;
     void RecomputeDiodeParamsValid();
 
-    // Moves are internal only: a moved-from set has no property tree.
-    CQuorra(CQuorra&& other) noexcept;
-    CQuorra& operator=(CQuorra&& other) noexcept;
+    // Exchanges every member with the other set; copies and Reinitialize are
+    // built on it so that they either complete or change nothing. A new
+    // member must be added here.
+    void Swap(CQuorra& other) noexcept;
 
     static constexpr float notSet = std::numeric_limits<float>::quiet_NaN();
 

@@ -97,10 +97,12 @@ void CQuorra::DeleteProperties() {
 }
 
 CQuorra::PropertyList CQuorra::GetPropertiesFlattened() const {
-    PropertyList list;
-    auto properties = m_properties->find(propertiesNode);
-    if (properties != m_properties->not_found()) {
-        Flatten(properties->second, std::string(), m_charset, list);
-    }
-    return list;
+    return ReportingHeapExhaustion([&] {
+        PropertyList list;
+        auto properties = m_properties->find(propertiesNode);
+        if (properties != m_properties->not_found()) {
+            Flatten(properties->second, std::string(), m_charset, list);
+        }
+        return list;
+    });
 }

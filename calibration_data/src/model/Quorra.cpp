@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -39,19 +40,64 @@ std::unique_ptr<ptree> NewPropertyTree() {
 CQuorra::CQuorra() : m_properties(NewPropertyTree()) {}
 
 CQuorra::CQuorra(const CQuorra& other) = default;
-CQuorra::CQuorra(CQuorra&& other) noexcept = default;
-CQuorra& CQuorra::operator=(CQuorra&& other) noexcept = default;
 CQuorra::~CQuorra() = default;
 
 CQuorra& CQuorra::operator=(const CQuorra& other) {
     if (this != &other) {
         CQuorra copy(other);
-        *this = std::move(copy);
+        Swap(copy);
     }
     return *this;
 }
 
+void CQuorra::Swap(CQuorra& other) noexcept {
+    using std::swap;
+    swap(m_clipInsteadOfFailForFixedPointConversions, other.m_clipInsteadOfFailForFixedPointConversions);
+    swap(m_clipInsteadOfFailForFloatingPointConversions, other.m_clipInsteadOfFailForFloatingPointConversions);
+    swap(m_versionAndRevision, other.m_versionAndRevision);
+    swap(m_charset, other.m_charset);
+    swap(m_sensorName, other.m_sensorName);
+    swap(m_stockNumber, other.m_stockNumber);
+    swap(m_attribute, other.m_attribute);
+    swap(m_serialNumber, other.m_serialNumber);
+    swap(m_serialNumberInternal, other.m_serialNumberInternal);
+    swap(m_calInfo, other.m_calInfo);
+    swap(m_expiryDate, other.m_expiryDate);
+    swap(m_certificateNo, other.m_certificateNo);
+    swap(m_zeroDefaults, other.m_zeroDefaults);
+    swap(m_diodeParams, other.m_diodeParams);
+    swap(m_diodeParamsValid, other.m_diodeParamsValid);
+    swap(m_perChannelModelParams, other.m_perChannelModelParams);
+    swap(m_globalModelParam, other.m_globalModelParam);
+    swap(m_modelParamsValid, other.m_modelParamsValid);
+    swap(m_miscNum, other.m_miscNum);
+    swap(m_noise, other.m_noise);
+    swap(m_dither, other.m_dither);
+    swap(m_channelDependentDither, other.m_channelDependentDither);
+    swap(m_tempOffset, other.m_tempOffset);
+    swap(m_channelNumber, other.m_channelNumber);
+    swap(m_absoFreqs, other.m_absoFreqs);
+    swap(m_absoLevels, other.m_absoLevels);
+    swap(m_absoCF, other.m_absoCF);
+    swap(m_reflFreqs, other.m_reflFreqs);
+    swap(m_reflLevels, other.m_reflLevels);
+    swap(m_reflCoeffs, other.m_reflCoeffs);
+    swap(m_tempFreqs, other.m_tempFreqs);
+    swap(m_tempTemps, other.m_tempTemps);
+    swap(m_tempLevels, other.m_tempLevels);
+    swap(m_tempCF, other.m_tempCF);
+    swap(m_intPolyType, other.m_intPolyType);
+    swap(m_intPolyDegree, other.m_intPolyDegree);
+    swap(m_linCalPointNumber, other.m_linCalPointNumber);
+    swap(m_linChannels, other.m_linChannels);
+    swap(m_sParaCorrDef, other.m_sParaCorrDef);
+    swap(m_sParaDefaultDevice, other.m_sParaDefaultDevice);
+    swap(m_sParaDevices, other.m_sParaDevices);
+    swap(m_properties, other.m_properties);
+}
+
 void CQuorra::Reinitialize() {
+    using std::swap;
     CQuorra fresh;
     fresh.m_clipInsteadOfFailForFixedPointConversions = m_clipInsteadOfFailForFixedPointConversions;
     fresh.m_clipInsteadOfFailForFloatingPointConversions = m_clipInsteadOfFailForFloatingPointConversions;
@@ -62,9 +108,9 @@ void CQuorra::Reinitialize() {
     auto node = m_properties->find(propertiesNode);
     if (node != m_properties->not_found()) {
         node->second.clear();
-        fresh.m_properties = std::move(m_properties);
+        swap(fresh.m_properties, m_properties);
     }
-    *this = std::move(fresh);
+    Swap(fresh);
 }
 
 // ---- plain fields ----

@@ -34,6 +34,31 @@ void SizeRows(std::vector<Row>& rows, std::size_t entries, const Entry& fresh) {
     }
 }
 
+// Sizes a table with a frequency and a level axis (absolute, reflection):
+// one row per frequency, one entry per level, one entry while there are no
+// levels. Either count negative: no change.
+template <typename Entry>
+void ResizeLevelTable(std::vector<double>& freqAxis, std::vector<double>& levelAxis,
+                      std::vector<std::vector<Entry>>& table, std::int32_t freqs, std::int32_t levels,
+                      const Entry& fresh) {
+    if (freqs < 0 || levels < 0) {
+        return;
+    }
+    ReportingHeapExhaustion([&] {
+        auto newFreqs = freqAxis;
+        newFreqs.resize(Size(freqs), 0.0);
+        auto newLevels = levelAxis;
+        newLevels.resize(Size(levels), 0.0);
+        auto newTable = table;
+        newTable.resize(Size(freqs));
+        SizeRows(newTable, quorra_table::LevelCount(newLevels), fresh);
+
+        freqAxis.swap(newFreqs);
+        levelAxis.swap(newLevels);
+        table.swap(newTable);
+    });
+}
+
 }  // namespace
 
 void CQuorra::SetChannelNumber(std::int32_t channels) {
@@ -77,41 +102,12 @@ void CQuorra::SetChannelNumber(std::int32_t channels) {
 }
 
 void CQuorra::SetAbsoCalPointNumber(std::int32_t freqs, std::int32_t levels) {
-    if (freqs < 0 || levels < 0) {
-        return;
-    }
-    ReportingHeapExhaustion([&] {
-        auto absoFreqs = m_absoFreqs;
-        absoFreqs.resize(Size(freqs), 0.0);
-        auto absoLevels = m_absoLevels;
-        absoLevels.resize(Size(levels), 0.0);
-        auto absoCF = m_absoCF;
-        absoCF.resize(Size(freqs));
-        SizeRows(absoCF, quorra_table::LevelCount(absoLevels), std::vector<Pair>(Size(m_channelNumber), zeroPair));
-
-        m_absoFreqs.swap(absoFreqs);
-        m_absoLevels.swap(absoLevels);
-        m_absoCF.swap(absoCF);
-    });
+    ResizeLevelTable(m_absoFreqs, m_absoLevels, m_absoCF, freqs, levels,
+                     std::vector<Pair>(Size(m_channelNumber), zeroPair));
 }
 
 void CQuorra::SetReflCalPointNumber(std::int32_t freqs, std::int32_t levels) {
-    if (freqs < 0 || levels < 0) {
-        return;
-    }
-    ReportingHeapExhaustion([&] {
-        auto reflFreqs = m_reflFreqs;
-        reflFreqs.resize(Size(freqs), 0.0);
-        auto reflLevels = m_reflLevels;
-        reflLevels.resize(Size(levels), 0.0);
-        auto reflCoeffs = m_reflCoeffs;
-        reflCoeffs.resize(Size(freqs));
-        SizeRows(reflCoeffs, quorra_table::LevelCount(reflLevels), zeroTriple);
-
-        m_reflFreqs.swap(reflFreqs);
-        m_reflLevels.swap(reflLevels);
-        m_reflCoeffs.swap(reflCoeffs);
-    });
+    ResizeLevelTable(m_reflFreqs, m_reflLevels, m_reflCoeffs, freqs, levels, zeroTriple);
 }
 
 void CQuorra::SetTempCalPointNumber(std::int32_t freqs, std::int32_t temps, std::int32_t levels) {

@@ -13,6 +13,15 @@ file(GLOB CONSOLE_COMMON_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tes
 if(CONSOLE_COMMON_TESTS)
   suite_add_gtest(console_common_tests LABEL console_core
     SOURCES ${CONSOLE_COMMON_TESTS}
-    LIBS console_common
-    ENV "CONSOLE_COMMON_TESTDATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common")
+    LIBS console_common)
+  if(TARGET console_common_tests)
+    target_compile_definitions(console_common_tests PRIVATE
+      CONSOLE_COMMON_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common")
+  endif()
 endif()
+
+suite_add_fuzzer(console_common_text_fuzz LABEL console_core
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/common_text_fuzz.cpp
+  LIBS console_common
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common/fuzz_corpus
+  SECONDS 25)

@@ -9,6 +9,7 @@ if(NOT SUITE_LIBS_ONLY)
     ${_fw}/src/CheckFlashFileHeader.cpp
     ${_fw}/src/Checksum.cpp
     ${_fw}/src/ZipItemInfo.cpp
+    ${_fw}/src/ZipItemStream.cpp
     ${_fw}/src/ZipReader.cpp
     ${_fw}/src/ZipSource.cpp
     ${_fw}/src/ZipTargetPath.cpp)
@@ -38,6 +39,9 @@ if(NOT SUITE_LIBS_ONLY)
         LIBS console_firmware
         CORPUS ${_fw_fuzz}/firmware_${_fuzzer}_corpus
         SECONDS 25)
+      if(TARGET firmware_${_fuzzer}_fuzz)
+        target_include_directories(firmware_${_fuzzer}_fuzz PRIVATE ${_fw}/src)
+      endif()
     endif()
   endforeach()
 endif()

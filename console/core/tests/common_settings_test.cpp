@@ -29,8 +29,7 @@ void WriteFile(const fs::path& path, const std::string& text)
 
 fs::path TestData(const char* name)
 {
-    const char* folder = std::getenv("CONSOLE_COMMON_TESTDATA");
-    return fs::path(folder ? folder : "console/core/tests/data/common") / name;
+    return fs::path(CONSOLE_COMMON_TESTDATA) / name;
 }
 
 class SettingsFileTest : public ::testing::Test {

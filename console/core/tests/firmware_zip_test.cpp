@@ -195,6 +195,24 @@ TEST_F(ZipArchive, UnzipToHandleLeavesTheHandleOpen) {
   EXPECT_EQ(ZipUnzipToHandle(handle_, 1, -1), ZipResult::kOpenFile);
 }
 
+TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
+  CScratchFolder folder;
+  ZipSetBaseFolder(handle_, folder.Path().c_str());
+  ASSERT_EQ(mkdir((folder / "alpha.bin").c_str(), 0755), 0);  // a folder in the way
+  EXPECT_EQ(ZipUnzipToFile(handle_, 0, "alpha.bin"), ZipResult::kOpenFile);
+  EXPECT_EQ(folder.List(), std::vector<std::string>{"alpha.bin"});
+
+  const int readOnly = open((folder / "alpha.bin").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(readOnly, 0);
+  EXPECT_EQ(ZipUnzipToHandle(handle_, 0, readOnly), ZipResult::kWriteFile);
+  close(readOnly);
+  EXPECT_EQ(ZipUnzipToFile(handle_, 0, nullptr), ZipResult::kBadArguments);
+  EXPECT_EQ(ZipUnzipToFile(handle_, 9, "x"), ZipResult::kBadArguments);
+  char piece[4];
+  EXPECT_EQ(ZipUnzipToMemory(handle_, 0, piece, 0), ZipResult::kBadArguments);
+  EXPECT_EQ(ZipUnzipToMemory(handle_, 0, nullptr, 4), ZipResult::kBadArguments);
+}
+
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {
   CScopedTimeZone utc("UTC0");
   ZipHandle* handle = ZipOpenFile(FixturePath("infozip.zip").c_str(), nullptr);
@@ -238,21 +256,32 @@ TEST(ZipEncrypted, PasswordDecidesWhetherTheItemUnpacks) {
     const char* password;
     std::uint32_t result;
   } cases[] = {{nullptr, ZipResult::kPassword}, {"wrong", ZipResult::kPassword}, {"secret", ZipResult::kSuccess}};
+  const struct {
+    const char* name;
+    Bytes contents;
+  } items[] = {{"notes.txt", BetaBytes()}, {"image1.bin", ImageOneBytes()}};  // deflated, stored
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.password ? c.password : "(none)");
     ZipHandle* handle = ZipOpenFile(FixturePath("encrypted.zip").c_str(), c.password);
     ASSERT_NE(handle, nullptr);
     CScratchFolder folder;
     ZipSetBaseFolder(handle, folder.Path().c_str());
-    EXPECT_EQ(ZipUnzipToFile(handle, 0, "notes.txt"), c.result);
-    if (c.result == ZipResult::kSuccess) {
-      EXPECT_EQ(ReadBytes(folder / "notes.txt"), BetaBytes());
-    } else {
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(testing::Message() << (c.password ? c.password : "(none)") << " " << items[i].name);
+      EXPECT_EQ(ZipUnzipToFile(handle, i, items[i].name), c.result);
+      Bytes all, piece(3000);
+      std::uint32_t result;
+      while ((result = ZipUnzipToMemory(handle, i, piece.data(), 3000)) == ZipResult::kMoreData)
+        all.insert(all.end(), piece.begin(),
+                   piece.begin() + static_cast<long>(std::min<std::size_t>(3000, items[i].contents.size() - all.size())));
+      EXPECT_EQ(result, c.result);
+      if (c.result == ZipResult::kSuccess) {
+        EXPECT_EQ(ReadBytes(folder / items[i].name), items[i].contents);
+        EXPECT_EQ(all, items[i].contents);
+      }
+    }
+    if (c.result != ZipResult::kSuccess) {
       EXPECT_TRUE(folder.List().empty());
     }
-    Bytes piece(20000);
-    EXPECT_EQ(ZipUnzipToMemory(handle, 0, piece.data(), 20000),
-              c.result == ZipResult::kSuccess ? ZipResult::kMoreData : c.result);
     ZipClose(handle);
   }
 }

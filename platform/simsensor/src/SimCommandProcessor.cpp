@@ -185,6 +185,10 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
     const std::uint8_t byte = data[i];
     if (blockState_ != 0) {
       BlockByte(byte, out);
+      // Each piece of a block download that leaves it unfinished is reported
+      // with the percentage received so far.
+      if (blockState_ == 3 && i + 1 == size && !block_.empty())
+        out.push_back(simblock::StateReport(0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
       continue;
     }
     if (byte == '\n' || byte == '\r') {
@@ -203,10 +207,12 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
 }
 
 bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
+  // The header alone, then at least one blank before the "#".
   const std::string text = Trim(lineBeforeHash);
-  const auto blank = text.find_first_of(" \t");
-  if (blank == std::string::npos || Trim(text.substr(blank)).size() != 0) return false;
-  return HeaderMatches(text.substr(0, blank), "CALibration:DATA");
+  if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
+  const char last = lineBeforeHash.back();
+  if (last != ' ' && last != '\t') return false;
+  return HeaderMatches(text, "CALibration:DATA");
 }
 
 void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& out) {
@@ -230,20 +236,12 @@ void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& ou
       blockLength_ = blockLength_ * 10 + (byte - '0');
       if (--lengthDigits_ == 0) {
         block_.clear();
-        lastProgressStep_ = 0;
-        blockState_ = 3;
+              blockState_ = 3;
         if (blockLength_ == 0) FinishBlock(out);
       }
       return;
     default:
       block_.push_back(byte);
-      {
-        const int step = static_cast<int>(block_.size() * 10 / blockLength_);
-        if (step > lastProgressStep_ && block_.size() < blockLength_) {
-          lastProgressStep_ = step;
-          out.push_back(simblock::StateReport(0, static_cast<std::uint8_t>(step * 10)));
-        }
-      }
       if (block_.size() == blockLength_) FinishBlock(out);
       return;
   }

@@ -36,6 +36,8 @@ class CIniSections {
 public:
     // Reads the file; false when it cannot be opened (nothing is added).
     bool Read(const std::string& path);
+    // Adds the sections and keys of a file's content.
+    void Parse(const std::string& content);
     // Writes a temporary file next to `path` and renames it over `path`, so
     // that an interrupted save never leaves a truncated file. On failure the
     // old file stays and `error` (optional) receives the reason.

@@ -1,5 +1,6 @@
 #include "CIniFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -185,7 +186,13 @@ bool CIniSections::Read(const std::string& path)
     content << file.rdbuf();
     if (file.bad())
         return false;
-    const std::vector<std::string> lines = SplitLines(content.str());
+    Parse(content.str());
+    return true;
+}
+
+void CIniSections::Parse(const std::string& content)
+{
+    const std::vector<std::string> lines = SplitLines(content);
 
     // Pass 1: the sections with the comment lines above their headers.
     const std::size_t firstSection = m_sections.size();
@@ -219,7 +226,7 @@ bool CIniSections::Read(const std::string& path)
         haveHeader = true;
     }
     if (!haveHeader)
-        return true;
+        return;
     appendHeader();
 
     // Pass 2: the keys, each with the comment lines above it. Key lines
@@ -259,7 +266,6 @@ bool CIniSections::Read(const std::string& path)
         m_sections[current]->keys.push_back(std::move(entry));
         pending.clear();
     }
-    return true;
 }
 
 std::string CIniSections::Format()

@@ -1,5 +1,7 @@
 #include "firmware/CheckFlashFileHeader.h"
 
+#include "LittleEndian.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -37,15 +39,6 @@ constexpr int kVariantIndex = 3;
 constexpr int kSubvariantIndex = 4;
 constexpr std::uint32_t kDeviceTextSize = 10;
 
-std::uint32_t Read32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t Read16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 // A text field ends at its first zero byte or, without one, at its width.
 std::string TextOf(const std::uint8_t* p, std::size_t width) {
   const void* zero = std::memchr(p, 0, width);
@@ -82,14 +75,14 @@ void CCheckFlashFileHeader::Setup(CMessageBox* owner, const std::string* filePat
 }
 
 std::int16_t CCheckFlashFileHeader::GetHeaderLength() const {
-  return static_cast<std::int16_t>(Read16(&header_[kLengthOffset]));
+  return static_cast<std::int16_t>(ReadLe16(&header_[kLengthOffset]));
 }
 
-std::uint16_t CCheckFlashFileHeader::GetCheckFlags() const { return Read16(&header_[kFlagsOffset]); }
+std::uint16_t CCheckFlashFileHeader::GetCheckFlags() const { return ReadLe16(&header_[kFlagsOffset]); }
 
-std::uint32_t CCheckFlashFileHeader::GetParameterA() const { return Read32(&header_[kParameterAOffset]); }
+std::uint32_t CCheckFlashFileHeader::GetParameterA() const { return ReadLe32(&header_[kParameterAOffset]); }
 
-std::uint32_t CCheckFlashFileHeader::GetParameterB() const { return Read32(&header_[kParameterBOffset]); }
+std::uint32_t CCheckFlashFileHeader::GetParameterB() const { return ReadLe32(&header_[kParameterBOffset]); }
 
 std::string CCheckFlashFileHeader::Text(std::size_t offset, std::size_t width) const {
   return TextOf(&header_[offset], width);
@@ -119,8 +112,8 @@ bool CCheckFlashFileHeader::ReadDeviceInfo() {
   if (link_ == nullptr) return false;
   std::uint8_t masks[8] = {};
   if (!link_->VendorInRequest(masks, sizeof masks, kDeviceInfoRequest, kMasksIndex)) return false;
-  permissionMask_ = Read32(masks);
-  refuseMask_ = Read32(masks + 4);
+  permissionMask_ = ReadLe32(masks);
+  refuseMask_ = ReadLe32(masks + 4);
   std::string* const texts[] = {&hardwareVersion_, &hardwareVariant_, &hardwareSubvariant_};
   const int indexes[] = {kVersionIndex, kVariantIndex, kSubvariantIndex};
   for (int i = 0; i < 3; ++i) {
@@ -132,6 +125,7 @@ bool CCheckFlashFileHeader::ReadDeviceInfo() {
 }
 
 bool CCheckFlashFileHeader::Check() {
+  noProgramPhase_ = false;
   if (!ReadHeader()) return false;
   // The header length is where the payload starts: it must lie within the file.
   const std::int16_t headerLength = GetHeaderLength();
@@ -146,32 +140,24 @@ bool CCheckFlashFileHeader::Check() {
 
 bool CCheckFlashFileHeader::CheckIdentity() {
   if (link_ == nullptr && (GetCheckFlags() & 0x003F) != 0) return Fail("No device attached !");
-  if (HasFlag(FlashCheck::kManufacturer)) {
-    const std::string device = link_->GetManufacturer();
-    const std::string file = Text(kManufacturerOffset, kUsbTextWidth);
-    if (device != file)
-      return Fail(Format("USB manufacturer strings do not match !\r\nDevice: %s\r\nFile: %s",
-                         device.c_str(), file.c_str()));
-  }
-  if (HasFlag(FlashCheck::kProduct)) {
-    const std::string device = link_->GetProduct();
-    const std::string file = Text(kProductOffset, kUsbTextWidth);
-    if (device != file)
-      return Fail(Format("USB product strings do not match !\r\nDevice: %s\r\nFile: %s",
-                         device.c_str(), file.c_str()));
-  }
-  if (HasFlag(FlashCheck::kVendorId)) {
-    const unsigned device = link_->GetVendorId();
-    const unsigned file = Read16(&header_[kVendorIdOffset]);
-    if (device != file)
-      return Fail(Format("USB vendor IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X", device, file));
-  }
-  if (HasFlag(FlashCheck::kProductId)) {
-    const unsigned device = link_->GetProductId();
-    const unsigned file = Read16(&header_[kProductIdOffset]);
-    if (device != file)
-      return Fail(Format("USB product IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X", device, file));
-  }
+  const auto sameText = [this](std::uint16_t flag, const std::string& device, std::size_t offset,
+                               const char* format) {
+    const std::string file = Text(offset, kUsbTextWidth);
+    return !HasFlag(flag) || device == file || Fail(Format(format, device.c_str(), file.c_str()));
+  };
+  const auto sameId = [this](std::uint16_t flag, unsigned device, std::size_t offset, const char* format) {
+    const unsigned file = ReadLe16(&header_[offset]);
+    return !HasFlag(flag) || device == file || Fail(Format(format, device, file));
+  };
+  if (!sameText(FlashCheck::kManufacturer, link_ ? link_->GetManufacturer() : "", kManufacturerOffset,
+                "USB manufacturer strings do not match !\r\nDevice: %s\r\nFile: %s") ||
+      !sameText(FlashCheck::kProduct, link_ ? link_->GetProduct() : "", kProductOffset,
+                "USB product strings do not match !\r\nDevice: %s\r\nFile: %s") ||
+      !sameId(FlashCheck::kVendorId, link_ ? link_->GetVendorId() : 0, kVendorIdOffset,
+              "USB vendor IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X") ||
+      !sameId(FlashCheck::kProductId, link_ ? link_->GetProductId() : 0, kProductIdOffset,
+              "USB product IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X"))
+    return false;
   if (!HasFlag(FlashCheck::kSerialLowest | FlashCheck::kSerialHighest)) return true;
   return CheckRange(FlashCheck::kSerialLowest, kSerialLowestOffset, link_->GetSerial(),
                     "Serialnumber is not in the permitted range !\r\nLowest  SN: %s\r\nCurrent SN: %s",
@@ -207,8 +193,8 @@ bool CCheckFlashFileHeader::CheckRange(std::uint16_t lowestFlag, std::size_t off
 }
 
 bool CCheckFlashFileHeader::CheckMasks() {
-  const std::uint32_t filePermission = Read32(&header_[kPermissionOffset]);
-  const std::uint32_t fileRefuse = Read32(&header_[kRefuseOffset]);
+  const std::uint32_t filePermission = ReadLe32(&header_[kPermissionOffset]);
+  const std::uint32_t fileRefuse = ReadLe32(&header_[kRefuseOffset]);
   if (HasFlag(FlashCheck::kPermissionMask) && (filePermission & ~permissionMask_) != 0)
     return Fail(Format("Bitmaskpermission rejected (permission bitmask) !\r\nFile      BM: %08X\r\nDevice BM: %08X",
                        filePermission, permissionMask_));

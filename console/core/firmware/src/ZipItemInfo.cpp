@@ -1,5 +1,7 @@
 #include "ZipItemInfo.h"
 
+#include "LittleEndian.h"
+
 #include "firmware/ZipReader.h"
 
 #include <ctime>
@@ -10,17 +12,6 @@ constexpr std::uint64_t kTicksPerSecond = 10000000ULL;
 constexpr std::int64_t kSeconds1601To1970 = 11644473600LL;
 
 std::uint32_t Bit(bool set, std::uint32_t bit) { return set ? bit : 0; }
-
-std::uint16_t Read16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::int32_t Read32(const std::uint8_t* p) {
-  const std::uint32_t value = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                              (static_cast<std::uint32_t>(p[2]) << 16) |
-                              (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
 
 }  // namespace
 
@@ -72,8 +63,8 @@ void ApplyExtendedTimestamp(const std::uint8_t* extra, std::size_t length, ZipIt
   constexpr std::uint16_t kExtendedTimestampId = 0x5455;  // "UT"
   std::size_t offset = 0;
   while (extra != nullptr && offset + 4 < length) {
-    const std::uint16_t id = Read16(extra + offset);
-    const std::size_t stated = Read16(extra + offset + 2);
+    const std::uint16_t id = ReadLe16(extra + offset);
+    const std::size_t stated = ReadLe16(extra + offset + 2);
     const std::size_t data = offset + 4;
     if (id != kExtendedTimestampId) {
       offset = data + stated;
@@ -87,7 +78,7 @@ void ApplyExtendedTimestamp(const std::uint8_t* extra, std::size_t length, ZipIt
     for (int bit = 0; bit < 3; ++bit) {
       if ((flags & (1U << bit)) == 0) continue;
       if (at + 4 > end) return;  // the block holds fewer times than its flags name
-      *times[bit] = UnixTimeToFileTime(Read32(extra + at));
+      *times[bit] = UnixTimeToFileTime(static_cast<std::int32_t>(ReadLe32(extra + at)));
       at += 4;
     }
     return;

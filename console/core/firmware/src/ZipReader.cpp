@@ -1,6 +1,7 @@
 #include "firmware/ZipReader.h"
 
 #include "ZipItemInfo.h"
+#include "ZipItemStream.h"
 #include "ZipSource.h"
 #include "ZipTargetPath.h"
 
@@ -73,7 +74,9 @@ class CPendingFile {
  public:
   explicit CPendingFile(std::string target) : target_(std::move(target)) {
     static std::atomic<unsigned> counter{0};
-    temporary_ = target_ + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    temporary_ = folder + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
   ~CPendingFile() {
@@ -105,6 +108,7 @@ class ZipReader {
   }
   ~ZipReader() {
     EndItem();
+    item_.reset();
     if (archive_ != nullptr) unzClose(archive_);
   }
   ZipReader(const ZipReader&) = delete;
@@ -121,6 +125,7 @@ class ZipReader {
     zlib_filefunc64_def functions = ZipSourceFunctions();
     archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
     if (archive_ == nullptr) return kOpenFile;
+    item_ = std::make_unique<CZipItemStream>(archive_);
     unz_global_info64 info{};
     // An end record that points nowhere (a cut archive) does not open either.
     if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK ||
@@ -205,7 +210,7 @@ class ZipReader {
     CPendingFile file(baseFolder_ + name);
     if (file.Fd() < 0) return kOpenFile;
     result = Stream(file.Fd(), item);
-    if (result == kSuccess && !file.Commit()) result = kWriteFile;
+    if (result == kSuccess && !file.Commit()) result = kOpenFile;
     return result;
   }
 
@@ -220,22 +225,22 @@ class ZipReader {
   }
 
   std::uint32_t UnzipToMemory(int index, void* buffer, std::uint32_t length) {
-    if (buffer == nullptr && length > 0) return kBadArguments;
+    // A call that may deliver nothing could never tell data from the end.
+    if (buffer == nullptr || length == 0) return kBadArguments;
     if (index != openItem_) {
       EndItem();
       ZipItem item{};
       const std::uint32_t result = PositionAndGet(index, &item);
       if (result != kSuccess) return result;
-      encrypted_ = CurrentIsEncrypted();
-      if (encrypted_ && !password_) return kPassword;
-      if (unzOpenCurrentFilePassword(archive_, Password()) != UNZ_OK) return kCorrupt;
+      const std::uint32_t opened = item_->Open(Password());
+      if (opened != kSuccess) return opened;
       openItem_ = index;
     }
     const unsigned wanted = length < kLargestRead ? length : kLargestRead;
-    const int got = unzReadCurrentFile(archive_, buffer, wanted);
+    const int got = item_->Read(buffer, wanted);
     if (got > 0) return kMoreData;
     openItem_ = -1;
-    const int closed = unzCloseCurrentFile(archive_);
+    const int closed = item_->Close();
     if (got < 0) return ReadFailure();
     return closed == UNZ_OK ? kSuccess : CloseFailure();
   }
@@ -249,12 +254,12 @@ class ZipReader {
 
   const char* Password() const { return password_ ? password_->c_str() : nullptr; }
 
-  // Encrypted items that fail to unpack were given no or the wrong password.
-  std::uint32_t ReadFailure() const { return encrypted_ ? kPassword : kInflate; }
-  std::uint32_t CloseFailure() const { return encrypted_ ? kPassword : kCorrupt; }
+  // Encrypted items that fail to unpack were given the wrong password.
+  std::uint32_t ReadFailure() const { return item_->IsEncrypted() ? kPassword : kInflate; }
+  std::uint32_t CloseFailure() const { return item_->IsEncrypted() ? kPassword : kCorrupt; }
 
   void EndItem() {
-    if (openItem_ != -1) unzCloseCurrentFile(archive_);
+    if (openItem_ != -1) item_->Close();
     openItem_ = -1;
   }
 
@@ -262,12 +267,6 @@ class ZipReader {
     if (index < 0 || index >= count_) return kBadArguments;
     const std::uint32_t result = Position(index);
     return result == kSuccess ? GetItem(index, item) : result;
-  }
-
-  bool CurrentIsEncrypted() {
-    unz_file_info64 info{};
-    return unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-           (info.flag & 1) != 0;
   }
 
   std::uint32_t Position(int index) {
@@ -302,13 +301,12 @@ class ZipReader {
   }
 
   std::uint32_t Stream(int fd, const ZipItem& item) {
-    encrypted_ = CurrentIsEncrypted();
-    if (encrypted_ && !password_) return kPassword;
-    if (unzOpenCurrentFilePassword(archive_, Password()) != UNZ_OK) return kCorrupt;
+    const std::uint32_t opened = item_->Open(Password());
+    if (opened != kSuccess) return opened;
     std::vector<char> chunk(kChunkSize);
     std::uint32_t result = kSuccess;
     for (;;) {
-      const int got = unzReadCurrentFile(archive_, chunk.data(), static_cast<unsigned>(chunk.size()));
+      const int got = item_->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
       if (got == 0) break;
       if (got < 0) {
         result = ReadFailure();
@@ -320,18 +318,18 @@ class ZipReader {
       }
     }
     // Closing after the whole item was read checks its CRC.
-    const int closed = unzCloseCurrentFile(archive_);
+    const int closed = item_->Close();
     if (result == kSuccess && closed != UNZ_OK) result = CloseFailure();
     if (result == kSuccess) SetTimes(fd, item);
     return result;
   }
 
   unzFile archive_ = nullptr;
+  std::unique_ptr<CZipItemStream> item_;  // the item being unpacked
   int count_ = 0;
   int openItem_ = -1;
   ZipItem cached_{};
   int cachedIndex_ = -1;
-  bool encrypted_ = false;  // of the item being unpacked
   std::unique_ptr<std::string> password_;
   std::string baseFolder_;
 };

@@ -64,5 +64,4 @@ class SimCommandProcessor {
   int lengthDigits_ = 0;
   std::uint64_t blockLength_ = 0;
   std::vector<std::uint8_t> block_;
-  int lastProgressStep_ = 0;
 };

@@ -84,8 +84,9 @@ def infozip_archives():
         # .bin files stored, the rest deflated.
         subprocess.run(["zip", "-q", "-n", ".bin", os.path.join(HERE, "infozip.zip"),
                         "image1.bin", "notes.txt", "sub/deep/third.bin"], cwd=work, check=True)
-        subprocess.run(["zip", "-q", "-P", "secret", os.path.join(HERE, "encrypted.zip"),
-                        "notes.txt"], cwd=work, check=True)
+        # Traditional encryption, one deflated and one stored item.
+        subprocess.run(["zip", "-q", "-n", ".bin", "-P", "secret", os.path.join(HERE, "encrypted.zip"),
+                        "notes.txt", "image1.bin"], cwd=work, check=True)
 
 
 if __name__ == "__main__":

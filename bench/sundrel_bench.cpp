@@ -1,0 +1,104 @@
+// Reading a 100,000-point .s2p file, beside a plain strtod loop over the
+// same numbers as the floor any reader has to pay. The counter "ratio" of
+// the file benchmark is its time per file over the strtod loop's.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "touchstone/S2PDataFile.h"
+
+namespace {
+
+constexpr int pointCount = 100000;
+
+// One data line per point: frequency and four magnitude/angle pairs.
+std::string MakeTouchstoneText() {
+    std::string text = "! generated for the benchmark\r\n# MHz S MA R 50\r\n";
+    char line[256];
+    for (int i = 0; i < pointCount; ++i) {
+        const double f = 10.0 + i * 0.5;
+        std::snprintf(line, sizeof line, "%.4f %.6f %.3f %.6f %.3f %.6f %.3f %.6f %.3f\r\n", f,
+                      0.05 + i % 97 * 1e-4, -12.5 + i % 360, 0.98 - i % 13 * 1e-3, -0.75 * (i % 240),
+                      0.98 - i % 11 * 1e-3, -0.75 * (i % 240), 0.07 + i % 89 * 1e-4, 170.25 - i % 360);
+        text += line;
+    }
+    return text;
+}
+
+// The data lines alone, for the strtod loop.
+std::string NumbersOnly(const std::string& text) {
+    return text.substr(text.find("\r\n", text.find('#')) + 2);
+}
+
+struct Fixture {
+    Fixture() : text(MakeTouchstoneText()), numbers(NumbersOnly(text)) {
+        path = (std::filesystem::temp_directory_path() / "bench_s2p_100k.s2p").string();
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~Fixture() { std::remove(path.c_str()); }
+    std::string text;
+    std::string numbers;
+    std::string path;
+};
+
+Fixture& Data() {
+    static Fixture fixture;
+    return fixture;
+}
+
+// Reads every number of the text with strtod, as a minimal reader would.
+double SumByStrtod(const std::string& numbers) {
+    const char* p = numbers.c_str();
+    char* end = nullptr;
+    double sum = 0;
+    for (;;) {
+        const double value = std::strtod(p, &end);
+        if (end == p) {
+            return sum;
+        }
+        sum += value;
+        p = end;
+    }
+}
+
+void BM_StrtodLoop(benchmark::State& state) {
+    const std::string& numbers = Data().numbers;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SumByStrtod(numbers));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(numbers.size()));
+}
+BENCHMARK(BM_StrtodLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadS2PFile(benchmark::State& state) {
+    const Fixture& data = Data();
+    const auto readStart = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
+        benchmark::DoNotOptimize(file.GetRowCount());
+    }
+    const double readSeconds = SecondsSince(readStart) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.text.size()));
+
+    // The strtod loop's time per file, measured here so that the ratio stands on its own.
+    constexpr int loops = 5;
+    const auto strtodStart = std::chrono::steady_clock::now();
+    for (int k = 0; k < loops; ++k) {
+        benchmark::DoNotOptimize(SumByStrtod(data.numbers));
+    }
+    const double strtodSeconds = SecondsSince(strtodStart) / loops;
+    state.counters["ratio"] = readSeconds / strtodSeconds;
+}
+BENCHMARK(BM_ReadS2PFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

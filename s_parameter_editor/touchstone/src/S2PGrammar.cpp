@@ -1,0 +1,145 @@
+#include "S2PGrammar.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include <boost/phoenix/bind/bind_member_function.hpp>
+#include <boost/phoenix/core.hpp>
+#include <boost/phoenix/operator.hpp>
+#include <boost/phoenix/stl/container.hpp>
+#include <boost/spirit/include/qi.hpp>
+#include <boost/spirit/repository/include/qi_distinct.hpp>
+
+namespace {
+
+namespace qi = boost::spirit::qi;
+namespace phx = boost::phoenix;
+using boost::spirit::repository::qi::distinct;
+
+using Iterator = std::string::const_iterator;
+
+// Passes over one blank or one comment ("!" up to the line end). Any byte
+// value may stand in a comment.
+struct s2p_skipper : qi::grammar<Iterator> {
+    s2p_skipper() : s2p_skipper::base_type(blank_or_comment) {
+        blank_or_comment = qi::char_(" \t") | (qi::lit('!') >> *(~qi::char_("\r\n")));
+    }
+    qi::rule<Iterator> blank_or_comment;
+};
+
+// A parameter-type letter with the number count of the data lines it implies.
+struct ParamTypeKeyword {
+    const CParamType* type;
+    unsigned column_count;
+};
+const ParamTypeKeyword keywordS{&CParamType::SParameter, 9};
+const ParamTypeKeyword keywordU{&CParamType::Uncertainty, 5};
+const ParamTypeKeyword keywordOther{&CParamType::Other, 9};
+
+// Composes the syntax error text and hands it to the caller's callback.
+struct zul_error_handler_impl {
+    explicit zul_error_handler_impl(CS2PDataFile::ParseErrorCallback callback)
+        : m_callback(std::move(callback)) {}
+
+    void operator()(Iterator where, Iterator last, const boost::spirit::info& expected) const {
+        if (!m_callback) {
+            return;
+        }
+        std::ostringstream text;
+        Iterator quoteEnd = where + std::min<std::ptrdiff_t>(32, last - where);
+        text << "Expecting " << expected << " here:\n\"" << std::string(where, quoteEnd) << '"';
+        m_callback(text.str());
+    }
+
+    CS2PDataFile::ParseErrorCallback m_callback;
+};
+
+struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
+    s2p_grammar(s2p_data_t& out, const CS2PDataFile::ParseErrorCallback& onParseError)
+        : s2p_grammar::base_type(input), m_out(out), m_errorHandler(zul_error_handler_impl(onParseError)) {
+        using qi::_1;
+        using qi::no_case;
+        s2p_option_line_t& settings = m_out.option_line;
+        // A keyword must not be followed directly by a printable character.
+        const auto printable = qi::char_('\x21', '\x7e');
+
+        line_ends = +qi::eol;
+        line_ends.name("eol");
+
+        frequency_unit = distinct(printable)[no_case["hz"] >> qi::attr(&CFreqUnit::Hz) |
+                                             no_case["khz"] >> qi::attr(&CFreqUnit::kHz) |
+                                             no_case["mhz"] >> qi::attr(&CFreqUnit::MHz) |
+                                             no_case["ghz"] >> qi::attr(&CFreqUnit::GHz)];
+        param_type = distinct(printable)[no_case["s"] >> qi::attr(&keywordS) |
+                                         no_case["u"] >> qi::attr(&keywordU) |
+                                         no_case["z"] >> qi::attr(&keywordOther) |
+                                         no_case["y"] >> qi::attr(&keywordOther) |
+                                         no_case["h"] >> qi::attr(&keywordOther) |
+                                         no_case["g"] >> qi::attr(&keywordOther)];
+        data_format = distinct(printable)[no_case["ri"] >> qi::attr(&CDataFormat::RI) |
+                                          no_case["db"] >> qi::attr(&CDataFormat::DB) |
+                                          no_case["ma"] >> qi::attr(&CDataFormat::MA)];
+        // Only blanks may stand between the letter and the number.
+        impedance = qi::lexeme[distinct(printable)[no_case[qi::lit('r')]] >> qi::omit[+qi::char_(" \t")] >> qi::double_];
+
+        option_line = qi::lit('#')[phx::ref(settings.option_line_missing) = false] >
+                      (line_ends |
+                       ((frequency_unit[phx::ref(settings.frequency_unit) = _1] ^
+                         param_type[phx::bind(&s2p_grammar::TakeParamType, this, _1)] ^
+                         data_format[phx::ref(settings.data_format) = _1] ^
+                         impedance[phx::ref(settings.impedance) = _1]) > line_ends));
+
+        ignored_option_line = (qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n"))) > line_ends;
+
+        data_line = qi::repeat(phx::ref(column_count))[qi::double_] > line_ends;
+        data_line_list = +data_line[phx::push_back(phx::ref(m_out.data_lines), _1)];
+        noise_params = *(qi::repeat(5)[qi::double_] > line_ends);
+
+        input = -line_ends > option_line > *ignored_option_line > data_line_list > noise_params > qi::eoi;
+
+        input.name("input");
+        option_line.name("option_line");
+        frequency_unit.name("frequency_unit");
+        param_type.name("param_type");
+        data_format.name("data_format");
+        impedance.name("impedance");
+        ignored_option_line.name("ignored_option_line");
+        data_line.name("data_line");
+        data_line_list.name("data_line_list");
+        noise_params.name("noise_params");
+
+        qi::on_error<qi::fail>(input, m_errorHandler(qi::_3, qi::_2, qi::_4));
+    }
+
+    void TakeParamType(const ParamTypeKeyword* keyword) {
+        m_out.option_line.param_type = keyword->type;
+        column_count = keyword->column_count;
+    }
+
+    s2p_data_t& m_out;
+    unsigned column_count = 9;
+    phx::function<zul_error_handler_impl> m_errorHandler;
+
+    qi::rule<Iterator, s2p_skipper> input;
+    qi::rule<Iterator, s2p_skipper> option_line;
+    qi::rule<Iterator, const CFreqUnit*(), s2p_skipper> frequency_unit;
+    qi::rule<Iterator, const ParamTypeKeyword*(), s2p_skipper> param_type;
+    qi::rule<Iterator, const CDataFormat*(), s2p_skipper> data_format;
+    qi::rule<Iterator, double(), s2p_skipper> impedance;
+    qi::rule<Iterator, s2p_skipper> ignored_option_line;
+    qi::rule<Iterator, std::vector<double>(), s2p_skipper> data_line;
+    qi::rule<Iterator, s2p_skipper> data_line_list;
+    qi::rule<Iterator, s2p_skipper> noise_params;
+    qi::rule<Iterator, s2p_skipper> line_ends;
+};
+
+}  // namespace
+
+bool ParseS2PText(const std::string& content, s2p_data_t& out,
+                  const CS2PDataFile::ParseErrorCallback& onParseError) {
+    s2p_grammar grammar(out, onParseError);
+    s2p_skipper skipper;
+    Iterator first = content.begin();
+    return qi::phrase_parse(first, content.end(), grammar, skipper);
+}

@@ -1,0 +1,114 @@
+// CSensorDB: the mapped database file, the parse with its selection and
+// timing, and the getters. The dump members live with the dump.
+
+#include "vellix/SensorDB.h"
+
+#include "check/ConsistencyCheck.h"
+#include "filter/SensorFilter.h"
+#include "grammar/SensorDBGrammar.h"
+#include "grammar/SensorDBSkipper.h"
+
+#include "MorvaneDLLError.h"
+
+#include <boost/iostreams/device/mapped_file.hpp>
+#include <boost/regex/pattern_except.hpp>
+#include <boost/spirit/include/qi_parse.hpp>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+constexpr std::int32_t kCannotMapFile = 1;
+constexpr std::int32_t kNullPath = 501;
+constexpr std::int32_t kSyntaxError = 502;
+constexpr std::int32_t kNoSensorKept = 503;
+constexpr std::int32_t kRegexError = 901;
+constexpr std::int32_t kRegexStackExhausted = 902;
+
+// Resolutions of the ranges: frequencies to whole hertz, levels to 0.1 dB.
+constexpr double kCalfreqsResolution = 1.0;
+constexpr double kLinlevelsResolution = 10.0;
+
+[[noreturn]] void Fail(std::int32_t code, const char* text = nullptr) { throw MorvaneDLLError{code, text}; }
+
+std::shared_ptr<boost::iostreams::mapped_file_source> MapWholeFile(const char* path) {
+    if (path == nullptr) {
+        Fail(kNullPath);
+    }
+    try {
+        auto file = std::make_shared<boost::iostreams::mapped_file_source>(path);
+        // An empty file has nothing to map.
+        if (!file->is_open() || file->size() == 0 || file->data() == nullptr) {
+            Fail(kCannotMapFile, path);
+        }
+        return file;
+    } catch (const std::exception&) {
+        Fail(kCannotMapFile, path);
+    }
+}
+
+}  // namespace
+
+CSensorDB::CSensorDB(const char* path) : m_mappedFile(MapWholeFile(path)) {}
+
+CSensorDB::CSensorDB(const char* path, const std::function<void(const std::string&)>& messageCallback,
+                     const char* name, const char* stocknumber, const char* attribute, bool useRegex)
+    : CSensorDB(path) {
+    Parse(messageCallback, name, stocknumber, attribute, useRegex);
+}
+
+// The mapping is shared; it is unmapped when the last object using it goes.
+CSensorDB::CSensorDB(const CSensorDB& other) = default;
+CSensorDB& CSensorDB::operator=(const CSensorDB& other) = default;
+CSensorDB::~CSensorDB() = default;
+
+void CSensorDB::Parse(const std::function<void(const std::string&)>& messageCallback, const char* name,
+                      const char* stocknumber, const char* attribute, bool useRegex) {
+    using namespace vellix::grammar;
+    bool parsed = false;
+    try {
+        const MessageCallback callback = messageCallback;
+        const vellix::is_match_impl filter(name, stocknumber, attribute, useRegex);
+        const double calfreqsResolution = kCalfreqsResolution;
+        const double linlevelsResolution = kLinlevelsResolution;
+        const sensordb_grammar grammar(callback, filter, calfreqsResolution, linlevelsResolution);
+        const sensordb_skipper skipper;
+
+        Iterator first = m_mappedFile->data();
+        const Iterator last = first + m_mappedFile->size();
+        const auto start = std::chrono::steady_clock::now();
+        parsed = boost::spirit::qi::phrase_parse(first, last, grammar, skipper,
+                                                 boost::spirit::qi::skip_flag::postskip, m_data);
+        const auto stop = std::chrono::steady_clock::now();
+        m_parseTime =
+            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()) / 1e9;
+    } catch (const boost::regex_error& error) {
+        Fail(error.code() == boost::regex_constants::error_stack ? kRegexStackExhausted : kRegexError);
+    }
+    if (!parsed) {
+        Fail(kSyntaxError);
+    }
+    if (m_data.sensorlist.empty()) {
+        Fail(kNoSensorKept);
+    }
+    vellix::CheckSensorConsistency(m_data.sensorlist.front());
+}
+
+const ddt_def_t& CSensorDB::GetDeviceDescriptorTemplate(const std::string& key) { return m_data.ddtmap[key]; }
+
+std::map<std::string, ddt_def_t>& CSensorDB::GetDeviceDescriptorTemplateMap() { return m_data.ddtmap; }
+
+const std::string& CSensorDB::GetSensorDBDate() const { return m_data.version.date; }
+
+int CSensorDB::GetSensorDBFormat() const { return m_data.version.format; }
+
+// Without a kept sensor there is nothing to hand out.
+const sensor_data_t& CSensorDB::GetSensorData() const {
+    if (m_data.sensorlist.empty()) {
+        Fail(kNoSensorKept);
+    }
+    return m_data.sensorlist.front();
+}
+
+const std::vector<sensor_data_t>& CSensorDB::GetSensorDataVector() const { return m_data.sensorlist; }

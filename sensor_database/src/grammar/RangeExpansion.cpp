@@ -1,0 +1,44 @@
+#include "grammar/RangeExpansion.h"
+
+#include <boost/math/special_functions/round.hpp>
+
+#include <cmath>
+
+namespace vellix::grammar {
+
+double rounder_impl::operator()(double value) const {
+    return boost::math::round(value * resolution) / resolution;
+}
+
+bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<double>& values) {
+    const double start = range[0];
+    const double step = range[1];
+    const double stop = range[2];
+    if (!std::isfinite(start) || !std::isfinite(step) || !std::isfinite(stop) || !(step > 0.0)) {
+        return false;
+    }
+    const double limit = stop + 0.5 * step;
+    if (!(start < limit)) {
+        return true;  // a start above the stop yields nothing
+    }
+    if ((limit - start) / step > static_cast<double>(kMaxRangeValues)) {
+        return false;
+    }
+    const std::size_t kept = values.size();
+    for (double value = start; value < limit;) {
+        if (!std::isfinite(value * rounder.resolution)) {
+            values.resize(kept);
+            return false;
+        }
+        values.push_back(rounder(value));
+        const double next = value + step;
+        if (next == value || values.size() - kept > kMaxRangeValues) {
+            values.resize(kept);
+            return false;
+        }
+        value = next;
+    }
+    return true;
+}
+
+}  // namespace vellix::grammar
