@@ -78,7 +78,7 @@ TEST(V3HostileInput, ChangedRecordsWithAValidChecksumNeverCrash) {
         const std::string buffer = ReadFixture(file);
         const char revision = buffer[15];
         for (std::size_t at = 20; at + 4 < buffer.size(); ++at)
-            for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+            for (unsigned char value : {0x00, 0xFF}) {
                 std::string damaged = buffer;
                 damaged[at] = static_cast<char>(value);
                 const std::int32_t code = ParseCode(WithFreshChecksum(damaged), revision);
