@@ -72,9 +72,9 @@ void CalibDataBufferFormatterV3::WriteComplex(const CQuorra::Triple& value) {
 void CalibDataBufferFormatterV3::WriteSensorId() {
     const CQuorra& set = Set();
     m_writer.BeginRecord(tagSensorId);
-    m_writer.WritePaddedText(set.m_sensorName);
-    m_writer.WritePaddedText(JoinIdentityField(set.m_stockNumber, set.m_attribute));
-    m_writer.WritePaddedText(JoinIdentityField(set.m_serialNumber, set.m_serialNumberInternal));
+    m_writer.WritePaddedStoredText(set.m_sensorName);
+    m_writer.WritePaddedStoredText(JoinIdentityField(set.m_stockNumber, set.m_attribute));
+    m_writer.WritePaddedStoredText(JoinIdentityField(set.m_serialNumber, set.m_serialNumberInternal));
 }
 
 void CalibDataBufferFormatterV3::WriteCalInfo() {
@@ -237,7 +237,7 @@ void CalibDataBufferFormatterV3::WriteSPara() {
         for (double f : device.freqs) m_writer.WriteFloat(CQuorra::ConvertToFloat(f, FloatClip()));
         for (const auto& point : device.values)
             for (const CQuorra::Triple& value : point) WriteComplex(value);  // S11, S12, S21, S22
-        m_writer.WritePaddedText(device.mnemonic);
+        m_writer.WritePaddedStoredText(device.mnemonic);
     }
 }
 
