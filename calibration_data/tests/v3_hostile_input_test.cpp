@@ -139,6 +139,7 @@ TEST(V3HostileInput, TheXmlPartMustMatchTheTablesOfVersion31) {
         {"model parameters of 4 channels", "<model_par chan_count=\"4\"/>", 201},
         {"forged configuration count", "<zero_offset cfg_count=\"4000000000\" chan_count=\"2\"/>", 113},
         {"configuration count beyond the text", "<zero_offset cfg_count=\"100000000\" chan_count=\"2\"/>", 113},
+        {"zero default table beyond the text", "<zero_offset cfg_count=\"400\" chan_count=\"2\"/>", 113},
         {"negative channel count", "<diode_par chan_count=\"-2\"/>", 113},
         {"channel count that is no number", "<diode_par chan_count=\"two\"/>", 113},
         {"missing channel count", "<model_par/>", 113},
