@@ -144,6 +144,32 @@ TEST(Report, Utf8InterfacePrintsUtf8TextsAndDeclaration) {
     EXPECT_TRUE(Contains(set.Visualize(), "\t<site>Z\xFCrich</site>\r\n"));
 }
 
+TEST(Report, IdentityAndMnemonicsKeepTheirCharacters) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool utf8Interface;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 name, ISO-8859-1 interface", "Z\xC3\xBCrich", false, "Z\xFCrich"},
+        {"UTF-8 name, UTF-8 interface", "Z\xC3\xBCrich", true, "Z\xC3\xBCrich"},
+        {"ISO-8859-1 name is printed as stored", "Z\xFCrich", false, "Z\xFCrich"},
+        {"ISO-8859-1 name, UTF-8 interface", "Z\xFCrich", true, "Z\xFCrich"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorra set;
+        set.SetSensorName(c.stored);
+        set.SetSParaDeviceNumber(1);
+        set.SetSPDMnemonic(0, c.stored);
+        set.EnableUtf8Support(c.utf8Interface);
+        const std::string report = set.Visualize();
+        EXPECT_TRUE(Contains(report, "Sensor Name:        \"" + c.printed + "\"\r\n"));
+        EXPECT_TRUE(Contains(report, "[Device 0: \"" + c.printed + "\"]\r\n"));
+    }
+}
+
 TEST(Report, ParsedSetNamesItsSourceVersion) {
     CQuorra set;
     set.ParseBuffer_3_1(ReadFixture("v3/empty_3_1.bin"));

@@ -119,14 +119,14 @@ void CalibDataPlainTextFormatter::WriteSourceVersion(std::ostream& out) const {
 
 void CalibDataPlainTextFormatter::WriteIdentity(std::ostream& out) const {
     Heading(out, "Sensor Identification", false);
-    WriteQuoted(out, "Sensor Name:        ", m_set.m_sensorName);
-    WriteQuoted(out, "Stock Number:       ", m_set.m_stockNumber);
+    WriteQuoted(out, "Sensor Name:        ", StoredText(m_set.m_sensorName));
+    WriteQuoted(out, "Stock Number:       ", StoredText(m_set.m_stockNumber));
     if (!m_set.m_attribute.empty()) {
-        WriteQuoted(out, "Attr./Int. Stock #: ", m_set.m_attribute);
+        WriteQuoted(out, "Attr./Int. Stock #: ", StoredText(m_set.m_attribute));
     }
-    WriteQuoted(out, "Serial Number:      ", m_set.m_serialNumber);
+    WriteQuoted(out, "Serial Number:      ", StoredText(m_set.m_serialNumber));
     if (!m_set.m_serialNumberInternal.empty()) {
-        WriteQuoted(out, "Internal Serial #:  ", m_set.m_serialNumberInternal);
+        WriteQuoted(out, "Internal Serial #:  ", StoredText(m_set.m_serialNumberInternal));
     }
 }
 
@@ -135,14 +135,14 @@ void CalibDataPlainTextFormatter::WriteCalibrationInfo(std::ostream& out) const 
     for (const CMeasurement* meas = CMeasurement::first; meas->hasNext(); meas = meas->next()) {
         const CQuorra::MeasCalInfo& info = m_set.CalInfo(meas);
         out << "[Calibration procedure: " << meas->txt() << "]" << eol;
-        WriteQuoted(out, "Calibration Date: ", info.calDate);
-        WriteQuoted(out, "Calibration Lab.: ", info.calLab);
-        WriteQuoted(out, "Calibration Eng.: ", info.calEng);
+        WriteQuoted(out, "Calibration Date: ", Text(info.calDate));
+        WriteQuoted(out, "Calibration Lab.: ", Text(info.calLab));
+        WriteQuoted(out, "Calibration Eng.: ", Text(info.calEng));
     }
     if (!m_set.m_expiryDate.empty() || !m_set.m_certificateNo.empty()) {
         out << eol;
-        WriteQuoted(out, "Expiry Date:     ", m_set.m_expiryDate);
-        WriteQuoted(out, "Certificate No.: ", m_set.m_certificateNo);
+        WriteQuoted(out, "Expiry Date:     ", Text(m_set.m_expiryDate));
+        WriteQuoted(out, "Certificate No.: ", Text(m_set.m_certificateNo));
     }
 }
 
@@ -333,7 +333,7 @@ void CalibDataPlainTextFormatter::WriteSParaDevices(std::ostream& out) const {
     Heading(out, "S-Parameter Calibration Data (Frequency, S11, S12, S21, S22)");
     for (std::size_t i = 0; i < m_set.m_sParaDevices.size(); ++i) {
         const CQuorra::SParaDevice& device = m_set.m_sParaDevices[i];
-        out << eol << "[Device " << i << ": \"" << Text(device.mnemonic) << "\"]" << eol;
+        out << eol << "[Device " << i << ": \"" << StoredText(device.mnemonic) << "\"]" << eol;
         out << "Device Flags:      " << HexWord(device.flags) << eol;
         out << "Lower Power Limit: " << device.minPower << " W" << eol;
         out << "Upper Power Limit: " << device.maxPower << " W" << eol << eol;
@@ -349,12 +349,17 @@ void CalibDataPlainTextFormatter::WriteSParaDevices(std::ostream& out) const {
     }
 }
 
-void CalibDataPlainTextFormatter::WriteQuoted(std::ostream& out, const char* label, const std::string& utf8) const {
-    out << label << '"' << Text(utf8) << '"' << eol;
+void CalibDataPlainTextFormatter::WriteQuoted(std::ostream& out, const char* label, const std::string& text) const {
+    out << label << '"' << text << '"' << eol;
 }
 
 std::string CalibDataPlainTextFormatter::Text(const std::string& utf8) const {
     return quorra_charset::FromUtf8(utf8, m_set.m_charset);
+}
+
+std::string CalibDataPlainTextFormatter::StoredText(const std::string& stored) const {
+    const bool isUtf8 = quorra_charset::FromUtf8(stored, quorra_charset::utf8) == stored;
+    return isUtf8 ? Text(stored) : stored;
 }
 
 bool CalibDataPlainTextFormatter::HasChannels() const { return m_set.m_channelNumber > 0; }

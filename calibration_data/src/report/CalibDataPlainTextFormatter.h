@@ -43,9 +43,13 @@ private:
     void WriteSParaDevices(std::ostream& out) const;
 
     // A label followed by the text in double quotes and a line end.
-    void WriteQuoted(std::ostream& out, const char* label, const std::string& utf8) const;
+    void WriteQuoted(std::ostream& out, const char* label, const std::string& text) const;
     // From the set's UTF-8 to its interface charset.
     std::string Text(const std::string& utf8) const;
+    // Identity strings and mnemonics are stored as the caller gave them:
+    // UTF-8 is converted like every other text, while other bytes (a name
+    // set in ISO-8859-1) are printed as stored instead of losing characters.
+    std::string StoredText(const std::string& stored) const;
     bool HasChannels() const;
 
     const CQuorra& m_set;
