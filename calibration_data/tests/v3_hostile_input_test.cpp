@@ -177,3 +177,23 @@ TEST(V3HostileInput, ASetWithChannelsButNoZeroDefaultsRoundTripsAsVersion31) {
     EXPECT_EQ(read.GetZeroDefaultConfigNumber(), 0);
     EXPECT_EQ(Formatted31(read), buffer);
 }
+
+TEST(V3HostileInput, DeeplyNestedXmlIsRefusedBeforeItExhaustsTheStack) {
+    auto nested = [](int depth) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<!-- <<<< --><properties>";
+        for (int i = 1; i < depth; ++i) xml += "<a x=\"<b>\">";
+        xml += "v";
+        for (int i = 1; i < depth; ++i) xml += "</a>";
+        return xml + "<e/></properties>";
+    };
+    CQuorra set;
+    set.ParseBuffer_3_0(BuildBuffer('0', {{130, Padded(nested(200))}}));
+    std::string deepest = "a";
+    for (int i = 2; i < 200; ++i) deepest += ".a";
+    EXPECT_EQ(set.GetPropertyValue(deepest), "v");
+    EXPECT_EQ(set.GetPropertyValue("e"), "");
+
+    set.ParseBuffer_3_0(BuildBuffer('0', {{130, Padded(nested(200000))}}));
+    EXPECT_TRUE(set.GetPropertiesFlattened().empty());
+    EXPECT_EQ(ParseCode(BuildBuffer('1', {{130, Padded(nested(200000))}}), '1'), 113);
+}
