@@ -63,6 +63,21 @@ void WriteList(std::ostream& out, const Items& items, Print print) {
     }
 }
 
+// One line per frequency and level, or per frequency while there are no
+// levels, opened by the frequency (and the level) and filled by printEntry.
+template <typename Row, typename PrintEntry>
+void WriteFrequencyLevelLines(std::ostream& out, const std::vector<double>& freqs, const std::vector<double>& levels,
+                              const std::vector<Row>& rows, PrintEntry printEntry) {
+    for (std::size_t f = 0; f < freqs.size() && f < rows.size(); ++f) {
+        for (std::size_t l = 0; l < rows[f].size(); ++l) {
+            out << (levels.empty() ? Formatted(frequencyStart, freqs[f])
+                                   : Formatted(frequencyLevelStart, freqs[f], levels[l]));
+            printEntry(out, rows[f][l]);
+            out << eol;
+        }
+    }
+}
+
 bool IsSet(float value) { return !std::isnan(value); }
 
 }  // namespace
@@ -252,16 +267,10 @@ void CalibDataPlainTextFormatter::WriteAbsoluteTable(std::ostream& out) const {
         return;
     }
     Heading(out, "Absolute Calibration Data");
-    const bool hasLevels = !m_set.m_absoLevels.empty();
-    for (std::size_t f = 0; f < m_set.m_absoFreqs.size() && f < m_set.m_absoCF.size(); ++f) {
-        const double freq = m_set.m_absoFreqs[f];
-        for (std::size_t l = 0; l < m_set.m_absoCF[f].size(); ++l) {
-            out << (hasLevels ? Formatted(frequencyLevelStart, freq, m_set.m_absoLevels[l])
-                              : Formatted(frequencyStart, freq));
-            WriteList(out, m_set.m_absoCF[f][l], Factor);
-            out << eol;
-        }
-    }
+    WriteFrequencyLevelLines(out, m_set.m_absoFreqs, m_set.m_absoLevels, m_set.m_absoCF,
+                             [](std::ostream& line, const std::vector<CQuorra::Pair>& factors) {
+                                 WriteList(line, factors, Factor);
+                             });
 }
 
 void CalibDataPlainTextFormatter::WriteReflectionTable(std::ostream& out) const {
@@ -269,15 +278,10 @@ void CalibDataPlainTextFormatter::WriteReflectionTable(std::ostream& out) const 
         return;
     }
     Heading(out, "Reflection Coefficient");
-    const bool hasLevels = !m_set.m_reflLevels.empty();
-    for (std::size_t f = 0; f < m_set.m_reflFreqs.size() && f < m_set.m_reflCoeffs.size(); ++f) {
-        const double freq = m_set.m_reflFreqs[f];
-        for (std::size_t l = 0; l < m_set.m_reflCoeffs[f].size(); ++l) {
-            out << (hasLevels ? Formatted(frequencyLevelStart, freq, m_set.m_reflLevels[l])
-                              : Formatted(frequencyStart, freq));
-            out << Coefficient(m_set.m_reflCoeffs[f][l]) << eol;
-        }
-    }
+    WriteFrequencyLevelLines(out, m_set.m_reflFreqs, m_set.m_reflLevels, m_set.m_reflCoeffs,
+                             [](std::ostream& line, const CQuorra::Triple& coefficient) {
+                                 line << Coefficient(coefficient);
+                             });
 }
 
 void CalibDataPlainTextFormatter::WriteTemperatureTable(std::ostream& out) const {
