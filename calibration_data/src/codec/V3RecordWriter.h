@@ -31,8 +31,6 @@ public:
     // Writes the header and the trailer; returns the total length.
     std::size_t Finish(char revision);
 
-    std::uint64_t Position() const { return m_position; }
-
 private:
     unsigned char* Reserve(std::uint64_t bytes);
 
