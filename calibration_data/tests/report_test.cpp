@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,4 +175,13 @@ TEST(Report, ParsedSetNamesItsSourceVersion) {
     CQuorra set;
     set.ParseBuffer_3_1(ReadFixture("v3/empty_3_1.bin"));
     EXPECT_EQ(set.Visualize().rfind("Source Calibration Data Set Version: 3.1\r\n\r\nSensor Identification\r\n", 0), 0u);
+}
+
+TEST(Report, ExhaustedHeapIsCode101) {
+    struct ExhaustedHeapBuffer : std::streambuf {
+        int_type overflow(int_type) override { throw std::bad_alloc(); }
+    } buffer;
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit);
+    EXPECT_QUORRA_ERROR(101, FullSet().Write(out));
 }

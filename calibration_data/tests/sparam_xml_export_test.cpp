@@ -140,8 +140,13 @@ TEST(SParaXmlExport, RoundTripRestoresTheSParameterPart) {
     }
 }
 
-TEST(SParaXmlExport, FailingStreamIsReportedAsExchangeFailure) {
-    std::ostringstream out;
-    out.setstate(std::ios::badbit);
-    EXPECT_QUORRA_ERROR(107, FilledSet().ExportSPara(out));
+TEST(SParaXmlExport, FailuresAreReportedWithTheirCodes) {
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    EXPECT_QUORRA_ERROR(107, FilledSet().ExportSPara(failed));
+
+    ExhaustedHeapBuffer buffer;
+    std::ostream exhausted(&buffer);
+    exhausted.exceptions(std::ios::badbit);
+    EXPECT_QUORRA_ERROR(101, FilledSet().ExportSPara(exhausted));
 }

@@ -170,3 +170,11 @@ TEST(SParaXmlImport, MalformedDocumentFailsAndLeavesTheSetAsItWas) {
     }
     ExpectRefusedWithoutChange(107, FilledSet(), imports);
 }
+
+TEST(SParaXmlImport, ExhaustedHeapIsCode101AndChangesNothing) {
+    ExpectRefusedWithoutChange(101, FilledSet(), {{"import", [](CQuorra& set) {
+                                                       ExhaustedHeapBuffer buffer;
+                                                       std::istream in(&buffer);
+                                                       set.ImportSPara(in);
+                                                   }}});
+}

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <streambuf>
 #include <string>
 
 #include "model_test_support.h"
@@ -113,6 +115,12 @@ inline ::testing::AssertionResult SameDouble(double expected, double actual) {
     return ::testing::AssertionFailure() << "expected " << Bits(expected) << " (" << expected << "), got "
                                          << Bits(actual) << " (" << actual << ")";
 }
+
+// A stream buffer that fails as an exhausted heap would, in both directions.
+struct ExhaustedHeapBuffer : std::streambuf {
+    int_type overflow(int_type) override { throw std::bad_alloc(); }
+    int_type underflow() override { throw std::bad_alloc(); }
+};
 
 inline std::string Exported(const CQuorra& set) {
     std::ostringstream out;
