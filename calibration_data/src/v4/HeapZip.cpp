@@ -149,6 +149,11 @@ void heap_miniz_reader::OpenBuffer(const char* bytes, std::size_t size) {
     m_file = MemoryFile();
     m_file.data = bytes;
     m_file.size = bytes != nullptr ? size : 0;
+    // The archive must begin at the first byte (a local entry header or an
+    // empty archive's end record): bytes in front, such as a firmware
+    // update header, are not skipped.
+    if (m_file.size < 4 || (std::memcmp(bytes, "PK\x03\x04", 4) != 0 && std::memcmp(bytes, "PK\x05\x06", 4) != 0))
+        Throw(quorra_error::outOfMemory);
     zlib_filefunc64_def layer = MemoryLayer(m_file);
     m_unzip = unzOpen2_64(kMemoryName, &layer);
     if (m_unzip == nullptr) Throw(quorra_error::outOfMemory);
