@@ -144,7 +144,7 @@ inline std::string ReadBytes(const std::string& path) {
 
 // Runs a shell command line of the test's own; answers its exit status and
 // fills 'output' with what it printed.
-inline int Run(const std::string& command, std::string* output = nullptr) {
+inline int RunTool(const std::string& command, std::string* output = nullptr) {
     std::string text;
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return -1;
