@@ -1,26 +1,18 @@
 #include "db_test_support.h"
+#include "dump_samples.h"
 #include "vellix/SensorDB.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace {
 
+using vellix::testing::ReadDumpFixture;
 using vellix_test::FixturePath;
 using vellix_test::TempDatabaseFile;
-
-std::string ReadDumpFixture(const std::string& name) {
-    const char* dir = std::getenv("VELLIX_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : "") + "/dump/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
 
