@@ -307,7 +307,8 @@ bool CUsbLayer::Flush() {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     text.swap(m_pending);
   }
-  const int written = Write(text.data(), static_cast<int>(text.size()));
+  // Started before the write, so that a quick reply is not measured against
+  // the previous start.
   m_response.Start();
-  return written > 0;
+  return Write(text.data(), static_cast<int>(text.size())) > 0;
 }
