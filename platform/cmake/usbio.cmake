@@ -3,6 +3,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 
 # Backend interface and records, shared by the layer and the simulation.
 add_library(platform_usbio_api INTERFACE)
@@ -17,7 +18,7 @@ add_library(platform_simsensor STATIC
   simsensor/src/SimTranscript.cpp
   simsensor/src/SimUsbBus.cpp)
 target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
-target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads)
+target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads PRIVATE ZLIB::ZLIB)
 suite_warnings(platform_simsensor)
 
 add_library(platform_usbio STATIC
