@@ -125,6 +125,7 @@ void SimSensor::Detach(Mode returnAs, bool reattach) {
   downloading_ = false;
   dataCv_.notify_all();
   Emit(USB_EVENT_DEVICEREMOVECOMPLETE, oldPath);
+  if (timing_.nodesChangedEvents) Emit(USB_EVENT_DEVNODES_CHANGED, "");
   reattachPending_ = reattach && !faults_.noReattach;
   reattachAs_ = returnAs;
   reattachAt_ = clock_->NowMs() + timing_.reattachMs;
@@ -165,6 +166,7 @@ void SimSensor::ServiceLocked(std::uint64_t now) {
     mode_ = reattachAs_;
     attached_ = true;
     Emit(USB_EVENT_DEVICEARRIVAL, PathLocked());
+    if (timing_.nodesChangedEvents) Emit(USB_EVENT_DEVNODES_CHANGED, "");
   }
   if (programming_ && !committed_ && PhaseStatus(4, now) == 1) {
     // Manifestation done: the new image is the sensor's firmware from now on.

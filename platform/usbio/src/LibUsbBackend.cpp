@@ -348,6 +348,7 @@ class LibUsbBackend : public IUsbBackend {
   }
 
   void Unsubscribe(int id) override {
+    std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
     std::lock_guard<std::mutex> lock(subscriberMutex_);
     subscribers_.erase(id);
   }
@@ -360,6 +361,7 @@ class LibUsbBackend : public IUsbBackend {
     UsbDeviceEvent e;
     e.code = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? USB_EVENT_DEVICEARRIVAL : USB_EVENT_DEVICEREMOVECOMPLETE;
     e.devicePath = PathOf(dev);
+    std::lock_guard<std::recursive_mutex> dispatching(backend->dispatchMutex_);
     std::map<int, EventHandler> subscribers;
     {
       std::lock_guard<std::mutex> lock(backend->subscriberMutex_);
@@ -378,6 +380,8 @@ class LibUsbBackend : public IUsbBackend {
   std::map<std::string, std::weak_ptr<IUsbDevice>> open_;
   std::mutex subscriberMutex_;
   std::map<int, EventHandler> subscribers_;
+  // Held while handlers run, so that Unsubscribe waits for a call in progress.
+  std::recursive_mutex dispatchMutex_;
   int nextId_ = 0;
 };
 

@@ -40,6 +40,8 @@ class SimUsbBus : public IUsbBackend, public std::enable_shared_from_this<SimUsb
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<SimSensor>> sensors_;
   std::map<int, EventHandler> subscribers_;
+  // Held while handlers run, so that Unsubscribe waits for a call in progress.
+  std::recursive_mutex dispatchMutex_;
   int nextId_ = 0;
   int clockListener_ = 0;
   std::atomic<bool> stop_{false};

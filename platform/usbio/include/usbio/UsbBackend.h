@@ -68,6 +68,7 @@ class IUsbBackend {
   virtual UsbDriverVersion DriverVersion() const = 0;
   // Handlers run on a thread of the backend; they must not block on the GUI.
   virtual int Subscribe(EventHandler handler) = 0;
+  // Once it returns, the handler is not running and is never called again.
   virtual void Unsubscribe(int id) = 0;
 };
 
