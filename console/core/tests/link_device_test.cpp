@@ -213,6 +213,14 @@ TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
   link->SetErrorWindow(nullptr);
 }
 
+TEST_F(LinkFixture, AnOtherDriverVersionIsOnlyLogged) {
+  bus->SetApiVersion(0x0140);
+  OpenWithCallback();
+  EXPECT_EQ(link->GetDriverInfo().APIVersion, 0x0140);
+  EXPECT_NE(callback.Log().find("mismatching driver version\r\n"), std::string::npos);
+  EXPECT_TRUE(link->IsReading());
+}
+
 TEST_F(LinkFixture, PortResetOnlyOnceUntilTheNextOpen) {
   OpenWithCallback();
   EXPECT_TRUE(link->ResetDevice());

@@ -337,7 +337,7 @@ class LibUsbBackend : public IUsbBackend {
 
   UsbDriverVersion DriverVersion() const override {
     const libusb_version* v = libusb_get_version();
-    return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro};
+    return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro, USBIO_API_VERSION};
   }
 
   int Subscribe(EventHandler handler) override {

@@ -55,6 +55,7 @@ class IUsbDevice {
 struct UsbDriverVersion {
   std::uint16_t driverVersion = 0;
   std::uint32_t buildNumber = 0;
+  std::uint16_t apiVersion = USBIO_API_VERSION;
 };
 
 class IUsbBackend {
