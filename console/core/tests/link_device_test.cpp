@@ -135,6 +135,7 @@ TEST_F(LinkFixture, BootLoaderSwitchAndReturnWithDeviceChanges) {
   link->StopPipes();
   EXPECT_FALSE(link->IsReading());
   sensor->Transcript().Clear();
+  link->RegisterNotification();  // again, as the chooser does: still one message per event
   ASSERT_TRUE(link->StartBootLoader());
   link->SetToleratedError(kTolerateCancel);
   const auto sent = sensor->Transcript().Entries(SimTranscriptEntry::ControlOut);

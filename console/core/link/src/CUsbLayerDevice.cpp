@@ -465,7 +465,6 @@ int CUsbLayer::Initialize(CMessageWindow* owner, bool askUser) {
   ClearLogText();
   if (m_opened) Close();
   if (owner) SetOwnerWindow(owner);
-  UnregisterNotification();
   RegisterNotification();
   const int n = Scan(askUser);
   if (n == 0) {
@@ -516,6 +515,7 @@ void CUsbLayer::Reconnect(bool askUser) {
 bool CUsbLayer::RegisterNotification() {
   CMessageWindow* owner = m_owner.load();
   if (!owner || !owner->IsWindow()) return false;
+  UnregisterNotification();  // registering again replaces, never doubles, the events
   // The backend calls on its own thread: the event only travels on as a
   // posted message, so the GUI thread handles it and nothing waits for it.
   m_notification = CUsbIo::RegisterDeviceNotification([this](const UsbDeviceEvent& event) {
