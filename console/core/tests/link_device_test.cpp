@@ -214,6 +214,51 @@ TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
   link->SetErrorWindow(nullptr);
 }
 
+TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
+  ASSERT_EQ(link->Initialize(&window, false), 1);
+  link->SetLogWindow(&window);
+  window.Clear();
+  ASSERT_TRUE(link->Rescan(false));
+  std::string log;
+  for (const auto& m : window.Of(WM_USB_LOG)) log += link->TakeMessageText(m.lParam);
+  const std::string expected =
+      "\r\nDevice number: 0\r\n"
+      "\r\nDevice Descriptor:\r\n"
+      "bLength            :   18\r\n"
+      "bDescriptorType    : 0x01\r\n"
+      "bcdUSB             : 0x0200\r\n"
+      "bDeviceClass       : 0x00\r\n"
+      "bDeviceSubClass    : 0x00\r\n"
+      "bDeviceProtocol    : 0x00\r\n"
+      "bMaxPacketSize0    :   64\r\n"
+      "idVendor           : 0x1BC7\r\n"
+      "idProduct          : 0x0010\r\n"
+      "bcdDevice          : 0x0100\r\n"
+      "iManufacturer      :   01\r\n"
+      "iProduct           :   02\r\n"
+      "iSerialNumber      :   03\r\n"
+      "Manufacturer       : Velto&Marrune\r\n"
+      "Product            : ZUL 6G Power Sensor\r\n"
+      "Serialnumber       : 100001\r\n"
+      "bNumConfigurations :   01\r\n";
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
+  link->SetLogWindow(nullptr);
+}
+
+TEST_F(LinkFixture, HexDumpLines) {
+  OpenWithCallback();
+  const std::string before = callback.Log();
+  std::uint8_t bytes[20];
+  for (int i = 0; i < 20; ++i) bytes[i] = static_cast<std::uint8_t>(0x3E + i);
+  bytes[1] = 0x0A;
+  link->LogHexDump(bytes, sizeof bytes);
+  link->LogHexDump(nullptr, 0);
+  EXPECT_EQ(callback.Log().substr(before.size()),
+            "0000: 3E 0A 40 41  42 43 44 45  46 47 48 49  4A 4B 4C 4D  >.@ABCDEFGHIJKLM\r\n"
+            "0010: 4E 4F 50 51  NOPQ\r\n"
+            "HexDump buffer length: 0\r\n");
+}
+
 TEST_F(LinkFixture, AnOtherDriverVersionIsOnlyLogged) {
   bus->SetApiVersion(0x0140);
   OpenWithCallback();

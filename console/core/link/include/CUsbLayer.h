@@ -143,6 +143,11 @@ class CUsbLayer : public CInterface {
   void Log(const char* format, ...) CONSOLE_PRINTF_FORMAT(2, 3);
   void ReportError(UsbStatus code, const char* operation);
   static std::string GetErrorText(UsbStatus code);
+  // The device descriptor read last, field by field, into the log.
+  void LogDeviceDescriptor();
+  // Lines of 16 bytes: offset, the bytes in hex (a gap after every fourth),
+  // and the bytes as characters.
+  void LogHexDump(const std::uint8_t* bytes, std::size_t length);
 
   // Pipe side.
   bool StartFileWrite(const char* path, std::int32_t offset);
