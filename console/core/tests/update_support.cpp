@@ -176,7 +176,7 @@ void UpdateFixture::StartWith(const std::string& name) {
 
 void UpdateFixture::Settle() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (update && update->IsStreamPending()) {
+  while (settle && update && update->IsStreamPending()) {
     ASSERT_LT(std::chrono::steady_clock::now(), end) << "the stream's end was never handled";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -103,6 +103,7 @@ struct UpdateFixture : ::testing::Test {
   std::unique_ptr<CUsbLayer> link;
   std::unique_ptr<CFirmwareUpdate> update;
   std::string tempFolder;
+  bool settle = true;  // wait for a stream's end before time moves on
 
   void SetUp() override;
   void TearDown() override;

@@ -24,6 +24,14 @@ std::string BaseName(const char* name) {
   return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
+// Folders carry no image: by their attribute or, as zip tools write them,
+// by a name that ends in a separator.
+bool IsFolder(const ZipItem& item) {
+  const std::size_t length = std::strlen(item.name);
+  return (item.attributes & kZipAttrDirectory) != 0 ||
+         (length > 0 && (item.name[length - 1] == '/' || item.name[length - 1] == '\\'));
+}
+
 struct ZipCloser {
   ZipHandle* handle;
   ~ZipCloser() {
@@ -68,7 +76,7 @@ bool CContainerUnpacker::Unpack(const std::vector<std::uint8_t>& archive, std::s
   for (int i = 0; i < count.index; ++i) {
     ZipItem item{};
     result = ZipGetItem(zip.handle, i, &item);
-    if (result == ZipResult::kSuccess && (item.attributes & kZipAttrDirectory)) continue;
+    if (result == ZipResult::kSuccess && IsFolder(item)) continue;
     if (result == ZipResult::kSuccess && images.size() >= maxImages) {
       error = FormatC("The firmware container holds more than %zu images !", maxImages);
       break;

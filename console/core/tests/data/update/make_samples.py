@@ -35,7 +35,10 @@ def container(items):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in items:
-            z.writestr(name, data)
+            if name.endswith("/"):
+                z.writestr(zipfile.ZipInfo(name), b"")
+            else:
+                z.writestr(name, data)
     return header(13, flags=0) + buffer.getvalue()
 
 
@@ -56,6 +59,7 @@ def main(folder):
     parts = [(f"part{i}.zul", image(f"part{i}.zul", 1, 10 + i, 700 + 100 * i, a=0x00020000 + i)) for i in (1, 2, 3)]
     files["container3.zul"] = container(parts)
     files["container_empty.zul"] = container([])
+    files["container_folder_only.zul"] = container([("images/", b"")])
     files["container_101.zul"] = container([(f"p{i:03d}.zul", files["part1.zul"]) for i in range(101)])
     files["container_corrupt.zul"] = header(13, flags=0) + b"PK\x03\x04 this is no zip archive" * 8
     for name, data in files.items():
