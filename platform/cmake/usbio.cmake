@@ -40,4 +40,10 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_libusb_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
     LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB)
+
+  suite_add_fuzzer(usbio_config_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_fuzz.cpp
+    LIBS platform_usbio
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
+    SECONDS 20)
 endif()

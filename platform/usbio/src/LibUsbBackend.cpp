@@ -104,7 +104,9 @@ std::string PathOf(libusb_device* dev) {
 // thread so that an abort can cancel them.
 class LibUsbDevice : public IUsbDevice {
  public:
-  LibUsbDevice(libusb_device_handle* handle, std::string path) : handle_(handle), path_(std::move(path)) {
+  // owner keeps the libusb context (and its event thread) alive while the device is open.
+  LibUsbDevice(std::shared_ptr<void> owner, libusb_device_handle* handle, std::string path)
+      : owner_(std::move(owner)), handle_(handle), path_(std::move(path)) {
     libusb_set_auto_detach_kernel_driver(handle_, 1);
   }
   ~LibUsbDevice() override {
@@ -259,6 +261,7 @@ class LibUsbDevice : public IUsbDevice {
     configIndex_ = -1;
   }
 
+  std::shared_ptr<void> owner_;
   libusb_device_handle* handle_;
   std::string path_;
   mutable std::mutex mutex_;
@@ -268,7 +271,7 @@ class LibUsbDevice : public IUsbDevice {
   int configIndex_ = -1;
 };
 
-class LibUsbBackend : public IUsbBackend {
+class LibUsbBackend : public IUsbBackend, public std::enable_shared_from_this<LibUsbBackend> {
  public:
   LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : ctx_(ctx), config_(std::move(config)) {
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
@@ -326,7 +329,7 @@ class LibUsbBackend : public IUsbBackend {
       if (r < 0) {
         status = MapLibusbError(r, UsbTransferKind::Other);
       } else {
-        device = std::make_shared<LibUsbDevice>(handle, path);
+        device = std::make_shared<LibUsbDevice>(shared_from_this(), handle, path);
         status = USBIO_ERR_SUCCESS;
       }
     }
