@@ -35,6 +35,17 @@ TEST_F(LinkFixture, OneSensorIsFoundOpenedAndConfigured) {
             std::string::npos);
   EXPECT_NE(log.find("Read thread started\r\n"), std::string::npos);
   EXPECT_TRUE(callback.Errors().empty());
+
+  // After Exit the link is closed, deaf to device changes and without callback.
+  EXPECT_TRUE(link->Exit(true));
+  EXPECT_FALSE(link->IsReading());
+  EXPECT_EQ(callback.readEnds, 1);
+  window.Clear();
+  sensor->Unplug();
+  EXPECT_TRUE(window.Of(WM_DEVICECHANGE).empty());
+  const std::string logAfterExit = callback.Log();
+  link->Log("not for the callback\r\n");
+  EXPECT_EQ(callback.Log(), logAfterExit);
 }
 
 struct Chooser {
