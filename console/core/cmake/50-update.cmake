@@ -20,16 +20,17 @@ if(TARGET console_link AND TARGET console_firmware)
     endif()
   endif()
 
-  if(SUITE_GUI AND EXISTS ${_upd}/ui)
-    find_package(wxWidgets REQUIRED COMPONENTS core base)
-    include(${wxWidgets_USE_FILE})
+  # The windows, hosted by the console as its Firmware Update tool and
+  # its DEBUG window.
+  if(SUITE_GUI AND TARGET console_ui AND EXISTS ${_upd}/ui)
     file(GLOB _upd_ui_sources CONFIGURE_DEPENDS ${_upd}/ui/src/*.cpp)
     add_library(console_update_ui STATIC ${_upd_ui_sources})
     target_include_directories(console_update_ui PUBLIC ${_upd}/ui/include)
-    target_link_libraries(console_update_ui PUBLIC console_update ${wxWidgets_LIBRARIES})
+    target_link_libraries(console_update_ui PUBLIC console_update console_ui)
     suite_warnings(console_update_ui)
 
-    file(GLOB _upd_gui_tests CONFIGURE_DEPENDS ${_upd_tests}/gui_update_*_test.cpp)
+    # Not named *_test.cpp: the console's own GUI test program takes those.
+    file(GLOB _upd_gui_tests CONFIGURE_DEPENDS ${_upd_tests}/gui_update_*.cpp)
     if(_upd_gui_tests)
       suite_add_gtest(console_update_gui_tests LABEL console_core
         SOURCES ${_upd_gui_tests}
