@@ -91,13 +91,14 @@ CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const
 
 void CTessalyDlg::CreateControls()
 {
+    // Fixed in size by its size hints, which shrinking changes.
     Create(nullptr, IDD_TESSALY_DIALOG, kTemplateCaption, wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX));
+           wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
     auto* file = new wxMenu;
-    file->Append(ID_FILE_SAVE_SETTINGS, "&Save Settings");
+    file->Append(WxMenuId(ID_FILE_SAVE_SETTINGS), "&Save Settings");
     auto* help = new wxMenu;
-    help->Append(ID_HELP_CONTENTS, "&Contents");
-    help->Append(ID_APP_ABOUT, "&About");
+    help->Append(WxMenuId(ID_HELP_CONTENTS), "&Contents");
+    help->Append(WxMenuId(ID_APP_ABOUT), "&About");
     auto* menu = new wxMenuBar;
     menu->Append(file, "&File");
     menu->Append(help, "&Help");
@@ -119,6 +120,7 @@ void CTessalyDlg::CreateControls()
     m_status->SetForegroundColour(*wxRED);
     place(m_status, 7, 80, 160, 9);
     SetClientSize(TemplateClientSize(panel, 174, 94));
+    SetSizeHints(GetSize(), GetSize());
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenDisplay(); }, IDC_LUMETRA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTerminal(); }, IDC_TERMINAL);
@@ -126,9 +128,9 @@ void CTessalyDlg::CreateControls()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenSParameterUpdate(); }, IDC_SPARAM_UPDATE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveSettings(); }, ID_FILE_SAVE_SETTINGS);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelpContents(); }, ID_HELP_CONTENTS);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAbout(); }, ID_APP_ABOUT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveSettings(); }, WxMenuId(ID_FILE_SAVE_SETTINGS));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelpContents(); }, WxMenuId(ID_HELP_CONTENTS));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAbout(); }, WxMenuId(ID_APP_ABOUT));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, &CTessalyDlg::OnClose, this);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, wxID_HELP),
@@ -290,7 +292,7 @@ void CTessalyDlg::CloseOtherTools()
 void CTessalyDlg::ShrinkConsole()
 {
     // As small as the window system allows; the console stays open.
-    SetMinSize(wxDefaultSize);
+    SetSizeHints(wxSize(0, 0), wxSize(0, 0));
     SetSize(wxSize(0, 0));
 }
 
@@ -365,6 +367,7 @@ void CTessalyDlg::OpenDebugWindow()
 void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (m_consoleRect.GetWidth() != 0) {
+        SetSizeHints(m_consoleRect.GetSize(), m_consoleRect.GetSize());
         SetSize(m_consoleRect);
         Show();
         Raise();
@@ -438,7 +441,7 @@ void CTessalyDlg::OnAbout()
 void CTessalyDlg::OnHelp()
 {
     if (m_switches.IsSmu()) {
-        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_APP_ABOUT));
+        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, WxMenuId(ID_APP_ABOUT)));
         return;
     }
     OnHelpContents();

@@ -57,8 +57,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
   file(GLOB _gui_tests CONFIGURE_DEPENDS ${_tests}/gui_*_test.cpp)
   if(_gui_tests AND TARGET console_app)
     suite_add_gtest(console_gui_tests LABEL console_core
-      SOURCES ${_gui_tests}
-      LIBS console_app
+      SOURCES ${_gui_tests} ${_tests}/gui_main.cpp
+      LIBS console_app platform_simsensor
       ENV "TESSALY_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/console/artifacts")
   endif()
 endif()
