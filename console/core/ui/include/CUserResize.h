@@ -110,6 +110,8 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnIconize(wxIconizeEvent& event);
+    void OnDestroy(wxWindowDestroyEvent& event);
+    void UnbindEvents();
 
     struct Deferred {
         int cx = 0, cy = 0;

@@ -73,14 +73,15 @@ CUserResize::CUserResize(wxTopLevelWindow* dialog) : m_dialog(dialog)
 
 CUserResize::~CUserResize()
 {
+    UnbindEvents();
     m_timer.Stop();
     RemoveAll();
 }
 
 CUserResize* CUserResize::SetDialog(wxTopLevelWindow* dialog)
 {
+    UnbindEvents();
     m_dialog = dialog;
-    m_eventsBound = false;
     return this;
 }
 
@@ -157,9 +158,12 @@ void CUserResize::ApplyPlacement()
     if (m_placementReplaced) {
         m_state.current = m_state.initial;
         m_placementReplaced = false;
+        // A size event through the dialog's queue: it reaches the manager
+        // only while the manager still listens.
         if (m_dialog) {
-            wxTopLevelWindow* dialog = m_dialog;
-            dialog->CallAfter([this] { Resize(SIZE_RESTORED, 0, 0); });
+            auto* size = new wxSizeEvent(wxSize(0, 0), m_dialog->GetId());
+            size->SetEventObject(m_dialog);
+            wxQueueEvent(m_dialog, size);
         }
     }
     WritePlacement(m_state.current);
@@ -297,18 +301,32 @@ void CUserResize::BindEvents()
     m_dialog->Bind(wxEVT_SIZE, &CUserResize::OnSize, this);
     m_dialog->Bind(wxEVT_MOVE, &CUserResize::OnMove, this);
     m_dialog->Bind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
-    // The manager outlives the window: forget it and its controls with it.
-    m_dialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        event.Skip();
-        if (event.GetEventObject() != m_dialog)
-            return;
-        m_timer.Stop();
-        RemoveAll();
-        m_dialog = nullptr;
-        m_eventsBound = false;
-        m_initialising = true;
-    });
+    m_dialog->Bind(wxEVT_DESTROY, &CUserResize::OnDestroy, this);
     m_eventsBound = true;
+}
+
+void CUserResize::UnbindEvents()
+{
+    if (!m_dialog || !m_eventsBound)
+        return;
+    m_dialog->Unbind(wxEVT_SIZE, &CUserResize::OnSize, this);
+    m_dialog->Unbind(wxEVT_MOVE, &CUserResize::OnMove, this);
+    m_dialog->Unbind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
+    m_dialog->Unbind(wxEVT_DESTROY, &CUserResize::OnDestroy, this);
+    m_eventsBound = false;
+}
+
+// The manager outlives the window: it forgets the window and its controls.
+void CUserResize::OnDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_dialog)
+        return;
+    m_timer.Stop();
+    RemoveAll();
+    UnbindEvents();
+    m_dialog = nullptr;
+    m_initialising = true;
 }
 
 void CUserResize::OnSize(wxSizeEvent& event)
