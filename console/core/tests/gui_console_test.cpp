@@ -2,15 +2,18 @@
 
 #include <cstdlib>
 #include <map>
+#include <unistd.h>
 #include <set>
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/snglinst.h>
 #include <wx/stattext.h>
 
 #include "AppPaths.h"
+#include "CTessalyApp.h"
 #include "CTessalyDlg.h"
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
@@ -302,6 +305,32 @@ TEST_F(ConsoleTest, ScreenshotOfTheConsole)
     wxImage back(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(back.IsOk());
     EXPECT_EQ(back.GetSize(), rect.GetSize());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
+{
+    std::string pattern = (fs::temp_directory_path() / "instance-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string other = pattern + "/other";
+    fs::create_directories(other);
+    {
+        wxSingleInstanceChecker first;
+        EXPECT_FALSE(IsAnotherConsoleRunning(first, pattern));
+    }
+    // The lock of a console that runs in another (live) process.
+    const fs::path lock = fs::path(pattern) / "tessaly-console.lock";
+    uitest::WriteText(lock, std::to_string(getppid()) + "\n");
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        wxSingleInstanceChecker second, elsewhere;
+        EXPECT_TRUE(IsAnotherConsoleRunning(second, pattern));
+        EXPECT_FALSE(IsAnotherConsoleRunning(elsewhere, other));
+    }
+    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CSelectUsbDevice.h"
 #include "CUsbLayer.h"
 #include "CUserCombo.h"
+#include "CWinFont.h"
 #include "DialogTemplate.h"
 #include "SectionNumbers.h"
 #include "gui_test_support.h"
@@ -181,6 +182,34 @@ TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne)
     SetUsbBackend(nullptr);
     CUsbLayer none;
     EXPECT_EQ(CSelectUsbDevice::DeviceRows(none), (std::vector<std::string>{"No device found !"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
+{
+    // The set-up installs the metric-compatible faces.
+    EXPECT_EQ(InstalledFaceFor("Courier New"), "Liberation Mono");
+    EXPECT_EQ(InstalledFaceFor("Arial"), "Liberation Sans");
+    EXPECT_EQ(InstalledFaceFor("MS Sans Serif"), "Liberation Sans");
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "font");
+    auto* edit = new wxTextCtrl(frame, 2001);
+    CWinFont font;
+    font.Init(nullptr, nullptr);
+    font.SetWindow(edit, frame);
+    font.SetPointSize(10);
+    ASSERT_TRUE(font.UpdateFont());
+    EXPECT_EQ(font.GetLogFont().lfHeight, -14);
+    EXPECT_EQ(edit->GetFont().GetFaceName(), "Liberation Mono");
+    EXPECT_EQ(edit->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(edit->GetBackgroundColour(), wxColour(255, 255, 225));
+    font.SetRefSize(200, 100);
+    font.ScaleFont(300, 150);
+    EXPECT_EQ(font.GetLogFont().lfHeight, -21);
+    frame->Destroy();
 }
 
 }  // namespace
