@@ -5,6 +5,11 @@ get_filename_component(SUITE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # Strict warnings on our own targets only (third-party headers are SYSTEM).
 function(suite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis reports boost::optional's storage as maybe
+    # uninitialized once inlined at -O1 and above: a known false positive.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # Include every build fragment of a folder (cmake/*.cmake), in name order, so
