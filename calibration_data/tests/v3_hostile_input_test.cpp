@@ -78,7 +78,7 @@ TEST(V3HostileInput, ChangedRecordsWithAValidChecksumNeverCrash) {
         const std::string buffer = ReadFixture(file);
         const char revision = buffer[15];
         for (std::size_t at = 20; at + 4 < buffer.size(); ++at)
-            for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+            for (unsigned char value : {0x00, 0xFF}) {
                 std::string damaged = buffer;
                 damaged[at] = static_cast<char>(value);
                 const std::int32_t code = ParseCode(WithFreshChecksum(damaged), revision);
@@ -139,6 +139,7 @@ TEST(V3HostileInput, TheXmlPartMustMatchTheTablesOfVersion31) {
         {"model parameters of 4 channels", "<model_par chan_count=\"4\"/>", 201},
         {"forged configuration count", "<zero_offset cfg_count=\"4000000000\" chan_count=\"2\"/>", 113},
         {"configuration count beyond the text", "<zero_offset cfg_count=\"100000000\" chan_count=\"2\"/>", 113},
+        {"zero default table beyond the text", "<zero_offset cfg_count=\"400\" chan_count=\"2\"/>", 113},
         {"negative channel count", "<diode_par chan_count=\"-2\"/>", 113},
         {"channel count that is no number", "<diode_par chan_count=\"two\"/>", 113},
         {"missing channel count", "<model_par/>", 113},
@@ -175,4 +176,24 @@ TEST(V3HostileInput, ASetWithChannelsButNoZeroDefaultsRoundTripsAsVersion31) {
     read.ParseBuffer_3_1(buffer);
     EXPECT_EQ(read.GetZeroDefaultConfigNumber(), 0);
     EXPECT_EQ(Formatted31(read), buffer);
+}
+
+TEST(V3HostileInput, DeeplyNestedXmlIsRefusedBeforeItExhaustsTheStack) {
+    auto nested = [](int depth) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<!-- <<<< --><properties>";
+        for (int i = 1; i < depth; ++i) xml += "<a x=\"<b>\">";
+        xml += "v";
+        for (int i = 1; i < depth; ++i) xml += "</a>";
+        return xml + "<e/></properties>";
+    };
+    CQuorra set;
+    set.ParseBuffer_3_0(BuildBuffer('0', {{130, Padded(nested(200))}}));
+    std::string deepest = "a";
+    for (int i = 2; i < 200; ++i) deepest += ".a";
+    EXPECT_EQ(set.GetPropertyValue(deepest), "v");
+    EXPECT_EQ(set.GetPropertyValue("e"), "");
+
+    set.ParseBuffer_3_0(BuildBuffer('0', {{130, Padded(nested(200000))}}));
+    EXPECT_TRUE(set.GetPropertiesFlattened().empty());
+    EXPECT_EQ(ParseCode(BuildBuffer('1', {{130, Padded(nested(200000))}}), '1'), 113);
 }

@@ -240,3 +240,24 @@ TEST(V3Records, FixedPointOverflowFailsUnlessTheSetClips) {
     read.ParseBuffer_3_0(Formatted30(set));
     EXPECT_EQ(std::get<0>(read.GetAbsoCF(0, 0, 0)), 2147483647 / 1073741824.0);
 }
+
+TEST(V3Records, IdentityAndMnemonicBytesInIso88591SurviveARoundTrip) {
+    // These texts are kept as the caller gave them and read back unconverted;
+    // UTF-8 text is still written in ISO-8859-1.
+    struct Case {
+        std::string stored, written;
+    } cases[] = {{"D\xE4mpfer", "D\xE4mpfer"}, {"D\xC3\xA4mpfer", "D\xE4mpfer"}, {"plain", "plain"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CQuorra set = FullSet();
+        set.SetSensorName(c.stored);
+        set.SetSPDMnemonic(0, c.stored);
+        const std::string buffer = Formatted30(set);
+        EXPECT_EQ(buffer.substr(28, Padded(c.written).size()), Padded(c.written));
+        CQuorra read;
+        read.ParseBuffer_3_0(buffer);
+        EXPECT_EQ(read.GetSensorName(), c.written);
+        EXPECT_EQ(read.GetSPDMnemonic(0), c.written);
+        EXPECT_EQ(Formatted30(read), buffer);
+    }
+}

@@ -1,39 +1,49 @@
 # The USB layer (device access, pipes, pipe threads) with its libusb-1.0
 # backend, and the simulated sensor that can stand in for real sensors.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
-find_package(Threads REQUIRED)
+# Not part of the portable 32-bit library build.
+if(NOT SUITE_LIBS_ONLY)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+  find_package(Threads REQUIRED)
+  find_package(ZLIB REQUIRED)
 
-# Backend interface and records, shared by the layer and the simulation.
-add_library(platform_usbio_api INTERFACE)
-target_include_directories(platform_usbio_api INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/usbio/include)
+  # Backend interface and records, shared by the layer and the simulation.
+  add_library(platform_usbio_api INTERFACE)
+  target_include_directories(platform_usbio_api INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/usbio/include)
 
-add_library(platform_simsensor STATIC
-  simsensor/src/SimClock.cpp
-  simsensor/src/SimCommandProcessor.cpp
-  simsensor/src/SimFlash.cpp
-  simsensor/src/SimReplyBlock.cpp
-  simsensor/src/SimSensor.cpp
-  simsensor/src/SimTranscript.cpp
-  simsensor/src/SimUsbBus.cpp)
-target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
-target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads)
-suite_warnings(platform_simsensor)
+  add_library(platform_simsensor STATIC
+    simsensor/src/SimClock.cpp
+    simsensor/src/SimCommandProcessor.cpp
+    simsensor/src/SimFlash.cpp
+    simsensor/src/SimReplyBlock.cpp
+    simsensor/src/SimSensor.cpp
+    simsensor/src/SimTranscript.cpp
+    simsensor/src/SimUsbBus.cpp)
+  target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
+  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads PRIVATE ZLIB::ZLIB)
+  suite_warnings(platform_simsensor)
 
-add_library(platform_usbio STATIC
-  usbio/src/CUsbIo.cpp
-  usbio/src/CUsbIoPipe.cpp
-  usbio/src/CUsbIoThread.cpp
-  usbio/src/LibUsbBackend.cpp
-  usbio/src/UsbBackendSelect.cpp
-  usbio/src/UsbIoStatus.cpp)
-target_link_libraries(platform_usbio PUBLIC platform_usbio_api Threads::Threads
-                                     PRIVATE platform_simsensor PkgConfig::LIBUSB)
-suite_warnings(platform_usbio)
+  add_library(platform_usbio STATIC
+    usbio/src/CUsbIo.cpp
+    usbio/src/CUsbIoPipe.cpp
+    usbio/src/CUsbIoThread.cpp
+    usbio/src/LibUsbBackend.cpp
+    usbio/src/UsbBackendSelect.cpp
+    usbio/src/UsbIoStatus.cpp)
+  target_link_libraries(platform_usbio PUBLIC platform_usbio_api Threads::Threads
+                                       PRIVATE platform_simsensor PkgConfig::LIBUSB)
+  suite_warnings(platform_usbio)
 
-suite_add_gtest(platform_usbio_tests LABEL platform
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_layer_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_libusb_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
-  LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB)
+  suite_add_gtest(platform_usbio_tests LABEL platform
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_layer_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_libusb_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
+    LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB)
+
+  suite_add_fuzzer(usbio_config_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_fuzz.cpp
+    LIBS platform_usbio
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
+    SECONDS 20)
+endif()

@@ -136,10 +136,15 @@ TEST_F(SimFixture, BootLoaderSwitchReEnumeratesAndResetReturns) {
   boot->GetDescriptor(USB_DEVICE_DESCRIPTOR_TYPE, 0, 0, dd, len);
   EXPECT_EQ(dd[10] | (dd[11] << 8), 0x0011);
   EXPECT_EQ(Out(*boot, 0, 1, 0), USBIO_ERR_STALL);
+  SimTiming timing;
+  timing.nodesChangedEvents = true;
+  sensor->SetTiming(timing);
   ASSERT_EQ(Out(*boot, 1, 0, 0), USBIO_ERR_SUCCESS);
   clock->Advance(200);
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[3].code, USB_EVENT_DEVICEARRIVAL);
+  std::vector<std::uint32_t> codes;
+  for (std::size_t i = 2; i < events.size(); ++i) codes.push_back(events[i].code);
+  EXPECT_EQ(codes, (std::vector<std::uint32_t>{USB_EVENT_DEVICEREMOVECOMPLETE, USB_EVENT_DEVNODES_CHANGED,
+                                               USB_EVENT_DEVICEARRIVAL, USB_EVENT_DEVNODES_CHANGED}));
   EXPECT_EQ(sensor->CurrentMode(), SimSensor::Mode::Application);
 }
 
@@ -350,6 +355,31 @@ TEST_F(SimFixture, OddPacketSizesSplitBlocks) {
   std::vector<std::uint32_t> sizes;
   EXPECT_EQ(Replies(*d, &sizes).size(), 32u);
   EXPECT_EQ(sizes, (std::vector<std::uint32_t>{20, 12}));
+}
+
+TEST(SimEnvironmentTest, TheVariableNamesOneFolderPerSensor) {
+  const auto base = std::filesystem::temp_directory_path() / ("simenv-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "a");
+  {
+    std::FILE* ini = std::fopen((base / "a" / "sensor.ini").c_str(), "w");
+    ASSERT_NE(ini, nullptr);
+    std::fputs("# a test probe\nserial=A-7\r\nproduct=Test Probe\npermission_mask=0x0000000F\n", ini);
+    std::fclose(ini);
+  }
+  const std::string value = (base / "a").string() + ":" + (base / "b").string();
+  ::setenv("ZUL_SIMULATED_SENSOR", value.c_str(), 1);
+  auto bus = CreateSimulatedBusFromEnvironment();
+  ::unsetenv("ZUL_SIMULATED_SENSOR");
+  ASSERT_NE(bus, nullptr);
+  const auto sensors = bus->Sensors();
+  ASSERT_EQ(sensors.size(), 2u);
+  EXPECT_EQ(sensors[0]->Identity().serial, "A-7");
+  EXPECT_EQ(sensors[0]->Identity().product, "Test Probe");
+  EXPECT_EQ(sensors[0]->Identity().permissionMask, 0x0Fu);
+  EXPECT_EQ(sensors[1]->Identity().serial, "100002");
+  EXPECT_TRUE(std::filesystem::is_directory(base / "b"));
+  EXPECT_EQ(CreateSimulatedBusFromEnvironment(), nullptr);
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -186,6 +188,20 @@ TEST_F(LayerFixture, DeviceNotificationsReachSubscribers) {
   EXPECT_EQ(seen[0].code, USB_EVENT_DEVICEREMOVECOMPLETE);
   EXPECT_EQ(seen[0].devicePath, path);
   EXPECT_EQ(seen[1].code, USB_EVENT_DEVICEARRIVAL);
+}
+
+TEST(BackendChoiceTest, TheEnvironmentSelectsTheSimulatedSensor) {
+  const auto folder = std::filesystem::temp_directory_path() / ("simchoice-" + std::to_string(::getpid()));
+  SetUsbBackend(nullptr);
+  ::setenv("ZUL_SIMULATED_SENSOR", folder.c_str(), 1);
+  auto backend = CurrentUsbBackend();
+  ::unsetenv("ZUL_SIMULATED_SENSOR");
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(backend->Name(), "simulated");
+  EXPECT_EQ(backend->EnumerateSensors().size(), 1u);
+  EXPECT_EQ(CurrentUsbBackend(), backend);  // chosen once
+  SetUsbBackend(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

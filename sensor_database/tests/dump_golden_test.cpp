@@ -2,33 +2,18 @@
 #include "dump_samples.h"
 #include "vellix/SensorRecords.h"
 
-#include "MorvaneDLLError.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iomanip>
-#include <iterator>
-#include <limits>
-#include <new>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
 using vellix::testing::HandBuiltDatabase;
-
-std::string ReadFixture(const std::string& name) {
-    const char* dir = std::getenv("VELLIX_TEST_DATA");
-    const std::string path = std::string(dir ? dir : "") + "/dump/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vellix::testing::ReadDumpFixture;
 
 sensordb_data_t OneDefaultTemplate() {
     sensordb_data_t data;
@@ -65,7 +50,7 @@ TEST(DumpGoldenTest, WritesTheDocumentByteForByte) {
     };
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.fixture);
-        EXPECT_EQ(Dump(c.make(), c.seconds), ReadFixture(c.fixture));
+        EXPECT_EQ(Dump(c.make(), c.seconds), ReadDumpFixture(c.fixture));
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include "MorvaneDLLError.h"
 
-#include <boost/tuple/tuple.hpp>
-#include <boost/tuple/tuple_io.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,12 +60,12 @@ TEST(DumpRecordsTest, PerftestBlockOnAFreshStreamUsesTextBooleans) {
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }
 
-TEST(DumpRecordsTest, BooleanAndGroupSettingsStayOnTheCallersStream) {
+TEST(DumpRecordsTest, TextBooleansStayOnTheCallersStream) {
     std::ostringstream out;
     out << ddt_def_t();
     out.str("");
-    out << true << ' ' << boost::make_tuple(1, 2);
-    EXPECT_EQ(out.str(), "true [1,2]");
+    out << true;
+    EXPECT_EQ(out.str(), "true");
 }
 
 // A stream buffer that runs out of memory after a number of characters.

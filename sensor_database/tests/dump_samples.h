@@ -1,9 +1,12 @@
 #pragma once
-// Hand-built records with a non-default value in nearly every field, for the
-// dump and record tests.
+// Hand-built records with a non-default value in nearly every field, and the
+// golden dump files, for the dump and record tests.
 
 #include "vellix/SensorRecords.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -13,6 +16,14 @@ namespace testing {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
+
+// The bytes of a golden file in tests/data/dump.
+inline std::string ReadDumpFixture(const std::string& name) {
+    const char* dir = std::getenv("VELLIX_TEST_DATA");
+    std::ifstream in(std::string(dir ? dir : "sensor_database/tests/data") + "/dump/" + name,
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // What a record's stream output writes on a fresh stream.
 template <typename Record>

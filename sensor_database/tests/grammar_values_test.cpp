@@ -336,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Perf("linlevels", "[0:1e-300:1]"), "<bounded-range>", "[0:1e-300:1]"},
         ErrorCase{Perf("linlevels", "[1e308:1e307:1.5e308]"), "<bounded-range>", "[1e308:"},
         ErrorCase{Perf("calfreqs", "[1e20:1000:1.000000005e20]"), "<bounded-range>", "[1e20:1000:"},
-        ErrorCase{Perf("calfreqs", "[5:0:1]"), "<bounded-range>", "[5:0:1]"}));
+        ErrorCase{Perf("calfreqs", "[5:0:1]"), "<bounded-range>", "[5:0:1]"},
+        // the bound holds for the whole list, not for each range alone
+        ErrorCase{Perf("calfreqs", "[1:1:600000] [1:1:600000]"), "<bounded-range>", "[1:1:600000]</calfreqs>"}));
 
 TEST(RangeLimits, AMillionValuesAreStillExpanded) {
     const auto outcome = ParseSections(Perf("calfreqs", "[1:1:1000000]"));

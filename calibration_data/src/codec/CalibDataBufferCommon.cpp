@@ -258,6 +258,9 @@ void CalibDataBufferParser::ParseZeroOffset(Tree& node, bool remove) {
     const Tree& zero = node.get_child("zero_offset");
     const std::int32_t configs = ReadCount(zero, "cfg_count");
     const std::int32_t channels = ReadCount(zero, "chan_count");
+    // Every pair of the table would need an entry in the text.
+    if (static_cast<std::uint64_t>(configs) * static_cast<std::uint64_t>(std::max(channels, 1)) > m_countLimit)
+        throw boost::property_tree::ptree_bad_data("zero default table larger than its text allows", configs);
     m_set.SetZeroDefaultConfigNumber(configs);
     m_set.SetChannelNumber(channels);
     ForEachEntry(zero, "cfg", [this](std::size_t n, const Tree& config) {

@@ -39,12 +39,42 @@ bool CalibDataBufferFormatterV3::FixedClip() const { return Set().m_clipInsteadO
 
 bool CalibDataBufferFormatterV3::FloatClip() const { return Set().m_clipInsteadOfFailForFloatingPointConversions; }
 
+void CalibDataBufferFormatterV3::WriteCalFactor(const CQuorra::Pair& cf, ValueForm form) {
+    switch (form) {
+        case ValueForm::signedFixed: {
+            const KAtt v = CQuorra::ConvertToKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
+            m_writer.WriteInt32(v.value);
+            m_writer.WriteFloat(v.unc);
+            break;
+        }
+        case ValueForm::unsignedFixed: {
+            const UKAtt v = CQuorra::ConvertToUKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
+            m_writer.WriteUInt32(v.value);
+            m_writer.WriteFloat(v.unc);
+            break;
+        }
+        case ValueForm::floating: {
+            const FKAtt v = CQuorra::ConvertToFKAtt(cf, FloatClip());
+            m_writer.WriteFloat(v.value);
+            m_writer.WriteFloat(v.unc);
+            break;
+        }
+    }
+}
+
+void CalibDataBufferFormatterV3::WriteComplex(const CQuorra::Triple& value) {
+    const ComplexFloat v = CQuorra::ConvertToComplexFloat(value, FloatClip());
+    m_writer.WriteFloat(v.re);
+    m_writer.WriteFloat(v.im);
+    m_writer.WriteFloat(v.unc);
+}
+
 void CalibDataBufferFormatterV3::WriteSensorId() {
     const CQuorra& set = Set();
     m_writer.BeginRecord(tagSensorId);
-    m_writer.WritePaddedText(set.m_sensorName);
-    m_writer.WritePaddedText(JoinIdentityField(set.m_stockNumber, set.m_attribute));
-    m_writer.WritePaddedText(JoinIdentityField(set.m_serialNumber, set.m_serialNumberInternal));
+    m_writer.WritePaddedStoredText(set.m_sensorName);
+    m_writer.WritePaddedStoredText(JoinIdentityField(set.m_stockNumber, set.m_attribute));
+    m_writer.WritePaddedStoredText(JoinIdentityField(set.m_serialNumber, set.m_serialNumberInternal));
 }
 
 void CalibDataBufferFormatterV3::WriteCalInfo() {
@@ -127,21 +157,10 @@ void CalibDataBufferFormatterV3::WriteAbso(bool asFloat) {
     m_writer.WriteInt32(static_cast<std::int32_t>(set.m_absoFreqs.size()));
     m_writer.WriteInt32(set.m_channelNumber);
     for (double f : set.m_absoFreqs) m_writer.WriteFloat(CQuorra::ConvertToFloat(f, FloatClip()));
-    const CQuorra::ClipFlags clip(FixedClip(), FloatClip());
     for (const auto& row : set.m_absoCF)
-        for (std::int32_t c = 0; c < set.m_channelNumber; ++c) {
+        for (std::int32_t c = 0; c < set.m_channelNumber; ++c)
             // Version 3 holds no absolute levels: level 0 of each frequency.
-            const CQuorra::Pair& cf = row[0][c];
-            if (asFloat) {
-                const FKAtt v = CQuorra::ConvertToFKAtt(cf, FloatClip());
-                m_writer.WriteFloat(v.value);
-                m_writer.WriteFloat(v.unc);
-            } else {
-                const KAtt v = CQuorra::ConvertToKAtt(cf, clip);
-                m_writer.WriteInt32(v.value);
-                m_writer.WriteFloat(v.unc);
-            }
-        }
+            WriteCalFactor(row[0][c], asFloat ? ValueForm::floating : ValueForm::signedFixed);
 }
 
 void CalibDataBufferFormatterV3::WriteRefl() {
@@ -153,12 +172,7 @@ void CalibDataBufferFormatterV3::WriteRefl() {
     for (double f : set.m_reflFreqs) m_writer.WriteFloat(CQuorra::ConvertToFloat(f, FloatClip()));
     for (double l : set.m_reflLevels) m_writer.WriteFloat(CQuorra::ConvertToFloat(l, FloatClip()));
     for (const auto& row : set.m_reflCoeffs)
-        for (const CQuorra::Triple& coeff : row) {
-            const ComplexFloat v = CQuorra::ConvertToComplexFloat(coeff, FloatClip());
-            m_writer.WriteFloat(v.re);
-            m_writer.WriteFloat(v.im);
-            m_writer.WriteFloat(v.unc);
-        }
+        for (const CQuorra::Triple& coeff : row) WriteComplex(coeff);
 }
 
 void CalibDataBufferFormatterV3::WriteTemp(bool asFloat) {
@@ -176,23 +190,12 @@ void CalibDataBufferFormatterV3::WriteTemp(bool asFloat) {
         else
             m_writer.WriteInt32(CQuorra::ConvertToFixedPoint(l, FixedClip()));
     }
-    const CQuorra::ClipFlags clip(FixedClip(), FloatClip());
     const std::size_t levels = set.m_tempLevels.size();
     for (const auto& row : set.m_tempCF)
         for (const auto& entry : row)
             for (std::int32_t c = 0; c < set.m_channelNumber; ++c)
-                for (std::size_t l = 0; l < levels; ++l) {
-                    const CQuorra::Pair& cf = entry[c][l];
-                    if (asFloat) {
-                        const FKAtt v = CQuorra::ConvertToFKAtt(cf, FloatClip());
-                        m_writer.WriteFloat(v.value);
-                        m_writer.WriteFloat(v.unc);
-                    } else {
-                        const UKAtt v = CQuorra::ConvertToUKAtt(cf, clip);
-                        m_writer.WriteUInt32(v.value);
-                        m_writer.WriteFloat(v.unc);
-                    }
-                }
+                for (std::size_t l = 0; l < levels; ++l)
+                    WriteCalFactor(entry[c][l], asFloat ? ValueForm::floating : ValueForm::unsignedFixed);
 }
 
 void CalibDataBufferFormatterV3::WriteLin(bool asFloat) {
@@ -233,13 +236,8 @@ void CalibDataBufferFormatterV3::WriteSPara() {
         m_writer.WriteInt32(static_cast<std::int32_t>(device.freqs.size()));
         for (double f : device.freqs) m_writer.WriteFloat(CQuorra::ConvertToFloat(f, FloatClip()));
         for (const auto& point : device.values)
-            for (const CQuorra::Triple& value : point) {  // S11, S12, S21, S22
-                const ComplexFloat v = CQuorra::ConvertToComplexFloat(value, FloatClip());
-                m_writer.WriteFloat(v.re);
-                m_writer.WriteFloat(v.im);
-                m_writer.WriteFloat(v.unc);
-            }
-        m_writer.WritePaddedText(device.mnemonic);
+            for (const CQuorra::Triple& value : point) WriteComplex(value);  // S11, S12, S21, S22
+        m_writer.WritePaddedStoredText(device.mnemonic);
     }
 }
 

@@ -44,6 +44,10 @@ protected:
 
     bool FixedClip() const;
     bool FloatClip() const;
+    // A (value, uncertainty) pair in one of the buffer's three element forms.
+    enum class ValueForm { signedFixed, unsignedFixed, floating };
+    void WriteCalFactor(const CQuorra::Pair& cf, ValueForm form);
+    void WriteComplex(const CQuorra::Triple& value);
 
     quorra_codec::V3RecordWriter m_writer;
 

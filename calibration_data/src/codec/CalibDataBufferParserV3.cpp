@@ -4,6 +4,7 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "codec/XmlNesting.h"
 #include "model/Charset.h"
 #include "model/QuorraErrors.h"
 
@@ -139,7 +140,9 @@ void CalibDataBufferParserV3::ApplySPara(const SParaPayload& view) {
 
 void CalibDataBufferParserV3::ApplyProperties(const PropertiesPayload& view) {
     if (view.xml.empty()) return;
-    std::istringstream xml(quorra_charset::ToUtf8(view.xml.str(), quorra_charset::isoLatin1));
+    const std::string text = quorra_charset::ToUtf8(view.xml.str(), quorra_charset::isoLatin1);
+    if (!XmlNestingWithin(text)) return;  // no real document nests that deep
+    std::istringstream xml(text);
     Tree tree;
     try {
         boost::property_tree::read_xml(xml, tree,

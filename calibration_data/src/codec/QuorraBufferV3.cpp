@@ -9,10 +9,11 @@ using quorra_codec::TranslateFailures;
 
 namespace {
 
-// Codes for failures other than the codec's own: 214 would be wrong for a
-// writer's internal fault, so writers report a failed property tree as 114.
-constexpr std::int32_t kFormatFailure = 114;
-constexpr std::int32_t kParseFailure = 201;
+// Codes for failures other than the codec's own: a writer can only fail in
+// its copy of the property tree (114), a reader on a buffer it cannot take
+// apart (201).
+constexpr std::int32_t kFormatFailure = quorra_error::propertySetFailed;
+constexpr std::int32_t kParseFailure = quorra_error::bufferNotParsable;
 
 template <typename Formatter>
 std::size_t Format(const CQuorra& set, char* buffer, std::size_t size) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <boost/locale/utf.hpp>
+
 #include "model/QuorraErrors.h"
 #include "codec/CalibDataBufferCommonV3.h"
 #include "model/Charset.h"
@@ -43,7 +45,27 @@ void V3RecordWriter::WritePaddedLatin1(const std::string& latin1) {
     std::memset(out + latin1.size(), 0, static_cast<std::size_t>(padded - latin1.size()));
 }
 
-void V3RecordWriter::WritePaddedText(const std::string& utf8) { WritePaddedLatin1(quorra_charset::FromUtf8(utf8, quorra_charset::isoLatin1)); }
+void V3RecordWriter::WritePaddedText(const std::string& utf8) {
+    WritePaddedLatin1(quorra_charset::FromUtf8(utf8, quorra_charset::isoLatin1));
+}
+
+namespace {
+bool IsUtf8(const std::string& text) {
+    namespace utf = boost::locale::utf;
+    for (auto p = text.begin(); p != text.end();) {
+        const utf::code_point c = utf::utf_traits<char>::decode(p, text.end());
+        if (c == utf::illegal || c == utf::incomplete) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void V3RecordWriter::WritePaddedStoredText(const std::string& text) {
+    if (IsUtf8(text))
+        WritePaddedText(text);
+    else
+        WritePaddedLatin1(text);
+}
 
 std::size_t V3RecordWriter::Finish(char revision) {
     const std::uint64_t dataLength = m_position;

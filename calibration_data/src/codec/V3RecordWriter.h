@@ -22,11 +22,14 @@ public:
     void WritePaddedLatin1(const std::string& latin1);
     // Converts from UTF-8 to ISO-8859-1 first.
     void WritePaddedText(const std::string& utf8);
+    // For the texts a data set keeps as the caller gave them (identity strings,
+    // mnemonics), which the reader stores back unconverted: converted like
+    // WritePaddedText when they are UTF-8, else written as they are, so that
+    // ISO-8859-1 bytes are not dropped.
+    void WritePaddedStoredText(const std::string& text);
 
     // Writes the header and the trailer; returns the total length.
     std::size_t Finish(char revision);
-
-    std::uint64_t Position() const { return m_position; }
 
 private:
     unsigned char* Reserve(std::uint64_t bytes);

@@ -4,7 +4,7 @@
 The bytes are assembled here from the buffer layout alone (header, chain of
 tagged records, padded ISO-8859-1 texts, fixed point = value * 2**30, CRC-32
 trailer without final inversion), independently of the library's writer.
-The data sets described below are rebuilt by hand in v3_golden_test.cpp.
+The data sets described below are rebuilt by hand in v3_test_support.h.
 
 Usage: make_v3_buffers.py <output folder>
 """

@@ -48,6 +48,17 @@ TEST(Checksum, CoversTheFileFromTheOffsetOnly) {
   EXPECT_EQ(CChecksum().Compute(file.get(), 236), 0x340BC6D9u);
 }
 
+TEST(Checksum, StartsAtTheOffsetWhereverTheFileStood) {
+  CScratchFolder folder;
+  WriteBytes(folder / "f.bin", ToBytes("123456789"));
+  File file = Open(folder / "f.bin");
+  for (long position : {9L, 4L}) {
+    SCOPED_TRACE(position);
+    ASSERT_EQ(std::fseek(file.get(), position, SEEK_SET), 0);
+    EXPECT_EQ(CChecksum().Compute(file.get(), 0), 0x340BC6D9u);
+  }
+}
+
 TEST(Checksum, AgreesWithZlibOverRandomData) {
   CScratchFolder folder;
   std::mt19937 random(20240611);

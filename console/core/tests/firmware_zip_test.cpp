@@ -211,6 +211,7 @@ TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
   char piece[4];
   EXPECT_EQ(ZipUnzipToMemory(handle_, 0, piece, 0), ZipResult::kBadArguments);
   EXPECT_EQ(ZipUnzipToMemory(handle_, 0, nullptr, 4), ZipResult::kBadArguments);
+  for (int index : {-1, 9}) EXPECT_EQ(ZipUnzipToMemory(handle_, index, piece, 4), ZipResult::kBadArguments) << index;
 }
 
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {

@@ -4,24 +4,11 @@
 #include <chrono>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace {
 constexpr std::uint8_t kDownloadType = 0x10;
 
-// The CRC-32 register (reflected polynomial 0xEDB88320), without the final
-// inversion: what the boot loader compares with the checksum it was given.
-const std::uint32_t* CrcTable() {
-  static std::uint32_t table[256];
-  static const bool ready = [] {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    return true;
-  }();
-  (void)ready;
-  return table;
-}
 
 void PutText(std::uint8_t* data, std::uint32_t& len, const std::string& text, std::uint32_t field) {
   std::uint8_t reply[16] = {};
@@ -138,6 +125,7 @@ void SimSensor::Detach(Mode returnAs, bool reattach) {
   downloading_ = false;
   dataCv_.notify_all();
   Emit(USB_EVENT_DEVICEREMOVECOMPLETE, oldPath);
+  if (timing_.nodesChangedEvents) Emit(USB_EVENT_DEVNODES_CHANGED, "");
   reattachPending_ = reattach && !faults_.noReattach;
   reattachAs_ = returnAs;
   reattachAt_ = clock_->NowMs() + timing_.reattachMs;
@@ -178,6 +166,7 @@ void SimSensor::ServiceLocked(std::uint64_t now) {
     mode_ = reattachAs_;
     attached_ = true;
     Emit(USB_EVENT_DEVICEARRIVAL, PathLocked());
+    if (timing_.nodesChangedEvents) Emit(USB_EVENT_DEVNODES_CHANGED, "");
   }
   if (programming_ && !committed_ && PhaseStatus(4, now) == 1) {
     // Manifestation done: the new image is the sensor's firmware from now on.
@@ -448,6 +437,7 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
           programming_ = false;
           committed_ = false;
           image_.clear();
+          image_.reserve(std::min<std::size_t>(size_, 64u << 20));  // the host names the size
           payloadBytes_ = 0;
           crc_ = 0xFFFFFFFFu;
           return USBIO_ERR_SUCCESS;
@@ -523,10 +513,9 @@ int SimSensor::ProgressPercent(std::uint64_t now) const {
 }
 
 void SimSensor::ReceivePayload(const std::uint8_t* data, std::uint32_t len) {
-  const std::uint32_t* table = CrcTable();
-  std::uint32_t crc = crc_;
-  for (std::uint32_t i = 0; i < len; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFF];
-  crc_ = crc;
+  // The boot loader compares the CRC-32 register without its final
+  // inversion; zlib's crc32 keeps the inverted register between calls.
+  crc_ = ~static_cast<std::uint32_t>(::crc32(~crc_ & 0xFFFFFFFFu, data, len));
   if (image_.size() < size_) {
     const std::size_t keep = std::min<std::size_t>(len, size_ - image_.size());
     image_.insert(image_.end(), data, data + keep);
@@ -546,7 +535,7 @@ UsbStatus SimSensor::BulkTransfer(std::uint64_t generation, std::uint8_t endpoin
     SimTranscriptEntry e;
     e.kind = SimTranscriptEntry::BulkOut;
     e.length = len;
-    e.bytes.assign(data, data + len);
+    e.bytes.assign(data, data + std::min<std::size_t>(len, transcript_.BulkLimit()));
     transcript_.Add(std::move(e));
     if (mode_ == Mode::BootLoader) {
       if (!downloading_) {

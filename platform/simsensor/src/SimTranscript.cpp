@@ -38,3 +38,8 @@ void SimTranscript::SetBulkLimit(std::size_t limit) {
   std::lock_guard<std::mutex> lock(mutex_);
   bulkLimit_ = limit;
 }
+
+std::size_t SimTranscript::BulkLimit() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bulkLimit_;
+}

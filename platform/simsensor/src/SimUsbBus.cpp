@@ -106,11 +106,13 @@ int SimUsbBus::Subscribe(EventHandler handler) {
 }
 
 void SimUsbBus::Unsubscribe(int id) {
+  std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   subscribers_.erase(id);
 }
 
 void SimUsbBus::Dispatch(const UsbDeviceEvent& event) {
+  std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
   std::map<int, EventHandler> subscribers;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -76,7 +76,7 @@ UsbStatus CUsbIo::GetDriverInfo(USBIO_DRIVER_INFO* info) {
   if (!device_ || !backend_) return USBIO_ERR_DEVICE_NOT_OPEN;
   if (!info) return USBIO_ERR_INVALID_PARAMETER;
   const UsbDriverVersion version = backend_->DriverVersion();
-  info->APIVersion = USBIO_API_VERSION;
+  info->APIVersion = version.apiVersion;
   info->DriverVersion = version.driverVersion;
   info->DriverBuildNumber = version.buildNumber;
   info->Flags = 0;

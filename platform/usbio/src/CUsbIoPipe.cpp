@@ -71,8 +71,9 @@ UsbStatus CUsbIoPipe::Transfer(CUsbIoBuf* buf, std::uint32_t timeoutMs) {
   if (!bound_ || !device_) return USBIO_ERR_PIPE_NOT_BOUND;
   if (!buf || buf->NumberOfBytesToTransfer > buf->Size()) return USBIO_ERR_INVALID_PARAMETER;
   std::uint32_t len = buf->NumberOfBytesToTransfer;
-  const UsbStatus status =
-      device_->BulkTransfer(endpoint_, static_cast<std::uint8_t*>(buf->Buffer()), len, timeoutMs);
+  UsbStatus status = device_->BulkTransfer(endpoint_, static_cast<std::uint8_t*>(buf->Buffer()), len, timeoutMs);
+  // Data that came in before the time ran out is data.
+  if (status == USBIO_ERR_TIMEOUT && len > 0 && (endpoint_ & 0x80)) status = USBIO_ERR_SUCCESS;
   buf->BytesTransferred = len;
   buf->Status = status;
   return status;

@@ -68,14 +68,22 @@ bool CUsbIoThread::CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors)
   return ++consecutiveErrors <= maxErrorCount_;
 }
 
-void CUsbIoReader::ThreadRoutine() {
-  std::uint32_t errors = 0;
-  while (!terminate_) {
-    CUsbIoBuf* buf = pool_.Get();
-    if (!buf) break;
+CUsbIoBuf* CUsbIoThread::NextBuffer() {
+  CUsbIoBuf* buf = pool_.Get();
+  if (buf) {
     buf->NumberOfBytesToTransfer = buf->Size();
     buf->BytesTransferred = 0;
     buf->Status = USBIO_ERR_SUCCESS;
+    buf->OperationFinished = false;
+  }
+  return buf;
+}
+
+void CUsbIoReader::ThreadRoutine() {
+  std::uint32_t errors = 0;
+  while (!terminate_) {
+    CUsbIoBuf* buf = NextBuffer();
+    if (!buf) break;
     ProcessBuffer(buf);
     Transfer(buf, kReadPollMs);
     bool goOn = true;
@@ -94,12 +102,8 @@ void CUsbIoReader::ThreadRoutine() {
 void CUsbIoWriter::ThreadRoutine() {
   std::uint32_t errors = 0;
   while (!terminate_) {
-    CUsbIoBuf* buf = pool_.Get();
+    CUsbIoBuf* buf = NextBuffer();
     if (!buf) break;
-    buf->NumberOfBytesToTransfer = buf->Size();
-    buf->BytesTransferred = 0;
-    buf->Status = USBIO_ERR_SUCCESS;
-    buf->OperationFinished = false;
     ProcessBuffer(buf);
     // A buffer the fill hook left empty carries nothing for the wire; without
     // this the thread would spin on empty buffers for ever.

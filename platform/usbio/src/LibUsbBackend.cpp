@@ -104,7 +104,9 @@ std::string PathOf(libusb_device* dev) {
 // thread so that an abort can cancel them.
 class LibUsbDevice : public IUsbDevice {
  public:
-  LibUsbDevice(libusb_device_handle* handle, std::string path) : handle_(handle), path_(std::move(path)) {
+  // owner keeps the libusb context (and its event thread) alive while the device is open.
+  LibUsbDevice(std::shared_ptr<void> owner, libusb_device_handle* handle, std::string path)
+      : owner_(std::move(owner)), handle_(handle), path_(std::move(path)) {
     libusb_set_auto_detach_kernel_driver(handle_, 1);
   }
   ~LibUsbDevice() override {
@@ -259,6 +261,7 @@ class LibUsbDevice : public IUsbDevice {
     configIndex_ = -1;
   }
 
+  std::shared_ptr<void> owner_;
   libusb_device_handle* handle_;
   std::string path_;
   mutable std::mutex mutex_;
@@ -268,7 +271,7 @@ class LibUsbDevice : public IUsbDevice {
   int configIndex_ = -1;
 };
 
-class LibUsbBackend : public IUsbBackend {
+class LibUsbBackend : public IUsbBackend, public std::enable_shared_from_this<LibUsbBackend> {
  public:
   LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : ctx_(ctx), config_(std::move(config)) {
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
@@ -326,7 +329,7 @@ class LibUsbBackend : public IUsbBackend {
       if (r < 0) {
         status = MapLibusbError(r, UsbTransferKind::Other);
       } else {
-        device = std::make_shared<LibUsbDevice>(handle, path);
+        device = std::make_shared<LibUsbDevice>(shared_from_this(), handle, path);
         status = USBIO_ERR_SUCCESS;
       }
     }
@@ -337,7 +340,7 @@ class LibUsbBackend : public IUsbBackend {
 
   UsbDriverVersion DriverVersion() const override {
     const libusb_version* v = libusb_get_version();
-    return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro};
+    return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro, USBIO_API_VERSION};
   }
 
   int Subscribe(EventHandler handler) override {
@@ -348,6 +351,7 @@ class LibUsbBackend : public IUsbBackend {
   }
 
   void Unsubscribe(int id) override {
+    std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
     std::lock_guard<std::mutex> lock(subscriberMutex_);
     subscribers_.erase(id);
   }
@@ -360,6 +364,7 @@ class LibUsbBackend : public IUsbBackend {
     UsbDeviceEvent e;
     e.code = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? USB_EVENT_DEVICEARRIVAL : USB_EVENT_DEVICEREMOVECOMPLETE;
     e.devicePath = PathOf(dev);
+    std::lock_guard<std::recursive_mutex> dispatching(backend->dispatchMutex_);
     std::map<int, EventHandler> subscribers;
     {
       std::lock_guard<std::mutex> lock(backend->subscriberMutex_);
@@ -378,6 +383,8 @@ class LibUsbBackend : public IUsbBackend {
   std::map<std::string, std::weak_ptr<IUsbDevice>> open_;
   std::mutex subscriberMutex_;
   std::map<int, EventHandler> subscribers_;
+  // Held while handlers run, so that Unsubscribe waits for a call in progress.
+  std::recursive_mutex dispatchMutex_;
   int nextId_ = 0;
 };
 

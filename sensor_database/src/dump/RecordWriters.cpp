@@ -4,8 +4,6 @@
 #include "dump/DumpFormat.h"
 #include "vellix/SensorRecords.h"
 
-#include <boost/tuple/tuple_io.hpp>
-
 #include <ostream>
 
 using vellix::dump::MarkedNumber;
@@ -25,15 +23,10 @@ std::array<MarkedNumber, N> NullForNaN(const std::array<double, N>& values) {
     return marked;
 }
 
-// The writers that print booleans switch the stream to their text form, and
-// those that print fixed groups set the group format, so that a record
-// prints the same alone as inside the whole dump. Both stay on the stream.
+// The writers that print booleans switch the stream to their text form
+// themselves, so that a record prints the same alone as inside the whole
+// dump. The setting stays on the caller's stream.
 void UseTextBooleans(std::ostream& os) { os << std::boolalpha; }
-
-void UseBracketGroups(std::ostream& os) {
-    os << boost::tuples::set_open('[') << boost::tuples::set_close(']')
-       << boost::tuples::set_delimiter(',');
-}
 
 }  // namespace
 
@@ -44,7 +37,6 @@ std::ostream& operator<<(std::ostream& os, const sensordb_version_t& version) {
 
 std::ostream& operator<<(std::ostream& os, const ddt_def_t& ddt) {
     UseTextBooleans(os);
-    UseBracketGroups(os);
     RecordBlock(os, nullptr, kSensorPartIndent)
         .Field("usbtmc", ddt.usbtmc)
         .Field("highspeed", ddt.highspeed)
@@ -113,14 +105,12 @@ std::ostream& operator<<(std::ostream& os, const sensor_data_hardware_t& hw) {
 
 std::ostream& operator<<(std::ostream& os, const sensor_data_usb_t& usb) {
     UseTextBooleans(os);
-    UseBracketGroups(os);
     RecordBlock(os, "usb", kSensorPartIndent).Field("pid", usb.pid).Field("ddt", usb.ddt).End();
     return os;
 }
 
 std::ostream& operator<<(std::ostream& os, const sensor_data_calibration_t& cal) {
     UseTextBooleans(os);
-    UseBracketGroups(os);
     RecordBlock(os, "calibration", kSensorPartIndent)
         .Field("channels", cal.channels)
         .Field("pseudochannels", cal.pseudochannels)
@@ -156,7 +146,6 @@ namespace vellix {
 
 void WritePerftestBlock(std::ostream& os, const sensor_data_perftest_t& pt) {
     UseTextBooleans(os);
-    UseBracketGroups(os);
 
     const std::array<MarkedNumber, 2> clip{{{pt.calfreqsclip[0], nullptr, "-1e30", "1e30"},
                                             {pt.calfreqsclip[1], nullptr, "-1e30", "1e30"}}};
@@ -221,7 +210,6 @@ void WritePerftestBlock(std::ostream& os, const sensor_data_perftest_t& pt) {
 }  // namespace vellix
 
 std::ostream& operator<<(std::ostream& os, const sensor_data_limits_t& limits) {
-    UseBracketGroups(os);
     RecordBlock(os, "limits", kSensorPartIndent)
         .Field("freq", limits.freq)
         .Field("power", limits.power)

@@ -2,6 +2,7 @@
 
 #include <boost/math/special_functions/round.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellix::grammar {
@@ -21,10 +22,10 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
     if (!(start < limit)) {
         return true;  // a start above the stop yields nothing
     }
-    if ((limit - start) / step > static_cast<double>(kMaxRangeValues)) {
+    const std::size_t kept = values.size();
+    if ((limit - start) / step > static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
         return false;
     }
-    const std::size_t kept = values.size();
     for (double value = start; value < limit;) {
         if (!std::isfinite(value * rounder.resolution)) {
             values.resize(kept);
@@ -32,7 +33,7 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
         }
         values.push_back(rounder(value));
         const double next = value + step;
-        if (next == value || values.size() - kept > kMaxRangeValues) {
+        if (next == value || values.size() > kMaxRangeValues) {
             values.resize(kept);
             return false;
         }

@@ -8,7 +8,9 @@
 std::uint32_t CChecksum::Compute(std::FILE* file, std::int32_t offset) {
   constexpr std::size_t kPieceSize = 64 * 1024;
   if (file == nullptr || offset < 0) return 0;
-  if (offset != 0 && fseeko(file, offset, SEEK_SET) != 0) return 0;
+  // Always from the offset, also for 0: the caller may have read the file
+  // (its size, say) before.
+  if (fseeko(file, offset, SEEK_SET) != 0) return 0;
   std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kPieceSize]);
   if (!piece) return 0;
   // zlib's crc32 inverts on entry and exit, so it carries the complemented

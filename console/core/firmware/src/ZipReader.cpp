@@ -227,7 +227,8 @@ class ZipReader {
   std::uint32_t UnzipToMemory(int index, void* buffer, std::uint32_t length) {
     // A call that may deliver nothing could never tell data from the end.
     if (buffer == nullptr || length == 0) return kBadArguments;
-    if (index != openItem_) {
+    // Index -1 names no item, also while no item is open.
+    if (index != openItem_ || index == -1) {
       EndItem();
       ZipItem item{};
       const std::uint32_t result = PositionAndGet(index, &item);

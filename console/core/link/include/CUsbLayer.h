@@ -111,7 +111,7 @@ class CUsbLayer : public CInterface {
   // Device side.
   int Scan(bool askUser);
   int SelectDevice(bool askUser);
-  bool IsSelecting() const { return m_selecting; }
+  bool IsSelecting() const { return m_selecting.load(); }
   USB_DEVICE_ENTRY* SelectEntry(int position);
   int GetDeviceCount() const { return static_cast<int>(m_entries.size()); }
   const USB_DEVICE_ENTRY* GetEntry(int position) const;
@@ -143,6 +143,11 @@ class CUsbLayer : public CInterface {
   void Log(const char* format, ...) CONSOLE_PRINTF_FORMAT(2, 3);
   void ReportError(UsbStatus code, const char* operation);
   static std::string GetErrorText(UsbStatus code);
+  // The device descriptor read last, field by field, into the log.
+  void LogDeviceDescriptor();
+  // Lines of 16 bytes: offset, the bytes in hex (a gap after every fourth),
+  // and the bytes as characters.
+  void LogHexDump(const std::uint8_t* bytes, std::size_t length);
 
   // Pipe side.
   bool StartFileWrite(const char* path, std::int32_t offset);
@@ -192,7 +197,7 @@ class CUsbLayer : public CInterface {
   void OnReceived(const std::uint8_t* bytes, std::uint32_t count);
   void OnReaderEnd();
   void OnWriterEnd();
-  const std::string& PipeName() const { return m_pipeName; }
+  std::string PipeName() const;
 
   CUsbIoPipe& Pipe(int kind);
   bool ReadConfigurationInfo(USBIO_CONFIGURATION_INFO& info, const char* operation);
@@ -227,7 +232,7 @@ class CUsbLayer : public CInterface {
   bool m_opened = false, m_configured = false, m_resetDone = false;
   int m_mode = kModeUnknown;
   int m_scanDepth = 0;
-  bool m_selecting = false;
+  std::atomic<bool> m_selecting{false};
   int m_timerId = 0;
   int m_notification = 0;
   std::atomic<UsbStatus> m_tolerated{0};

@@ -88,6 +88,55 @@ std::string CUsbLayer::GetErrorText(UsbStatus code) {
   return text;
 }
 
+void CUsbLayer::LogDeviceDescriptor() {
+  const USB_DEVICE_DESCRIPTOR& d = m_deviceDescriptor;
+  Log("\r\n");
+  Log("Device Descriptor:\r\n");
+  if (d.bLength != sizeof d) {
+    Log("Invalid Descriptor size!\r\n");
+    LogHexDump(reinterpret_cast<const std::uint8_t*>(&d), sizeof d);
+    return;
+  }
+  auto dec = [this](const char* name, unsigned value) { Log("%-19s:   %02u\r\n", name, value); };
+  auto hex2 = [this](const char* name, unsigned value) { Log("%-19s: 0x%02X\r\n", name, value); };
+  auto hex4 = [this](const char* name, unsigned value) { Log("%-19s: 0x%04X\r\n", name, value); };
+  auto text = [this](const char* name, const std::string& value) { Log("%-19s: %s\r\n", name, value.c_str()); };
+  dec("bLength", d.bLength);
+  hex2("bDescriptorType", d.bDescriptorType);
+  hex4("bcdUSB", d.bcdUSB);
+  hex2("bDeviceClass", d.bDeviceClass);
+  hex2("bDeviceSubClass", d.bDeviceSubClass);
+  hex2("bDeviceProtocol", d.bDeviceProtocol);
+  dec("bMaxPacketSize0", d.bMaxPacketSize0);
+  hex4("idVendor", d.idVendor);
+  hex4("idProduct", d.idProduct);
+  hex4("bcdDevice", d.bcdDevice);
+  dec("iManufacturer", d.iManufacturer);
+  dec("iProduct", d.iProduct);
+  dec("iSerialNumber", d.iSerialNumber);
+  text("Manufacturer", m_manufacturer);
+  text("Product", m_product);
+  text("Serialnumber", m_serial);
+  dec("bNumConfigurations", d.bNumConfigurations);
+}
+
+void CUsbLayer::LogHexDump(const std::uint8_t* bytes, std::size_t length) {
+  if (!bytes || length == 0) {
+    Log("HexDump buffer length: 0\r\n");
+    return;
+  }
+  for (std::size_t offset = 0; offset < length; offset += 16) {
+    std::string line = FormatC("%04X: ", static_cast<unsigned>(offset));
+    std::string chars;
+    for (std::size_t i = offset; i < offset + 16 && i < length; ++i) {
+      line += FormatC("%02X ", bytes[i]);
+      if ((i - offset) % 4 == 3) line += ' ';
+      chars += (bytes[i] < 32 || bytes[i] > 127) ? '.' : static_cast<char>(bytes[i]);
+    }
+    Log("%s\r\n", (line + chars).c_str());
+  }
+}
+
 std::string CUsbLayer::GetLastErrorText() const {
   std::lock_guard<std::recursive_mutex> lock(m_logMutex);
   return m_errorText;
@@ -465,7 +514,6 @@ int CUsbLayer::Initialize(CMessageWindow* owner, bool askUser) {
   ClearLogText();
   if (m_opened) Close();
   if (owner) SetOwnerWindow(owner);
-  UnregisterNotification();
   RegisterNotification();
   const int n = Scan(askUser);
   if (n == 0) {
@@ -496,7 +544,10 @@ bool CUsbLayer::Rescan(bool askUser) {
   m_mode = kModeUnknown;
   m_lastChosen = -1;
   if (Scan(askUser) == 0) return false;
-  if (m_logWindow.load()) Log("\r\nDevice number: %d\r\n", m_current);
+  if (m_logWindow.load()) {
+    Log("\r\nDevice number: %d\r\n", m_current);
+    LogDeviceDescriptor();
+  }
   OpenConfigured(-1);
   m_current = m_lastChosen;
   CMessageWindow* owner = m_owner.load();
@@ -516,6 +567,7 @@ void CUsbLayer::Reconnect(bool askUser) {
 bool CUsbLayer::RegisterNotification() {
   CMessageWindow* owner = m_owner.load();
   if (!owner || !owner->IsWindow()) return false;
+  UnregisterNotification();  // registering again replaces, never doubles, the events
   // The backend calls on its own thread: the event only travels on as a
   // posted message, so the GUI thread handles it and nothing waits for it.
   m_notification = CUsbIo::RegisterDeviceNotification([this](const UsbDeviceEvent& event) {

@@ -142,7 +142,10 @@ void CUsbLayer::StartReader() {
     Log("Error in getting pipe info\r\n");
     return;
   }
-  m_pipeName = FormatC("Pipe 0x%02X: ", m_inEndpoint);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_logMutex);
+    m_pipeName = FormatC("Pipe 0x%02X: ", m_inEndpoint);
+  }
   m_reader.FreeBuffers();
   if (!m_reader.AllocateBuffers(std::max<std::uint32_t>(m_readBufferSize, 1), kReadBuffers)) {
     Log("Cannot allocate buffers.\r\n");
@@ -156,6 +159,11 @@ void CUsbLayer::StartReader() {
     return;
   }
   Log("Read thread started\r\n");
+}
+
+std::string CUsbLayer::PipeName() const {
+  std::lock_guard<std::recursive_mutex> lock(m_logMutex);
+  return m_pipeName;
 }
 
 void CUsbLayer::OnReceived(const std::uint8_t* bytes, std::uint32_t count) {
@@ -307,7 +315,8 @@ bool CUsbLayer::Flush() {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     text.swap(m_pending);
   }
-  const int written = Write(text.data(), static_cast<int>(text.size()));
+  // Started before the write, so that a quick reply is not measured against
+  // the previous start.
   m_response.Start();
-  return written > 0;
+  return Write(text.data(), static_cast<int>(text.size())) > 0;
 }

@@ -26,6 +26,8 @@ struct SimTiming {
   std::uint32_t inPacketSize = 0;
   // Interfaces in the configuration (only the first carries the pipes).
   int interfaceCount = 1;
+  // Also report "device nodes changed" with every removal and arrival.
+  bool nodesChangedEvents = false;
 };
 
 class SimSensor {

@@ -26,6 +26,7 @@ class SimTranscript {
   void Clear();
   // Bulk payloads are recorded up to this many bytes each (streams stay cheap).
   void SetBulkLimit(std::size_t limit);
+  std::size_t BulkLimit() const;
 
  private:
   mutable std::mutex mutex_;

@@ -29,7 +29,9 @@ class SimUsbBus : public IUsbBackend, public std::enable_shared_from_this<SimUsb
   std::string Name() const override { return "simulated"; }
   std::vector<std::string> EnumerateSensors() override;
   std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override;
-  UsbDriverVersion DriverVersion() const override { return {0x0100, 1}; }
+  UsbDriverVersion DriverVersion() const override { return {0x0100, 1, apiVersion_}; }
+  // What the simulated driver reports as its API version.
+  void SetApiVersion(std::uint16_t version) { apiVersion_ = version; }
   int Subscribe(EventHandler handler) override;
   void Unsubscribe(int id) override;
 
@@ -40,8 +42,11 @@ class SimUsbBus : public IUsbBackend, public std::enable_shared_from_this<SimUsb
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<SimSensor>> sensors_;
   std::map<int, EventHandler> subscribers_;
+  // Held while handlers run, so that Unsubscribe waits for a call in progress.
+  std::recursive_mutex dispatchMutex_;
   int nextId_ = 0;
   int clockListener_ = 0;
+  std::atomic<std::uint16_t> apiVersion_{USBIO_API_VERSION};
   std::atomic<bool> stop_{false};
   std::thread pump_;
 };

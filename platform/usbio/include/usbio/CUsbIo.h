@@ -56,8 +56,9 @@ class CUsbIo {
   static void UnregisterDeviceNotification(int id);
 
  protected:
-  std::shared_ptr<IUsbDevice> device_;
+  // The backend outlives the device object it made (members go in reverse).
   std::shared_ptr<IUsbBackend> backend_;
+  std::shared_ptr<IUsbDevice> device_;
   std::string path_;
 
  private:

@@ -37,7 +37,9 @@ class CUsbIoThread : public CUsbIoPipe {
   CUsbIoBufPool pool_;
   std::atomic<bool> terminate_{false};
   std::uint32_t maxErrorCount_ = 3;
-  // Runs one buffer through the pipe; false once the thread must end.
+  // The next buffer of the ring, reset for a transfer of its full size.
+  CUsbIoBuf* NextBuffer();
+  // Counts a transfer's outcome; false once the thread must end.
   bool CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors);
 
  private:

@@ -55,6 +55,7 @@ class IUsbDevice {
 struct UsbDriverVersion {
   std::uint16_t driverVersion = 0;
   std::uint32_t buildNumber = 0;
+  std::uint16_t apiVersion = USBIO_API_VERSION;
 };
 
 class IUsbBackend {
@@ -68,6 +69,7 @@ class IUsbBackend {
   virtual UsbDriverVersion DriverVersion() const = 0;
   // Handlers run on a thread of the backend; they must not block on the GUI.
   virtual int Subscribe(EventHandler handler) = 0;
+  // Once it returns, the handler is not running and is never called again.
   virtual void Unsubscribe(int id) = 0;
 };
 

@@ -9,8 +9,8 @@
 class CChecksum {
  public:
   virtual ~CChecksum() = default;
-  // Over the file from offset to its end. 0 when the offset is negative, the
-  // seek fails or no buffer could be had.
+  // Over the file from offset to its end, wherever the file stood before.
+  // 0 when the offset is negative, the seek fails or no buffer could be had.
   std::uint32_t Compute(std::FILE* file, std::int32_t offset);
 
  private:

@@ -1,0 +1,3 @@
+#include "sparam/SParameterCommon.h"
+
+SParameterCommon::~SParameterCommon() = default;

@@ -1,0 +1,68 @@
+#include "v2/BoundedWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <boost/locale/utf.hpp>
+
+#include "model/Charset.h"
+#include "model/QuorraErrors.h"
+
+namespace quorra_v2 {
+
+namespace {
+
+bool IsUtf8(const std::string& text) {
+    namespace utf = boost::locale::utf;
+    for (auto p = text.begin(); p != text.end();) {
+        const utf::code_point c = utf::utf_traits<char>::decode(p, text.end());
+        if (c == utf::illegal || c == utf::incomplete) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BoundedWriter::Start(unsigned char* destination, std::size_t capacity) {
+    m_destination = destination;
+    m_capacity = destination != nullptr ? capacity : 0;
+    m_position = 0;
+}
+
+unsigned char* BoundedWriter::Reserve(std::uint64_t bytes) {
+    if (bytes > m_capacity - std::min(m_position, m_capacity)) quorra_error::Throw(quorra_error::bufferTooSmall);
+    unsigned char* at = m_destination + m_position;
+    m_position += bytes;
+    return at;
+}
+
+void BoundedWriter::WriteUInt32(std::uint32_t value) {
+    unsigned char* at = Reserve(4);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void BoundedWriter::WriteFloat(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    WriteUInt32(bits);
+}
+
+void BoundedWriter::WritePaddedLatin1(const std::string& latin1) {
+    const std::uint64_t padded = (static_cast<std::uint64_t>(latin1.size()) & ~std::uint64_t{3}) + 4;
+    unsigned char* out = Reserve(padded);
+    std::memcpy(out, latin1.data(), latin1.size());
+    std::memset(out + latin1.size(), 0, static_cast<std::size_t>(padded - latin1.size()));
+}
+
+void BoundedWriter::WritePaddedText(const std::string& utf8) {
+    WritePaddedLatin1(quorra_charset::FromUtf8(utf8, quorra_charset::isoLatin1));
+}
+
+void BoundedWriter::WritePaddedStoredText(const std::string& text) {
+    if (IsUtf8(text))
+        WritePaddedText(text);
+    else
+        WritePaddedLatin1(text);
+}
+
+}  // namespace quorra_v2

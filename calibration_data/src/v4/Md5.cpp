@@ -1,0 +1,102 @@
+#include "v4/Md5.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace quorra_v4 {
+
+namespace {
+
+// Per-round shift amounts and the sine-derived constants of RFC 1321.
+const std::uint8_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+const std::uint32_t kSine[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+std::uint32_t RotateLeft(std::uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+
+class Md5 {
+public:
+    void Block(const unsigned char* block) {
+        std::uint32_t m[16];
+        for (int i = 0; i < 16; ++i)
+            m[i] = static_cast<std::uint32_t>(block[4 * i]) | static_cast<std::uint32_t>(block[4 * i + 1]) << 8 |
+                   static_cast<std::uint32_t>(block[4 * i + 2]) << 16 |
+                   static_cast<std::uint32_t>(block[4 * i + 3]) << 24;
+        std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+        for (unsigned i = 0; i < 64; ++i) {
+            std::uint32_t f;
+            unsigned g;
+            if (i < 16) {
+                f = (b & c) | (~b & d);
+                g = i;
+            } else if (i < 32) {
+                f = (d & b) | (~d & c);
+                g = (5 * i + 1) % 16;
+            } else if (i < 48) {
+                f = b ^ c ^ d;
+                g = (3 * i + 5) % 16;
+            } else {
+                f = c ^ (b | ~d);
+                g = (7 * i) % 16;
+            }
+            const std::uint32_t rotated = RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
+            a = d;
+            d = c;
+            c = b;
+            b = b + rotated;
+        }
+        m_state[0] += a;
+        m_state[1] += b;
+        m_state[2] += c;
+        m_state[3] += d;
+    }
+
+    std::string Hex() const {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(32);
+        for (std::uint32_t word : m_state)
+            for (int byte = 0; byte < 4; ++byte) {
+                const unsigned value = (word >> (8 * byte)) & 0xFF;
+                out += digits[value >> 4];
+                out += digits[value & 0xF];
+            }
+        return out;
+    }
+
+private:
+    std::uint32_t m_state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+};
+
+}  // namespace
+
+std::string Md5Hex(const char* data, std::size_t size) {
+    Md5 md5;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::size_t whole = size - size % 64;
+    for (std::size_t at = 0; at < whole; at += 64) md5.Block(bytes + at);
+    // The tail, a 1 bit, zeros and the bit length in 64 bits little-endian.
+    unsigned char tail[128] = {};
+    const std::size_t rest = size - whole;
+    if (rest > 0) std::memcpy(tail, bytes + whole, rest);
+    tail[rest] = 0x80;
+    const std::size_t tailSize = rest < 56 ? 64 : 128;
+    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
+    for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    md5.Block(tail);
+    if (tailSize == 128) md5.Block(tail + 64);
+    return md5.Hex();
+}
+
+}  // namespace quorra_v4

@@ -1,0 +1,85 @@
+#include "CTessalyApp.h"
+
+#include <cstdio>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/snglinst.h>
+
+#include "AppFolders.h"
+#include "CCommandSwitches.h"
+#include "CIniFile.h"
+#include "CTessalyDlg.h"
+#include "MessageBox.h"
+#include "SectionNumbers.h"
+#include "WxMessageBox.h"
+
+namespace {
+
+CWxMessageBox g_messageBox;
+
+}  // namespace
+
+bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string& dataFolder)
+{
+    if (!checker.Create("tessaly-console.lock", wxString::FromUTF8(dataFolder)))
+        return false;
+    return checker.IsAnotherRunning();
+}
+
+bool CTessalyApp::OnInit()
+{
+    // The switches are the console's own: the toolkit's command-line
+    // parser is left out.
+    wxInitAllImageHandlers();
+    SetMessageBox(&g_messageBox);
+    return true;
+}
+
+int CTessalyApp::OnRun()
+{
+    InitInstance();
+    return m_exitCode;
+}
+
+bool CTessalyApp::InitInstance()
+{
+    DeleteIniStore();  // no store until the first setting is read
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i].utf8_string());
+    CAppPaths& paths = AppPaths();
+    paths.Init(CAppPaths::RunningProgramFile(argc > 0 ? argv[0].utf8_str().data() : nullptr),
+               GetTessalyDataFolder());
+    CAppPaths::CreateFolderPath(paths.GetDataDir());
+    SetIniPathProvider([] { return AppPaths().GetIniPath(); });
+    ::ResetSectionNumbers();
+    SetAppName("Tessaly");
+
+    {
+        wxSingleInstanceChecker checker;
+        if (IsAnotherConsoleRunning(checker, paths.GetDataDir())) {
+            ShowMessage(kSecondInstanceText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
+        } else {
+            auto* console = new CTessalyDlg(nullptr, CCommandSwitches::JoinArguments(arguments));
+            SetTopWindow(console);
+            console->ShowModal();
+            console->Destroy();
+        }
+    }
+
+    if (GetIniStore()) {
+        const std::string path = GetIniStore()->GetPath();
+        if (!DeleteIniStore()) {
+            ShowMessage("The settings could not be saved to '" + path + "'.", "Error", MbButtons::Ok, MbIcon::Stop);
+            m_exitCode = 1;
+        }
+    }
+    std::remove(paths.GetTempFilePath().c_str());
+    return false;
+}
+
+void CTessalyApp::ResetSectionNumbers() { ::ResetSectionNumbers(); }
+int CTessalyApp::NextUserCBNumber() { return ::NextUserCBNumber(); }
+int CTessalyApp::NextResizeNumber() { return ::NextResizeNumber(); }
+int CTessalyApp::NextFontNumber() { return ::NextFontNumber(); }

@@ -1,0 +1,448 @@
+#include "CTessalyDlg.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include "AppPaths.h"
+#include "CAboutDlg.h"
+#include "CIniFile.h"
+#include "CSelectUsbDevice.h"
+#include "ConsoleArt.h"
+#include "ConsoleIds.h"
+#include "DialogTemplate.h"
+#include "FilePath.h"
+#include "MachineSettings.h"
+#include "MessageBox.h"
+#include "ProcessLauncher.h"
+
+namespace {
+
+const int kToolButtons[] = {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE};
+
+std::unique_ptr<CConsoleTool> MakeTool(const CToolFactory::Make& make, const char* name)
+{
+    if (make)
+        if (auto tool = make())
+            return tool;
+    return std::make_unique<CUnavailableTool>(name);
+}
+
+}  // namespace
+
+wxRect& CTessalyDlg::DisplayRect()
+{
+    static wxRect rect;
+    return rect;
+}
+
+CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolFactory factory)
+    : wxFrame(), m_factory(std::move(factory)), m_link(&m_messages), m_settingsFile(this)
+{
+    m_calibration = MakeTool(m_factory.calibration, "Calibration data transfer");
+    DisplayRect() = wxRect();
+    m_display = MakeTool(m_factory.display, "Lumetra");
+    m_terminal = MakeTool(m_factory.terminal, "Terminal");
+    m_debug = MakeTool(m_factory.debug, "USB debug window");
+    m_firmwareUpdate = MakeTool(m_factory.firmwareUpdate, "Firmware Update");
+    m_sParameterUpdate = MakeTool(m_factory.sParameterUpdate, "Update S-Parameters");
+    m_helpFilePath = AppPaths().GetDefaultHelpPath();
+    m_switches.Parse(commandLine);
+    m_interface = &m_link;
+    m_settingsFile.SetFileName(AppPaths().GetTempFilePath());
+    m_settingsFile.Load(nullptr, this);
+    // Kept for the window, made in Open.
+    (void)parent;
+}
+
+CTessalyDlg::~CTessalyDlg()
+{
+    // Tool windows go before the tool objects that own them.
+    DestroyChildren();
+    m_messages.Detach();
+    m_display.reset();
+    std::remove(AppPaths().GetTempFilePath().c_str());
+}
+
+CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const
+{
+    switch (which) {
+    case ConsoleTool::Display:
+        return m_display.get();
+    case ConsoleTool::Terminal:
+        return m_terminal.get();
+    case ConsoleTool::FirmwareUpdate:
+        return m_firmwareUpdate.get();
+    case ConsoleTool::SParameterUpdate:
+        return m_sParameterUpdate.get();
+    case ConsoleTool::Calibration:
+        return m_calibration.get();
+    case ConsoleTool::None:
+        break;
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------ the window
+
+void CTessalyDlg::CreateControls()
+{
+    // Fixed in size by its size hints, which shrinking changes.
+    Create(nullptr, IDD_TESSALY_DIALOG, kTemplateCaption, wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
+    auto* file = new wxMenu;
+    file->Append(WxMenuId(ID_FILE_SAVE_SETTINGS), "&Save Settings");
+    auto* help = new wxMenu;
+    help->Append(WxMenuId(ID_HELP_CONTENTS), "&Contents");
+    help->Append(WxMenuId(ID_APP_ABOUT), "&About");
+    auto* menu = new wxMenuBar;
+    menu->Append(file, "&File");
+    menu->Append(help, "&Help");
+    SetMenuBar(menu);
+
+    auto* panel = new wxPanel(this, wxID_ANY);
+    panel->SetFont(TemplateFont("Arial", 8));
+    auto place = [panel](wxWindow* w, int x, int y, int cx, int cy) { PlaceInDialogUnits(panel, w, x, y, cx, cy); };
+    place(new wxButton(panel, IDC_LUMETRA, "&Lumetra"), 7, 7, 100, 14);
+    place(new wxButton(panel, IDC_TERMINAL, "&Terminal"), 7, 25, 100, 14);
+    place(new wxButton(panel, IDC_FIRMWARE_UPDATE, "&Firmware Update"), 7, 43, 100, 14);
+    place(new wxButton(panel, IDC_SPARAM_UPDATE, "&Update S-Parameters"), 7, 61, 100, 14);
+    auto* ok = new wxButton(panel, IDC_OK, "&OK");
+    place(ok, 117, 7, 50, 14);
+    ok->SetDefault();
+    place(new wxButton(panel, IDC_CANCEL, "Cancel"), 117, 25, 50, 14);
+    m_status = new wxStaticText(panel, IDC_STATUS, "", wxDefaultPosition, wxDefaultSize,
+                                wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_status->SetForegroundColour(*wxRED);
+    place(m_status, 7, 80, 160, 9);
+    SetClientSize(TemplateClientSize(panel, 174, 94));
+    SetSizeHints(GetSize(), GetSize());
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenDisplay(); }, IDC_LUMETRA);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTerminal(); }, IDC_TERMINAL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFirmwareUpdate(); }, IDC_FIRMWARE_UPDATE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenSParameterUpdate(); }, IDC_SPARAM_UPDATE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveSettings(); }, WxMenuId(ID_FILE_SAVE_SETTINGS));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelpContents(); }, WxMenuId(ID_HELP_CONTENTS));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAbout(); }, WxMenuId(ID_APP_ABOUT));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
+    Bind(wxEVT_CLOSE_WINDOW, &CTessalyDlg::OnClose, this);
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, wxID_HELP),
+                                 wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, IDC_CANCEL)};
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
+    m_messages.Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
+}
+
+bool CTessalyDlg::Open()
+{
+    if (GetHandle())
+        return true;
+    CreateControls();
+    OnInitDialog();
+    return true;
+}
+
+int CTessalyDlg::ShowModal()
+{
+    Open();
+    if (!m_ended) {
+        wxGUIEventLoop loop;
+        m_loop = &loop;
+        loop.Run();
+        m_loop = nullptr;
+    }
+    Hide();
+    return m_returnCode;
+}
+
+void CTessalyDlg::EndModal(int code)
+{
+    m_returnCode = code;
+    m_ended = true;
+    if (m_loop && m_loop->IsRunning())
+        m_loop->Exit(code);
+}
+
+void CTessalyDlg::OnClose(wxCloseEvent& event)
+{
+    // The close box ends the console without saving.
+    event.Veto();
+    EndModal(IDCANCEL);
+}
+
+void CTessalyDlg::OnInitDialog()
+{
+    SetIcons(wxIconBundle(MakeConsoleIcon(32)));
+    SetBusy(false);
+    m_permissions = CToolPermissions(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"));
+    const struct {
+        int id;
+        ConsoleTool tool;
+    } buttons[] = {{IDC_LUMETRA, ConsoleTool::Display},
+                   {IDC_TERMINAL, ConsoleTool::Terminal},
+                   {IDC_FIRMWARE_UPDATE, ConsoleTool::FirmwareUpdate},
+                   {IDC_SPARAM_UPDATE, ConsoleTool::SParameterUpdate}};
+    for (const auto& b : buttons)
+        if (wxWindow* button = FindWindow(b.id))
+            button->Show(m_permissions.Allows(b.tool));
+    SetTitle(kTitle);
+    m_link.SetOwnerWindow(&m_messages);
+    m_link.SetChooser(&CTessalyDlg::DeviceChooserCallback, this);
+    Show();
+    m_consoleRect = GetRect();
+    if (m_switches.IsDebug())
+        OpenDebugWindow();
+    const std::string unknown = UnknownSwitchMessage(m_switches);
+    if (!unknown.empty())
+        ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
+    switch (ChooseStartupTool(m_switches, m_permissions, GetServiceAccessCode())) {
+    case ConsoleTool::Terminal:
+        OpenTerminal();
+        break;
+    case ConsoleTool::Display:
+        OpenDisplay();
+        break;
+    case ConsoleTool::FirmwareUpdate:
+        OpenFirmwareUpdate();
+        break;
+    case ConsoleTool::SParameterUpdate:
+        OpenSParameterUpdate();
+        break;
+    case ConsoleTool::Calibration:
+        OpenCalibration();
+        break;
+    case ConsoleTool::None:
+        break;
+    }
+}
+
+// ------------------------------------------------------------ settings
+
+void CTessalyDlg::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading()) {
+        m_settingsVersion = IniReadInt("Ardeno", "Version", kSettingsVersion);
+        m_helpFilePath = IniReadString("Ardeno", "HelpFilePath", AppPaths().GetDefaultHelpPath());
+        AppPaths().SetBackupPath(IniReadString("Ardeno", "BackupPath", ""));
+    } else {
+        IniWriteInt("Ardeno", "Version", kSettingsVersion);
+        IniWriteString("Ardeno", "HelpFilePath", m_helpFilePath);
+        IniWriteString("Ardeno", "BackupPath", AppPaths().GetBackupPath());
+    }
+    for (CConsoleTool* tool : {m_terminal.get(), m_calibration.get(), m_display.get(), m_debug.get(),
+                               m_firmwareUpdate.get(), m_sParameterUpdate.get()})
+        tool->Serialize(ar);
+}
+
+bool CTessalyDlg::SaveSettings()
+{
+    SetBusy(true);
+    if (IsShown())
+        Update();
+    const bool saved = m_settingsFile.Save(true);
+    SetBusy(false);
+    return saved;
+}
+
+void CTessalyDlg::SetBusy(bool busy)
+{
+    for (int id : {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE, IDC_OK, IDC_CANCEL})
+        if (wxWindow* button = FindWindow(id))
+            button->Enable(!busy);
+    if (m_status) {
+        m_status->SetLabel(busy ? kBusyText : "");
+        if (busy && IsShown())
+            m_status->Update();
+    }
+}
+
+void CTessalyDlg::OnOK()
+{
+    SaveSettings();
+    EndModal(IDOK);
+}
+
+// ------------------------------------------------------------ tools
+
+CToolContext CTessalyDlg::MakeContext(bool autoClose)
+{
+    CToolContext context;
+    context.mainDlg = this;
+    context.console = &m_messages;
+    context.link = &m_link;
+    context.switches = &m_switches;
+    context.autoClose = autoClose;
+    return context;
+}
+
+void CTessalyDlg::CloseOtherTools()
+{
+    for (CConsoleTool* tool : {m_terminal.get(), m_firmwareUpdate.get(), m_calibration.get(),
+                               m_sParameterUpdate.get()})
+        tool->DestroyToolWindow();
+}
+
+void CTessalyDlg::ShrinkConsole()
+{
+    // As small as the window system allows; the console stays open.
+    SetSizeHints(wxSize(0, 0), wxSize(0, 0));
+    SetSize(wxSize(0, 0));
+}
+
+bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole)
+{
+    if (!tool.HasWindow() && !tool.CreateToolWindow(this))
+        return false;
+    if (shrinkConsole && m_consoleRect.GetWidth() != 0)
+        ShrinkConsole();
+    if (wxWindow* window = tool.GetToolWindow()) {
+        window->Raise();
+        window->SetFocus();
+    }
+    return true;
+}
+
+void CTessalyDlg::OpenDisplay()
+{
+    CloseOtherTools();
+    m_display = MakeTool(m_factory.display, "Lumetra");
+    // The new object takes its settings from the memory store again.
+    m_settingsFile.Load(nullptr, this);
+    m_display->Attach(MakeContext(m_switches.IsAutoClose()));
+    const bool hadWindow = m_display->HasWindow();
+    if (!ShowTool(*m_display, true) || hadWindow)
+        return;
+    wxWindow* window = m_display->GetToolWindow();
+    if (!window)
+        return;
+    wxRect& remembered = DisplayRect();
+    if (remembered.GetY() + remembered.GetHeight() != 0)
+        window->Move(remembered.GetPosition());
+    remembered = window->GetRect();
+}
+
+void CTessalyDlg::OpenTerminal()
+{
+    CloseOtherTools();
+    m_terminal->Attach(MakeContext(m_switches.IsAutoClose()));
+    ShowTool(*m_terminal, true);
+}
+
+void CTessalyDlg::OpenFirmwareUpdate()
+{
+    CloseOtherTools();
+    m_firmwareUpdate->Attach(MakeContext(m_switches.IsAutoClose()));
+    ShowTool(*m_firmwareUpdate, true);
+}
+
+void CTessalyDlg::OpenSParameterUpdate()
+{
+    CloseOtherTools();
+    m_sParameterUpdate->Attach(MakeContext(m_switches.IsAutoClose()));
+    ShowTool(*m_sParameterUpdate, true);
+}
+
+void CTessalyDlg::OpenCalibration()
+{
+    m_calibration->Attach(MakeContext(m_switches.IsAutoClose()));
+    CloseOtherTools();
+    ShowTool(*m_calibration, true);
+}
+
+void CTessalyDlg::OpenDebugWindow()
+{
+    if (m_debug->HasWindow())
+        return;
+    m_debug->Attach(MakeContext(false));
+    ShowTool(*m_debug, false);
+}
+
+void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (m_consoleRect.GetWidth() != 0) {
+        SetSizeHints(m_consoleRect.GetSize(), m_consoleRect.GetSize());
+        SetSize(m_consoleRect);
+        Show();
+        Raise();
+    }
+    SaveSettings();
+    if (wParam != 0)
+        EndModal(static_cast<int>(lParam));
+}
+
+void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (message) {
+    case WM_TOOL_CLOSED:
+        OnToolClosed(wParam, lParam);
+        break;
+    case WM_DEVICECHANGE:
+        if (m_chooser)
+            m_chooser->OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam));
+        else
+            m_link.OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam), -1);
+        break;
+    case WM_USB_LOG:
+    case WM_USB_ERROR:
+        // No pane of the console shows the link's texts.
+        m_link.TakeMessageText(lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTessalyDlg::DeviceChooserCallback(CUsbLayer* link, void* data)
+{
+    auto* console = static_cast<CTessalyDlg*>(data);
+    CSelectUsbDevice chooser(nullptr);
+    chooser.SetLayer(link);
+    if (console)
+        console->m_chooser = &chooser;
+    chooser.ShowModal();
+    if (console)
+        console->m_chooser = nullptr;
+}
+
+// ------------------------------------------------------------ help
+
+void CTessalyDlg::OnHelpContents()
+{
+    if (!std::ifstream(m_helpFilePath)) {
+        const MbResult answer = ShowMessage("'" + m_helpFilePath + "' not found !\nBrowse for it ?",
+                                            "Error occurred", MbButtons::YesNo, MbIcon::Question);
+        if (answer != MbResult::Yes)
+            return;
+        CUserFile file;
+        file.SetParentWindow(this);
+        file.SetFileName(m_helpFilePath);
+        if (!file.SelectFile("HLP Files (*.hlp)|*.hlp", nullptr, false, nullptr))
+            return;
+        m_helpFilePath = file.GetFileName();
+    }
+    if (LaunchProcess(BuildViewerCommand(m_helpFilePath)) <= 0)
+        ShowMessage("The help file '" + m_helpFilePath + "' could not be opened.", "Error", MbButtons::Ok,
+                    MbIcon::Stop);
+}
+
+void CTessalyDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.ShowModal();
+}
+
+void CTessalyDlg::OnHelp()
+{
+    if (m_switches.IsSmu()) {
+        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, WxMenuId(ID_APP_ABOUT)));
+        return;
+    }
+    OnHelpContents();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The console window: one button per tool that the machine's Config
+// allows, the tools hosted as members, the sensor link, the parsed command
+// line and the settings of every window. It has a menu, so it is a frame
+// run in a modal loop of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include "CArchive.h"
+#include "CCommandSwitches.h"
+#include "CUsbLayer.h"
+#include "CUserFile.h"
+#include "ConsoleDispatch.h"
+#include "ConsoleTool.h"
+#include "WxMessageWindow.h"
+
+class wxButton;
+class wxStaticText;
+class CSelectUsbDevice;
+
+// Makes the console's tools; tests give their own.
+struct CToolFactory {
+    using Make = std::function<std::unique_ptr<CConsoleTool>()>;
+    Make terminal, calibration, display, debug, firmwareUpdate, sParameterUpdate;
+    // The tools of this build.
+    static CToolFactory Default();
+};
+
+class CTessalyDlg : public wxFrame, public CSerializable {
+public:
+    static constexpr const char* kTitle = "ZUL Control Console";
+    static constexpr const char* kTemplateCaption = "ZUL Dezuzur Control Console";
+    static constexpr const char* kBusyText = "Saving settings  -  Please wait...";
+    static constexpr int kSettingsVersion = 2010;
+    static constexpr int IDOK = 1;
+    static constexpr int IDCANCEL = 2;
+
+    // Parses the switches and loads every window's settings; the window is
+    // made by Open or ShowModal.
+    CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolFactory factory = CToolFactory::Default());
+    ~CTessalyDlg() override;
+
+    // Creates the window and initialises it as it opens (buttons, title,
+    // start-up tool); shows it.
+    bool Open();
+    // Open, then runs until EndModal; answers the end code.
+    int ShowModal();
+    void EndModal(int code);
+    bool IsEnded() const { return m_ended; }
+    int GetReturnCode() const { return m_returnCode; }
+
+    void Serialize(CArchive& ar) override;
+    bool SaveSettings();
+    void SetBusy(bool busy);
+
+    void OpenDisplay();
+    void OpenTerminal();
+    void OpenFirmwareUpdate();
+    void OpenSParameterUpdate();
+    void OpenCalibration();
+    void OpenDebugWindow();
+    void OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam);
+    void OnHelpContents();
+    void OnAbout();
+    // F1: the about box with SMU, else the help file.
+    void OnHelp();
+    void OnOK();
+
+    static void DeviceChooserCallback(CUsbLayer* link, void* data);
+
+    int GetSettingsVersion() const { return m_settingsVersion; }
+    const std::string& GetHelpFilePath() const { return m_helpFilePath; }
+    CUsbLayer& GetLink() { return m_link; }
+    const CCommandSwitches& GetSwitches() const { return m_switches; }
+    CMessageWindow& GetMessageWindow() { return m_messages; }
+    CConsoleTool* GetTool(ConsoleTool which) const;
+    const CToolPermissions& GetPermissions() const { return m_permissions; }
+    const wxRect& GetConsoleRect() const { return m_consoleRect; }
+    // Where the measurement display was last placed (all zero at first).
+    static wxRect& DisplayRect();
+
+private:
+    void CreateControls();
+    void OnInitDialog();
+    void CloseOtherTools();
+    CToolContext MakeContext(bool autoClose);
+    // Creates the tool's window unless it has one; then the console gets
+    // out of the way and the tool becomes active.
+    bool ShowTool(CConsoleTool& tool, bool shrinkConsole);
+    void ShrinkConsole();
+    void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnClose(wxCloseEvent& event);
+
+    CToolFactory m_factory;
+    std::string m_helpFilePath;
+    std::unique_ptr<CConsoleTool> m_calibration;
+    std::unique_ptr<CConsoleTool> m_display;
+    std::unique_ptr<CConsoleTool> m_terminal;
+    std::unique_ptr<CConsoleTool> m_debug;
+    std::unique_ptr<CConsoleTool> m_firmwareUpdate;
+    std::unique_ptr<CConsoleTool> m_sParameterUpdate;
+    CInterface* m_interface = nullptr;
+    CCommandSwitches m_switches;
+    CWxMessageWindow m_messages;
+    CUsbLayer m_link;
+    CUserFile m_settingsFile;
+    wxRect m_consoleRect;
+    int m_settingsVersion = kSettingsVersion;
+    CToolPermissions m_permissions{""};
+
+    wxStaticText* m_status = nullptr;
+    CSelectUsbDevice* m_chooser = nullptr;
+    wxGUIEventLoop* m_loop = nullptr;
+    bool m_ended = false;
+    int m_returnCode = 0;
+};

@@ -1,0 +1,15 @@
+// The tools of this build. A tool that is not built yet keeps its button
+// and says that it is not available.
+#include "CTessalyDlg.h"
+
+CToolFactory CToolFactory::Default()
+{
+    CToolFactory factory;
+    factory.terminal = [] { return std::make_unique<CUnavailableTool>("Terminal"); };
+    factory.calibration = [] { return std::make_unique<CUnavailableTool>("Calibration data transfer"); };
+    factory.display = [] { return std::make_unique<CUnavailableTool>("Lumetra"); };
+    factory.debug = [] { return std::make_unique<CUnavailableTool>("USB debug window"); };
+    factory.firmwareUpdate = [] { return std::make_unique<CUnavailableTool>("Firmware Update"); };
+    factory.sParameterUpdate = [] { return std::make_unique<CUnavailableTool>("Update S-Parameters"); };
+    return factory;
+}

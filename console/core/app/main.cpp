@@ -1,0 +1,3 @@
+#include "CTessalyApp.h"
+
+wxIMPLEMENT_APP(CTessalyApp);

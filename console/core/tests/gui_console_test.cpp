@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+#include <set>
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/snglinst.h>
+#include <wx/stattext.h>
+
+#include "AppPaths.h"
+#include "CTessalyApp.h"
+#include "CTessalyDlg.h"
+#include "ConsoleIds.h"
+#include "MachineSettings.h"
+#include "ProcessLauncher.h"
+#include "SectionNumbers.h"
+#include "gui_test_support.h"
+#include "ui_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tool with a plain window; the test closes it as the real tools do.
+class FakeTool : public CConsoleTool {
+public:
+    FakeTool(std::string name, wxPoint position) : m_name(std::move(name)), m_position(position) {}
+    const char* GetToolName() const override { return m_name.c_str(); }
+    bool CreateToolWindow(wxWindow* parent) override
+    {
+        m_window = new wxDialog(parent, wxID_ANY, wxString::FromUTF8(m_name), m_position, wxSize(200, 120));
+        m_window->Show();
+        return true;
+    }
+    wxWindow* GetToolWindow() const override { return m_window.get(); }
+    void Serialize(CArchive& ar) override
+    {
+        if (onSerialize)
+            onSerialize(ar);
+    }
+    void Close(bool endProgram, int code)
+    {
+        DestroyToolWindow();
+        PostToolClosed(endProgram, code);
+    }
+    std::function<void(CArchive&)> onSerialize;
+
+private:
+    std::string m_name;
+    wxPoint m_position;
+    wxWeakRef<wxDialog> m_window;
+};
+
+class ConsoleTest : public uitest::SettingsFolder {
+protected:
+    void SetUp() override
+    {
+        SettingsFolder::SetUp();
+        AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
+        CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
+        const std::string ini = AppPaths().GetIniPath();
+        iniPath = ini;
+        SetIniPathProvider([ini] { return ini; });
+        machineFile = folder / "tessaly.conf";
+        setenv(CMachineSettings::kPathVariable, machineFile.c_str(), 1);
+        SetProcessLauncher([this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return 4242L;
+        });
+    }
+    void TearDown() override
+    {
+        if (console) {
+            console->Destroy();
+            guitest::Pump(50);
+        }
+        SetProcessLauncher(nullptr);
+        unsetenv(CMachineSettings::kPathVariable);
+        SettingsFolder::TearDown();
+    }
+
+    CToolFactory Fakes()
+    {
+        CToolFactory factory;
+        auto make = [this](const std::string& name) {
+            return [this, name]() -> std::unique_ptr<CConsoleTool> {
+                const int n = ++made[name];
+                auto tool = std::make_unique<FakeTool>(name, n == 1 ? wxPoint(60, 70) : wxPoint(300, 300));
+                tools[name] = tool.get();
+                return tool;
+            };
+        };
+        factory.terminal = make("Terminal");
+        factory.calibration = make("Calibration");
+        factory.display = make("Display");
+        factory.debug = make("Debug");
+        factory.firmwareUpdate = make("Firmware");
+        factory.sParameterUpdate = make("SParameter");
+        return factory;
+    }
+
+    void OpenConsole(const std::string& config, const std::string& commandLine, bool fakes = true)
+    {
+        uitest::WriteText(machineFile, "Config=" + config + "\n");
+        console = fakes ? new CTessalyDlg(nullptr, commandLine, Fakes()) : new CTessalyDlg(nullptr, commandLine);
+        console->Open();
+        guitest::Pump(100);
+    }
+
+    void Click(int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(console->FindWindow(id));
+        console->ProcessWindowEvent(click);
+        guitest::Pump(50);
+    }
+
+    std::set<std::string> OpenTools() const
+    {
+        std::set<std::string> open;
+        for (const auto& [name, tool] : tools)
+            if (tool->HasWindow())
+                open.insert(name);
+        return open;
+    }
+
+    bool Shrunk() const { return console->GetSize().GetWidth() < console->GetConsoleRect().GetWidth(); }
+
+    fs::path machineFile;
+    CTessalyDlg* console = nullptr;
+    std::map<std::string, int> made;
+    std::map<std::string, FakeTool*> tools;
+    std::vector<std::vector<std::string>> launched;
+};
+
+TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
+{
+    const std::set<int> all{IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE};
+    const struct {
+        const char* config;
+        const char* commandLine;
+        std::set<int> shown;
+        std::set<std::string> open;
+    } cases[] = {
+        {"PT", "TERMINAL UPDATE", {IDC_LUMETRA, IDC_TERMINAL}, {"Terminal"}},
+        {"PT", "UPDATE", {IDC_LUMETRA, IDC_TERMINAL}, {}},
+        {"C", "CALIB 8062", {}, {"Calibration"}},
+        {"", "TERMINAL VZUL", all, {"Terminal"}},
+        {"FS", "s-parameter=x.s2p", {IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE}, {"SParameter"}},
+        {"", "DEBUG", all, {"Debug"}},
+        {"", "", all, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + " / " + c.commandLine);
+        tools.clear();
+        made.clear();
+        OpenConsole(c.config, c.commandLine);
+        EXPECT_EQ(console->GetTitle(), "ZUL Control Console");
+        for (int id : all)
+            EXPECT_EQ(console->FindWindow(id)->IsShown(), c.shown.count(id) > 0) << id;
+        EXPECT_EQ(OpenTools(), c.open);
+        // The console gets out of the way of a tool, not of the debug window.
+        const bool tool = !c.open.empty() && !c.open.count("Debug");
+        EXPECT_EQ(Shrunk(), tool);
+        EXPECT_TRUE(messages.texts.empty());
+        console->Destroy();
+        console = nullptr;
+        guitest::Pump(30);
+    }
+}
+
+TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn)
+{
+    OpenConsole("", "bogus TERMINAL");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Unknown command line switch:\r\nbogus");
+    EXPECT_EQ(messages.captions[0], "Error");
+    EXPECT_EQ(OpenTools(), (std::set<std::string>{"Terminal"}));
+}
+
+TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings)
+{
+    OpenConsole("", "");
+    const wxRect before = console->GetRect();
+    Click(IDC_TERMINAL);
+    ASSERT_EQ(OpenTools(), (std::set<std::string>{"Terminal"}));
+    EXPECT_TRUE(Shrunk());
+    // Another tool closes the first.
+    Click(IDC_FIRMWARE_UPDATE);
+    EXPECT_EQ(OpenTools(), (std::set<std::string>{"Firmware"}));
+
+    tools["Firmware"]->Close(false, 0);
+    guitest::Pump(150);
+    EXPECT_FALSE(console->IsEnded());
+    EXPECT_EQ(console->GetSize(), before.GetSize());
+    EXPECT_NE(IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
+              std::string::npos);
+}
+
+TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode)
+{
+    OpenConsole("", "TERMINAL AUTOCLOSE");
+    ASSERT_TRUE(tools["Terminal"]->GetContext().autoClose);
+    tools["Terminal"]->Close(true, 5);
+    guitest::Pump(150);
+    EXPECT_TRUE(console->IsEnded());
+    EXPECT_EQ(console->GetReturnCode(), 5);
+    EXPECT_NE(IniText().find("[Ardeno]"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, StatusLineReadsSavingOnlyWhileTheSettingsAreWritten)
+{
+    OpenConsole("", "");
+    std::string duringSave;
+    bool okEnabledDuringSave = true;
+    tools["Terminal"]->onSerialize = [&](CArchive& ar) {
+        if (!ar.IsStoring())
+            return;
+        duringSave = static_cast<wxStaticText*>(console->FindWindow(IDC_STATUS))->GetLabel().utf8_string();
+        okEnabledDuringSave = console->FindWindow(IDC_OK)->IsEnabled();
+    };
+    EXPECT_TRUE(console->SaveSettings());
+    EXPECT_EQ(duringSave, "Saving settings  -  Please wait...");
+    EXPECT_FALSE(okEnabledDuringSave);
+    EXPECT_EQ(static_cast<wxStaticText*>(console->FindWindow(IDC_STATUS))->GetLabel(), "");
+    EXPECT_TRUE(console->FindWindow(IDC_OK)->IsEnabled());
+}
+
+TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone)
+{
+    OpenConsole("", "");
+    uitest::WriteText(folder / "plain-file", "x");
+    DeleteIniStore();
+    const std::string unwritable = (folder / "plain-file" / "Tessaly.ini").string();
+    SetIniPathProvider([unwritable] { return unwritable; });
+    EXPECT_FALSE(console->SaveSettings());
+    EXPECT_TRUE(messages.Saw("could not be saved"));
+    EXPECT_TRUE(messages.Saw(unwritable));
+}
+
+TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays)
+{
+    OpenConsole("", "", false);
+    const wxSize size = console->GetSize();
+    Click(IDC_TERMINAL);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Terminal is not available in this build.");
+    EXPECT_EQ(console->GetSize(), size);
+}
+
+TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced)
+{
+    OpenConsole("", "");
+    Click(IDC_LUMETRA);
+    ASSERT_TRUE(tools["Display"]->HasWindow());
+    const wxPoint first = tools["Display"]->GetToolWindow()->GetPosition();
+    tools["Display"]->Close(false, 0);
+    guitest::Pump(100);
+    Click(IDC_LUMETRA);
+    ASSERT_EQ(made["Display"], 3);  // one at start, one per opening
+    EXPECT_EQ(tools["Display"]->GetToolWindow()->GetPosition(), first);
+}
+
+TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer)
+{
+    OpenConsole("", "");
+    console->OnHelpContents();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "'/opt/tessaly-test/Tessaly.hlp' not found !\nBrowse for it ?");
+    EXPECT_EQ(messages.captions[0], "Error occurred");
+    EXPECT_TRUE(launched.empty());
+
+    console->Destroy();
+    console = nullptr;
+    const std::string help = (folder / "my help.hlp").string();
+    uitest::WriteText(help, "help");
+    IniWriteString("Ardeno", "HelpFilePath", help);
+    OpenConsole("", "SMU");
+    console->OnHelpContents();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", help}));
+}
+
+TEST_F(ConsoleTest, ScreenshotOfTheConsole)
+{
+    OpenConsole("", "");
+    console->Raise();
+    guitest::Pump(300);
+    const wxRect rect = console->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
+    const fs::path out = fs::path(dir ? dir : fs::temp_directory_path().string()) / "console.png";
+    fs::create_directories(out.parent_path());
+    ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
+    wxImage back(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(back.IsOk());
+    EXPECT_EQ(back.GetSize(), rect.GetSize());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
+{
+    std::string pattern = (fs::temp_directory_path() / "instance-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string other = pattern + "/other";
+    fs::create_directories(other);
+    {
+        wxSingleInstanceChecker first;
+        EXPECT_FALSE(IsAnotherConsoleRunning(first, pattern));
+    }
+    // The lock of a console that runs in another (live) process.
+    const fs::path lock = fs::path(pattern) / "tessaly-console.lock";
+    uitest::WriteText(lock, std::to_string(getppid()) + "\n");
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        wxSingleInstanceChecker second, elsewhere;
+        EXPECT_TRUE(IsAnotherConsoleRunning(second, pattern));
+        EXPECT_FALSE(IsAnotherConsoleRunning(elsewhere, other));
+    }
+    fs::remove_all(pattern);
+}
+
+}  // namespace

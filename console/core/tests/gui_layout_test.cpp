@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include "CBinaryView.h"
+#include "CSelectUsbDevice.h"
+#include "CUsbLayer.h"
+#include "CUserCombo.h"
+#include "CWinFont.h"
+#include "DialogTemplate.h"
+#include "SectionNumbers.h"
+#include "gui_test_support.h"
+#include "simsensor/SimUsbBus.h"
+#include "ui_test_support.h"
+#include "usbio/UsbBackend.h"
+
+namespace {
+
+class WindowTest : public uitest::SettingsFolder {
+protected:
+    void TearDown() override
+    {
+        guitest::Pump(30);
+        SettingsFolder::TearDown();
+    }
+};
+
+// The text control may turn CR LF into LF.
+std::string EditText(CBinaryView& view)
+{
+    std::string text =
+        static_cast<wxTextCtrl*>(view.GetWindow()->FindWindow(CBinaryView::IDC_EDIT))->GetValue().utf8_string();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
+{
+    CBinaryView view;
+    ASSERT_TRUE(view.Create(nullptr));
+    view.SetTitle("Binary view");
+    const unsigned char bytes[] = {'H', 'e', 'x', 0x00, 0xFF, 'v', 'i', 'e', 'w', '!'};
+    view.Show(bytes, sizeof bytes);
+    guitest::Pump(50);
+    EXPECT_EQ(view.GetWindow()->GetTitle(), "Binary view");
+    EXPECT_EQ(EditText(view),
+              "48 65 78 00 FF 76 69 65 77 21  .  .  .  .  .  .   |   Hex..view!......");
+
+    auto* field = static_cast<wxTextCtrl*>(view.GetWindow()->FindWindow(CBinaryView::IDC_LINELENGTH));
+    EXPECT_EQ(field->GetValue(), "16");
+    field->ChangeValue("8");
+    wxCommandEvent click(wxEVT_BUTTON, CBinaryView::IDC_LINELENGTH_BUTTON);
+    view.GetWindow()->ProcessWindowEvent(click);
+    guitest::Pump(50);
+    EXPECT_EQ(EditText(view),
+              "48 65 78 00 FF 76 69 65   |   Hex..vie\n"
+              "77 21  .  .  .  .  .  .   |   w!......");
+    view.Close();
+    guitest::Pump(50);
+    EXPECT_FALSE(view.HasWindow());
+}
+
+TEST_F(WindowTest, ADialogDraggedBelowItsTemplateSnapsBackAndAnchorsFollowGrowth)
+{
+    CBinaryView view;
+    ASSERT_TRUE(view.Create(nullptr));
+    guitest::Pump(100);
+    wxDialog* window = view.GetWindow();
+    const wxSize templateSize = TemplateClientSize(window, 296, 129);
+    EXPECT_EQ(window->GetClientSize(), templateSize);
+
+    window->SetClientSize(templateSize - wxSize(60, 40));
+    guitest::Pump(150);
+    EXPECT_EQ(window->GetClientSize(), templateSize);
+
+    const wxRect ok = window->FindWindow(1)->GetRect();
+    const wxRect cancel = window->FindWindow(2)->GetRect();
+    const wxRect edit = window->FindWindow(CBinaryView::IDC_EDIT)->GetRect();
+    window->SetClientSize(templateSize + wxSize(40, 10));
+    guitest::Pump(150);
+    EXPECT_EQ(window->FindWindow(1)->GetRect(), wxRect(ok.GetPosition() + wxPoint(0, 10), ok.GetSize()));
+    EXPECT_EQ(window->FindWindow(2)->GetRect(), wxRect(cancel.GetPosition() + wxPoint(40, 10), cancel.GetSize()));
+    EXPECT_EQ(window->FindWindow(CBinaryView::IDC_EDIT)->GetSize(), edit.GetSize() + wxSize(40, 10));
+    view.Close();
+}
+
+TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate)
+{
+    wxSize templateWindow;
+    {
+        CBinaryView probe;
+        probe.Create(nullptr);
+        guitest::Pump(50);
+        templateWindow = probe.GetWindow()->GetSize();
+        probe.Close();
+    }
+    const struct {
+        wxRect stored;
+        wxSize expected;
+    } cases[] = {
+        {wxRect(40, 50, 60, 50), templateWindow},
+        {wxRect(40, 50, templateWindow.x + 100, templateWindow.y + 80), templateWindow + wxSize(100, 80)},
+    };
+    for (const auto& c : cases) {
+        const std::string s = "Resize00001";
+        IniWriteInt(s.c_str(), "PosLeft", c.stored.GetLeft());
+        IniWriteInt(s.c_str(), "PosTop", c.stored.GetTop());
+        IniWriteInt(s.c_str(), "PosRight", c.stored.GetLeft() + c.stored.GetWidth());
+        IniWriteInt(s.c_str(), "PosBottom", c.stored.GetTop() + c.stored.GetHeight());
+        CBinaryView view;
+        CArchive load(CArchive::kLoad);
+        ResetSectionNumbers();
+        view.Serialize(load);
+        view.Create(nullptr);
+        guitest::Pump(150);
+        EXPECT_EQ(view.GetWindow()->GetSize(), c.expected);
+        view.Close();
+        guitest::Pump(30);
+    }
+}
+
+TEST_F(WindowTest, HistoryComboKeepsTheControlsListNewestFirst)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "combo");
+    new wxComboBox(frame, 1500);
+    frame->Show();
+    std::string target = "first.cmd";
+    CUserCombo combo;
+    combo.SetDialog(frame);
+    ASSERT_TRUE(combo.AttachCtrl(1500));
+    combo.Init(&target, frame);
+    combo.Update();
+    combo.Update("second.cmd");
+    combo.Update("FIRST.CMD");
+    wxComboBox* control = combo.GetCtrl();
+    ASSERT_EQ(control->GetCount(), 2u);
+    EXPECT_EQ(control->GetString(0), "FIRST.CMD");
+    EXPECT_EQ(control->GetString(1), "second.cmd");
+    EXPECT_EQ(target, "FIRST.CMD");
+
+    int index = -1;
+    EXPECT_FALSE(combo.GetSelIndex(index));
+    EXPECT_TRUE(messages.Saw("nothing selected !"));
+    control->SetSelection(1);
+    combo.TakeSelection();
+    EXPECT_EQ(target, "second.cmd");
+    frame->Destroy();
+}
+
+TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne)
+{
+    auto bus = std::make_shared<SimUsbBus>();
+    SimIdentity second;
+    second.serial = "100002";
+    bus->AddSensor();
+    bus->AddSensor(second);
+    SetUsbBackend(bus);
+    {
+        CUsbLayer link;
+        link.Scan(false);
+        CSelectUsbDevice chooser(nullptr);
+        chooser.SetLayer(&link);
+        const std::vector<std::string> rows = CSelectUsbDevice::DeviceRows(link);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "Dev#0 100001 ZUL 6G Power Sensor Velto&Marrune");
+        EXPECT_EQ(rows[1], "Dev#1 100002 ZUL 6G Power Sensor Velto&Marrune");
+
+        for (const std::string& row : rows)
+            chooser.GetList()->Append(row);
+        chooser.OnOK();
+        EXPECT_TRUE(messages.Saw("No item selected !"));
+        chooser.GetList()->SetSelection(1);
+        chooser.OnOK();
+        EXPECT_EQ(link.GetCurrentDeviceNumber(), 1);
+    }
+    SetUsbBackend(nullptr);
+    CUsbLayer none;
+    EXPECT_EQ(CSelectUsbDevice::DeviceRows(none), (std::vector<std::string>{"No device found !"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
+{
+    // The set-up installs the metric-compatible faces.
+    EXPECT_EQ(InstalledFaceFor("Courier New"), "Liberation Mono");
+    EXPECT_EQ(InstalledFaceFor("Arial"), "Liberation Sans");
+    EXPECT_EQ(InstalledFaceFor("MS Sans Serif"), "Liberation Sans");
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "font");
+    auto* edit = new wxTextCtrl(frame, 2001);
+    CWinFont font;
+    font.Init(nullptr, nullptr);
+    font.SetWindow(edit, frame);
+    font.SetPointSize(10);
+    ASSERT_TRUE(font.UpdateFont());
+    EXPECT_EQ(font.GetLogFont().lfHeight, -14);
+    EXPECT_EQ(edit->GetFont().GetFaceName(), "Liberation Mono");
+    EXPECT_EQ(edit->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(edit->GetBackgroundColour(), wxColour(255, 255, 225));
+    font.SetRefSize(200, 100);
+    font.ScaleFont(300, 150);
+    EXPECT_EQ(font.GetLogFont().lfHeight, -21);
+    frame->Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "CCommandSwitches.h"
+#include "ConsoleDispatch.h"
+
+namespace {
+
+TEST(ConsoleDispatch, ConfigLettersAllowTools)
+{
+    const CToolPermissions all("");
+    const CToolPermissions pt("PT");
+    const CToolPermissions lower("pt");
+    for (ConsoleTool tool : {ConsoleTool::Display, ConsoleTool::Terminal, ConsoleTool::FirmwareUpdate,
+                             ConsoleTool::SParameterUpdate, ConsoleTool::Calibration}) {
+        EXPECT_TRUE(all.Allows(tool));
+        EXPECT_EQ(pt.Allows(tool), tool == ConsoleTool::Display || tool == ConsoleTool::Terminal);
+        EXPECT_FALSE(lower.Allows(tool));  // the letters are upper case
+    }
+    EXPECT_FALSE(all.Allows(ConsoleTool::None));
+}
+
+TEST(ConsoleDispatch, AtMostOneToolOpensAtStart)
+{
+    const struct {
+        const char* config;
+        const char* commandLine;
+        ConsoleTool expected;
+    } cases[] = {
+        {"PT", "TERMINAL UPDATE", ConsoleTool::Terminal},
+        {"PT", "UPDATE", ConsoleTool::None},
+        {"", "TERMINAL VZUL", ConsoleTool::Terminal},
+        {"", "vzul update=a.zul", ConsoleTool::Display},
+        {"F", "update=c:\\fw\\new.zul autoclose", ConsoleTool::FirmwareUpdate},
+        {"FS", "UPDATE S-PARAMETER=x.s2p", ConsoleTool::FirmwareUpdate},
+        {"S", "S-PARAMETER=x.s2p QUERY", ConsoleTool::SParameterUpdate},
+        {"C", "CALIB 8062", ConsoleTool::Calibration},
+        {"", "CALIB=8062", ConsoleTool::Calibration},
+        {"", "CALIB 1234", ConsoleTool::None},
+        {"PTFS", "CALIB 8062", ConsoleTool::None},
+        {"", "DEBUG", ConsoleTool::None},
+        {"", "", ConsoleTool::None},
+    };
+    for (const auto& c : cases) {
+        CCommandSwitches switches;
+        switches.Parse(c.commandLine);
+        EXPECT_EQ(ChooseStartupTool(switches, CToolPermissions(c.config), "8062"), c.expected)
+            << c.config << " / " << c.commandLine;
+    }
+}
+
+TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage)
+{
+    CCommandSwitches switches;
+    switches.Parse("TERMINAL bogus");
+    EXPECT_EQ(UnknownSwitchMessage(switches), "Unknown command line switch:\r\nbogus");
+    CCommandSwitches clean;
+    clean.Parse("TERMINAL DEBUG");
+    EXPECT_EQ(UnknownSwitchMessage(clean), "");
+}
+
+}  // namespace

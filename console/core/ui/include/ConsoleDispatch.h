@@ -1,0 +1,33 @@
+#pragma once
+// What the console decides from the machine's Config letters and the
+// command line: which tool buttons it shows and which tool it opens at
+// start.
+
+#include <string>
+
+class CCommandSwitches;
+
+enum class ConsoleTool { None, Display, Terminal, FirmwareUpdate, SParameterUpdate, Calibration };
+
+// The tools the letters allow: P display, T terminal, F firmware update,
+// S S-parameter update, C calibration transfer (upper case, anywhere in the
+// value); an empty value allows all five.
+class CToolPermissions {
+public:
+    explicit CToolPermissions(const std::string& config);
+    bool Allows(ConsoleTool tool) const;
+    static char Letter(ConsoleTool tool);
+
+private:
+    std::string m_config;
+};
+
+// The first tool that applies, at most one: TERMINAL, VZUL, UPDATE,
+// S-PARAMETER, then CALIB with the service access code; each only where
+// the letters allow it.
+ConsoleTool ChooseStartupTool(const CCommandSwitches& switches, const CToolPermissions& permissions,
+                              const std::string& serviceCode);
+
+// "Unknown command line switch:\r\n" followed by the rest, or empty when
+// nothing was left over.
+std::string UnknownSwitchMessage(const CCommandSwitches& switches);

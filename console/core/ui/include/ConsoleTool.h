@@ -1,0 +1,67 @@
+#pragma once
+// How the console hosts its tools. A tool is an object that lives as long
+// as the console; its window is created modeless when the tool opens and
+// destroyed when it closes. When its window closes the tool posts
+// WM_TOOL_CLOSED to the console (wParam 1 ends the program with lParam as
+// the end code).
+
+#include <string>
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "CArchive.h"
+
+class CCommandSwitches;
+class CMessageWindow;
+class CUsbLayer;
+class CTessalyDlg;
+
+// What a tool gets from the console before its window is created.
+struct CToolContext {
+    CTessalyDlg* mainDlg = nullptr;
+    CMessageWindow* console = nullptr;  // receives WM_TOOL_CLOSED
+    CUsbLayer* link = nullptr;
+    const CCommandSwitches* switches = nullptr;
+    bool autoClose = false;
+};
+
+class CConsoleTool : public CSerializable {
+public:
+    ~CConsoleTool() override = default;
+
+    virtual const char* GetToolName() const = 0;
+    // Before creation: the console, the link, the switches, AUTOCLOSE.
+    virtual void Attach(const CToolContext& context) { m_context = context; }
+    // Creates the window modeless with the console as parent; false when
+    // the tool cannot open.
+    virtual bool CreateToolWindow(wxWindow* parent) = 0;
+    virtual wxWindow* GetToolWindow() const = 0;
+    bool HasWindow() const { return GetToolWindow() != nullptr; }
+    // Destroys the window where it exists; the object stays.
+    virtual void DestroyToolWindow();
+
+    const CToolContext& GetContext() const { return m_context; }
+    // Tells the console that the tool closed.
+    void PostToolClosed(bool endProgram, int endCode) const;
+
+protected:
+    CToolContext m_context;
+};
+
+// A tool that this build does not have: it keeps its button and its place
+// in the settings and says so when opened.
+class CUnavailableTool : public CConsoleTool {
+public:
+    explicit CUnavailableTool(std::string name) : m_name(std::move(name)) {}
+    const char* GetToolName() const override { return m_name.c_str(); }
+    bool CreateToolWindow(wxWindow* parent) override;
+    wxWindow* GetToolWindow() const override { return nullptr; }
+    void Serialize(CArchive&) override {}
+
+    // "<name> is not available in this build."
+    static std::string Message(const std::string& name);
+
+private:
+    std::string m_name;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The USB debug window: the link's log and a menu of single USB operations.
+// CDebugDlg is the object the console keeps; its window is made when the
+// console opens it (DEBUG) and destroyed by OK, Cancel or the close box.
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/weakref.h>
+
+#include "ConsoleTool.h"
+
+class CDebugWindow;
+
+class CDebugDlg : public CConsoleTool {
+ public:
+  static constexpr const char* kTitle = "Debug Window";
+  ~CDebugDlg() override;
+  const char* GetToolName() const override { return "USB debug window"; }
+  bool CreateToolWindow(wxWindow* parent) override;
+  wxWindow* GetToolWindow() const override { return m_window.get(); }
+  void Serialize(CArchive&) override {}
+  CDebugWindow* GetWindow() const;
+
+ private:
+  wxWeakRef<wxFrame> m_window;
+};
+
+namespace DebugId {
+constexpr int kLogPane = 1055;
+}
+
+class CDebugWindow : public wxFrame {
+ public:
+  CDebugWindow(wxWindow* parent, const CToolContext& context);
+  ~CDebugWindow() override;
+  // A menu command, as the menu sends it.
+  void RunCommand(int commandId);
+  std::string GetLogText() const;
+
+ private:
+  class Messages;
+  void CreateControls();
+  void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+  void AppendToPane(const std::string& text);
+
+  CToolContext m_context;
+  std::unique_ptr<Messages> m_messages;
+  std::unique_ptr<class CDebugCommands> m_commands;
+};

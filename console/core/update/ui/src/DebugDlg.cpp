@@ -1,0 +1,158 @@
+#include "DebugDlg.h"
+
+#include <wx/button.h>
+#include <wx/colordlg.h>
+#include <wx/fontdlg.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "CUsbLayer.h"
+#include "WxMessageBox.h"
+#include "WxMessageWindow.h"
+#include "update/DebugCommands.h"
+
+namespace {
+constexpr int kPanePoints = 8;
+// COLORREF 0x808000: red 0x00, green 0x80, blue 0x80.
+const wxColour kTextColour(0x00, 0x80, 0x80);
+
+struct MenuItem {
+  int id;
+  const char* text;
+};
+const MenuItem kUsbFunctions[] = {
+    {DebugCommand::kScan, "&Scan"},
+    {DebugCommand::kDriverInfo, "&Read Driver Info"},
+    {DebugCommand::kDeviceDescriptor, "&Device Descriptor"},
+    {DebugCommand::kConfigurationDescriptor, "&Configuration Descriptor"},
+    {DebugCommand::kResetDevice, "Rese&t Device"},
+    {DebugCommand::kPipeInfo, "&Pipe Infos"},
+    {DebugCommand::kOpenDevice, "&Open Device"},
+    {DebugCommand::kCloseDevice, "Close Device"},
+    {DebugCommand::kResetAll, "Reset All Re&quest"},
+    {DebugCommand::kDeviceClear, "Set Device Clear"},
+    {DebugCommand::kDownloadStatus, "&Get Download Status DL OK"},
+    {DebugCommand::kChecksumStatus, "G&et Download Status CS OK"},
+    {DebugCommand::kEraseStatus, "Get &Manifestation Status Era."},
+    {DebugCommand::kProgramStatus, "Get Manifestation Status Prg."},
+    {DebugCommand::kManifestationStatus, "Get Manifestation Status Man."},
+    {DebugCommand::kProgressStatus, "Get Manifestation Status Pro."},
+    {DebugCommand::kTryStringDescriptor, "Try Undefined String Desc."},
+    {DebugCommand::kHardwareVersion, "Get HW Version"},
+    {DebugCommand::kStartBootLoader, "Start &Bootloader"},
+    {DebugCommand::kStartApplication, "Start &Application"},
+};
+}  // namespace
+
+class CDebugWindow::Messages : public CWxMessageWindow {};
+
+CDebugDlg::~CDebugDlg() {
+  if (m_window) m_window->Destroy();
+}
+
+bool CDebugDlg::CreateToolWindow(wxWindow* parent) {
+  if (m_window) return true;
+  if (!m_context.link) return false;
+  m_window = new CDebugWindow(parent, m_context);
+  m_window->Show();
+  return true;
+}
+
+CDebugWindow* CDebugDlg::GetWindow() const { return static_cast<CDebugWindow*>(m_window.get()); }
+
+CDebugWindow::CDebugWindow(wxWindow* parent, const CToolContext& context)
+    : wxFrame(parent, wxID_ANY, CDebugDlg::kTitle, wxDefaultPosition, wxSize(560, 420),
+              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      m_context(context),
+      m_messages(std::make_unique<Messages>()) {
+  CreateControls();
+  m_messages->Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
+  static CWxMessageBox box;
+  m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
+                                                [this](const std::string& t) { AppendToPane(t); }, &box);
+  CUsbLayer& link = *m_context.link;
+  if (!link.HasOwnerWindow()) link.SetOwnerWindow(m_messages.get());
+  link.SetLogWindow(m_messages.get());
+}
+
+CDebugWindow::~CDebugWindow() {
+  CUsbLayer& link = *m_context.link;
+  link.SetLogWindow(nullptr);
+  m_messages->Detach();
+}
+
+void CDebugWindow::CreateControls() {
+  auto* usb = new wxMenu;
+  for (const MenuItem& item : kUsbFunctions) usb->Append(item.id, item.text);
+  auto* options = new wxMenu;
+  options->Append(DebugCommand::kClearWindow, "&Clear Window");
+  options->Append(DebugCommand::kFont, "&Font");
+  options->Append(DebugCommand::kBackgroundColor, "&Backgr.Color");
+  auto* bar = new wxMenuBar;
+  bar->Append(usb, "&USB functions");
+  bar->Append(options, "&Options");
+  SetMenuBar(bar);
+
+  auto* panel = new wxPanel(this);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* pane = new wxTextCtrl(panel, DebugId::kLogPane, "", wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
+  pane->SetFont(wxFont(wxFontInfo(kPanePoints).Family(wxFONTFAMILY_TELETYPE)));
+  pane->SetBackgroundColour(*wxWHITE);
+  pane->SetForegroundColour(kTextColour);
+  top->Add(pane, 1, wxALL | wxEXPAND, 6);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(panel, wxID_OK, "O&K"), 0, wxALL, 4);
+  buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
+  top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  panel->SetSizer(top);
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CANCEL);
+}
+
+void CDebugWindow::RunCommand(int id) {
+  auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
+  switch (id) {
+    case DebugCommand::kClearWindow: pane->Clear(); return;
+    case DebugCommand::kFont: {
+      wxFontData data;
+      data.SetInitialFont(pane->GetFont());
+      wxFontDialog dialog(this, data);
+      if (dialog.ShowModal() == wxID_OK) pane->SetFont(dialog.GetFontData().GetChosenFont());
+      return;
+    }
+    case DebugCommand::kBackgroundColor: {
+      const wxColour colour = wxGetColourFromUser(this, pane->GetBackgroundColour());
+      if (colour.IsOk()) pane->SetBackgroundColour(colour);
+      pane->Refresh();
+      return;
+    }
+    default: m_commands->Execute(id); return;
+  }
+}
+
+void CDebugWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  CUsbLayer& link = *m_context.link;
+  if (message == WM_USB_LOG) {
+    AppendToPane(link.TakeMessageText(lParam));
+  } else if (message == WM_DEVICECHANGE) {
+    link.OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam), -1);
+  }
+}
+
+void CDebugWindow::AppendToPane(const std::string& text) {
+  std::string lines = text;
+  for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
+  auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
+  pane->AppendText(wxString::FromUTF8(lines));
+  pane->ShowPosition(pane->GetLastPosition());
+}
+
+std::string CDebugWindow::GetLogText() const {
+  return static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane))->GetValue().utf8_string();
+}
