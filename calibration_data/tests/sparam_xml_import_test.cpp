@@ -200,4 +200,18 @@ TEST(SParaXmlImport, AbsurdlyDeepNestingIsRefused) {
     ExpectRefusedWithoutChange(107, FilledSet(), {{"100000 levels", [&](CQuorra& set) {
                                                        Import(set, nested(100000));
                                                    }}});
+
+    // A declaration ends at its first '>', quoted or not: a quote in it must
+    // not hide the deep nesting that follows from the check.
+    const auto behindDeclaration = [](const std::string& declaration) {
+        std::string open, close;
+        for (std::size_t i = 0; i < 100000; ++i) {
+            open += "<n>";
+            close += "</n>";
+        }
+        return Document(rootAttributes, declaration + open + close + "\">");
+    };
+    ExpectRefusedWithoutChange(107, FilledSet(),
+                               {{"unknown declaration", [&](CQuorra& set) { Import(set, behindDeclaration("<!x \">")); }},
+                                {"doctype", [&](CQuorra& set) { Import(set, behindDeclaration("<!DOCTYPE x \">")); }}});
 }
