@@ -261,3 +261,25 @@ TEST(V3Records, IdentityAndMnemonicBytesInIso88591SurviveARoundTrip) {
         EXPECT_EQ(Formatted30(read), buffer);
     }
 }
+
+TEST(V3Records, IdentityBytesInIso88591SurviveTheXmlPartOfVersion31) {
+    // Version 3.1 carries the identity in its XML record, which is written in
+    // ISO-8859-1 and read back as UTF-8: both stored forms of the same text
+    // give the same buffer, and no character is dropped.
+    const std::string stored[] = {"D\xE4mpfer \xB5W", "D\xC3\xA4mpfer \xC2\xB5W"};
+    for (const std::string& text : stored) {
+        SCOPED_TRACE(text);
+        CQuorra set;
+        set.SetSensorName(text);
+        set.SetAttribute(text);
+        const std::string buffer = Formatted31(set);
+        EXPECT_NE(buffer.find("<name>D\xE4mpfer \xB5W</name>"), std::string::npos);
+        EXPECT_NE(buffer.find("<stock_num_int>D\xE4mpfer \xB5W</stock_num_int>"), std::string::npos);
+        CQuorra read;
+        read.ParseBuffer_3_1(buffer);
+        EXPECT_EQ(read.GetSensorName(), "D\xC3\xA4mpfer \xC2\xB5W");
+        EXPECT_EQ(Formatted31(read), buffer);
+        // Converting to version 3.0 keeps the ISO-8859-1 bytes of record 0.
+        EXPECT_EQ(Formatted30(read).substr(28, 12), Padded("D\xE4mpfer \xB5W"));
+    }
+}

@@ -275,8 +275,18 @@ std::size_t CalibDataBufferFormatterV30::Format(char* destination, std::size_t c
 
 CalibDataBufferFormatterV31::~CalibDataBufferFormatterV31() = default;
 
+void CalibDataBufferFormatterV31::IdentityToUtf8(Tree& properties) {
+    Tree& id = properties.get_child("sensor_id");
+    for (const char* key : {"name", "stock_num", "stock_num_int", "serial_num", "serial_num_int"}) {
+        auto found = id.find(key);
+        if (found != id.not_found() && !quorra_codec::IsUtf8(found->second.data()))
+            found->second.data() = quorra_charset::ToUtf8(found->second.data(), quorra_charset::isoLatin1);
+    }
+}
+
 void CalibDataBufferFormatterV31::AddScalarParts(Tree& properties) {
     FormatSensorId(properties);
+    IdentityToUtf8(properties);
     Tree& calInfo = PutKey(properties, "cal_info", std::string());
     for (const CMeasurement* kind = CMeasurement::first; kind->hasNext(); kind = kind->next())
         FormatCalInfo(PutKey(calInfo, kind->txt(), std::string()), Set().m_calInfo[kind->num()]);

@@ -49,7 +49,6 @@ void V3RecordWriter::WritePaddedText(const std::string& utf8) {
     WritePaddedLatin1(quorra_charset::FromUtf8(utf8, quorra_charset::isoLatin1));
 }
 
-namespace {
 bool IsUtf8(const std::string& text) {
     namespace utf = boost::locale::utf;
     for (auto p = text.begin(); p != text.end();) {
@@ -58,7 +57,6 @@ bool IsUtf8(const std::string& text) {
     }
     return true;
 }
-}  // namespace
 
 void V3RecordWriter::WritePaddedStoredText(const std::string& text) {
     if (IsUtf8(text))
