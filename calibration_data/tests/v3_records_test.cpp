@@ -283,3 +283,27 @@ TEST(V3Records, IdentityBytesInIso88591SurviveTheXmlPartOfVersion31) {
         EXPECT_EQ(Formatted30(read).substr(28, 12), Padded("D\xE4mpfer \xB5W"));
     }
 }
+
+TEST(V3Records, ANulByteInsideATextNeitherShiftsFieldsNorSpoilsTheXml) {
+    // A record text ends at its NUL; the XML record drops the byte, which
+    // XML cannot hold, so the document still reads.
+    struct Case {
+        char revision;
+        const char* name;
+    } cases[] = {{'0', "ab"}, {'1', "abcdefg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        CQuorra set;
+        set.SetSensorName(std::string("ab\0cdefg", 8));
+        set.SetStockNumber("K-100");
+        set.SetPropertyValue("k", std::string("v\0w", 3));
+        CQuorra read;
+        if (c.revision == '0')
+            read.ParseBuffer_3_0(Formatted30(set));
+        else
+            read.ParseBuffer_3_1(Formatted31(set));
+        EXPECT_EQ(read.GetSensorName(), c.name);
+        EXPECT_EQ(read.GetStockNumber(), "K-100");
+        EXPECT_EQ(read.GetPropertyValue("k"), "vw");
+    }
+}

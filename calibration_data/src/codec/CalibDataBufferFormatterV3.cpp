@@ -1,5 +1,6 @@
 #include "codec/CalibDataBufferFormatterV3.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -246,8 +247,12 @@ void CalibDataBufferFormatterV3::WriteProperties() {
     // No indentation: the declaration, one line feed, then all elements on one line.
     boost::property_tree::write_xml(xml, m_tree,
                                     boost::property_tree::xml_writer_make_settings<std::string>('\t', 0, "ISO-8859-1"));
+    // A NUL byte in a key or value would end the record's text and leave a
+    // document that no longer reads; XML cannot hold it anyway.
+    std::string text = xml.str();
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     m_writer.BeginRecord(tagProperties);
-    m_writer.WritePaddedText(xml.str());
+    m_writer.WritePaddedText(text);
 }
 
 CalibDataBufferFormatterV30::~CalibDataBufferFormatterV30() = default;
