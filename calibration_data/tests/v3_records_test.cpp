@@ -2,6 +2,7 @@
 // identity fields, padding, the tables' special cases and the writer's
 // refusals. Buffers are assembled here from the byte layout.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -49,6 +50,9 @@ TEST(V3Records, AWriterStoresOnlyTheRecordsThatHoldSomething) {
          {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
         {"full set without temperature levels", [](CQuorra& q) { q = FullSet(), q.SetTempCalPointNumber(2, 2, 0); },
          {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 80, 90, 130}, {51, 60, 81, 90, 130}},
+        {"full set without reference temperature",
+         [](CQuorra& q) { q = FullSet(), q.SetMiscNum(MiscNum{7, std::nanf(""), 1e6f, 0.1f, 1.0f}); },
+         {0, 10, 11, 20, 30, 120, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,6 +60,10 @@ TEST(V3Records, AWriterStoresOnlyTheRecordsThatHoldSomething) {
         c.change(set);
         EXPECT_EQ(ChainTags(Formatted30(set)), c.tags30);
         EXPECT_EQ(ChainTags(Formatted31(set)), c.tags31);
+        // The XML part of version 3.1 holds the miscellaneous numbers under the
+        // same condition as record 40.
+        const bool misc = std::find(c.tags30.begin(), c.tags30.end(), 40) != c.tags30.end();
+        EXPECT_EQ(Formatted31(set).find("<t_ref>") != std::string::npos, misc);
     }
 }
 
