@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include "CBinaryView.h"
 #include "CSelectUsbDevice.h"
 #include "CUsbLayer.h"
+#include "CUserButton.h"
 #include "CUserCombo.h"
 #include "CWinFont.h"
 #include "DialogTemplate.h"
@@ -209,6 +212,48 @@ TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
     font.SetRefSize(200, 100);
     font.ScaleFont(300, 150);
     EXPECT_EQ(font.GetLogFont().lfHeight, -21);
+    frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");
+    auto* panel = new wxPanel(frame);
+    auto* original = new wxButton(panel, 1300, "Z%%ero", wxPoint(10, 10), wxSize(64, 35));
+    const wxRect rect = original->GetRect();
+    frame->Show();
+    guitest::Pump(50);
+    int clicks = 0;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 1300);
+
+    CUserButton button;
+    ASSERT_TRUE(button.Init(panel, nullptr, 1300, nullptr));
+    wxWindow* window = frame->FindWindow(1300);
+    ASSERT_EQ(window, button.GetWindow());
+    EXPECT_EQ(window->GetRect(), rect);
+    EXPECT_EQ(button.Caption().GetCaption(), "Z%%ero");
+    EXPECT_EQ(CaptionText(button.Caption().GetCaption()), "Z%ero");
+
+    button.SetLatched(true);
+    window->Update();
+    guitest::Pump(50);
+    EXPECT_EQ(button.GetState() & 1, kButtonDown);
+    window->Disable();
+    window->Refresh();
+    window->Update();
+    guitest::Pump(50);
+    EXPECT_EQ(button.GetState(), kButtonDisabled);
+
+    window->Enable();
+    wxKeyEvent space(wxEVT_KEY_DOWN);
+    space.m_keyCode = WXK_SPACE;
+    window->GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(clicks, 1);
+    button.Release();
     frame->Destroy();
 }
 

@@ -99,10 +99,10 @@ struct UpdateWindows : ::testing::Test {
 TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
   CArdenoDlg tool;
   tool.Attach({nullptr, &console, link.get(), &switches, false});
-  tool.FilePath() = std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul";
   ASSERT_TRUE(tool.CreateToolWindow(frame));
   CArdenoWindow* window = tool.GetWindow();
   ASSERT_NE(window, nullptr);
+  window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
   window->Move(40, 40);
   for (int i = 0; i < 10; ++i) Pump();
   EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write 'sample.zul'\n");
