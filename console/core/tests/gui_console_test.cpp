@@ -334,3 +334,44 @@ TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise)
+{
+    const struct {
+        const char* commandLine;
+        int abouts;
+        std::size_t questions;
+    } cases[] = {{"SMU", 1, 0}, {"", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        messages.texts.clear();
+        OpenConsole("", c.commandLine);
+        int abouts = 0;
+        // Bound last, so it runs before the console's own handler.
+        console->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
+        wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
+        console->ProcessWindowEvent(f1);
+        guitest::Pump(100);
+        EXPECT_EQ(abouts, c.abouts);
+        EXPECT_EQ(messages.texts.size(), c.questions);  // the missing help file
+        console->Destroy();
+        console = nullptr;
+        guitest::Pump(30);
+    }
+}
+
+TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored)
+{
+    IniWriteInt("Ardeno", "Version", 2009);
+    IniWriteString("Ardeno", "BackupPath", "/srv/backups");
+    OpenConsole("", "");
+    EXPECT_EQ(console->GetSettingsVersion(), 2009);
+    EXPECT_EQ(AppPaths().GetBackupPath(), "/srv/backups");
+    EXPECT_TRUE(console->SaveSettings());
+    EXPECT_NE(IniText().find("Version=2010"), std::string::npos);
+    EXPECT_NE(IniText().find("BackupPath=/srv/backups"), std::string::npos);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -15,6 +16,7 @@
 #include "CUsbLayer.h"
 #include "CUserButton.h"
 #include "CUserCombo.h"
+#include "CUserMenu.h"
 #include "CWinFont.h"
 #include "DialogTemplate.h"
 #include "SectionNumbers.h"
@@ -254,6 +256,47 @@ TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
     window->GetEventHandler()->ProcessEvent(space);
     EXPECT_EQ(clicks, 1);
     button.Release();
+    frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menu");
+    auto* units = new wxMenu;
+    units->AppendCheckItem(401, "W");
+    units->AppendCheckItem(402, "dBm");
+    units->AppendCheckItem(403, "dB");
+    units->AppendCheckItem(404, "Log");
+    auto* bar = new wxMenuBar;
+    bar->Append(units, "Units");
+    frame->SetMenuBar(bar);
+
+    CUserMenu menu;
+    ASSERT_TRUE(menu.AttachToDialog(frame));
+    for (unsigned id : {401u, 402u, 403u})
+        menu.AddRadioItem(id);
+    menu.CheckRadioItem(401);
+    menu.CheckRadioItem(403);
+    EXPECT_FALSE(bar->IsChecked(401));
+    EXPECT_TRUE(bar->IsChecked(403));
+
+    bool logging = true;
+    menu.AddCheckItem(404, &logging);
+    menu.UpdateCheckItems();
+    EXPECT_TRUE(bar->IsChecked(404));
+    menu.SetAllFlags(false);
+    EXPECT_FALSE(logging);
+    menu.UpdateCheckItems();
+    EXPECT_FALSE(bar->IsChecked(404));
+
+    CUserMenu none;
+    auto* bare = new wxFrame(nullptr, wxID_ANY, "no menu");
+    EXPECT_FALSE(none.AttachToDialog(bare));
+    bare->Destroy();
     frame->Destroy();
 }
 
