@@ -44,9 +44,15 @@ bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
 }
 
 // What the window shows, grabbed from the screen.
-bool Screenshot(wxWindow* window, const std::string& name) {
+bool Screenshot(wxWindow* window, const std::string& name, int settleMs = 1500) {
+  // A fresh map makes the window system draw all of it again.
+  window->Hide();
+  window->Show();
   window->Raise();
-  for (int i = 0; i < 20; ++i) Pump();
+  window->Refresh();
+  window->Update();
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);
+  while (std::chrono::steady_clock::now() < settled) Pump();
   const wxRect rect = window->GetScreenRect();
   wxBitmap bitmap(rect.width, rect.height);
   wxMemoryDC memory(bitmap);
@@ -114,7 +120,7 @@ TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
     highest = std::max(highest, window->GetGaugeValue());
     return highest >= 20 && window->GetGaugeValue() > 0;
   }));
-  EXPECT_TRUE(Screenshot(window, "gui_update_progress.png"));
+  EXPECT_TRUE(Screenshot(window, "gui_update_progress.png", 50));
   ASSERT_TRUE(PumpUntil([&] {
     highest = std::max(highest, window->GetGaugeValue());
     return window->GetStatePaneText().find("It is now safe to unplug the device") != std::string::npos;

@@ -17,6 +17,9 @@ namespace {
 constexpr int kPanePoints = 8;
 // COLORREF 0x808000: red 0x00, green 0x80, blue 0x80.
 const wxColour kTextColour(0x00, 0x80, 0x80);
+// The toolkit takes menu ids below 0x7FFF: the commands travel shifted.
+constexpr int kMenuIdShift = 32700;
+int MenuId(int command) { return command - kMenuIdShift; }
 
 struct MenuItem {
   int id;
@@ -85,11 +88,11 @@ CDebugWindow::~CDebugWindow() {
 
 void CDebugWindow::CreateControls() {
   auto* usb = new wxMenu;
-  for (const MenuItem& item : kUsbFunctions) usb->Append(item.id, item.text);
+  for (const MenuItem& item : kUsbFunctions) usb->Append(MenuId(item.id), item.text);
   auto* options = new wxMenu;
-  options->Append(DebugCommand::kClearWindow, "&Clear Window");
-  options->Append(DebugCommand::kFont, "&Font");
-  options->Append(DebugCommand::kBackgroundColor, "&Backgr.Color");
+  options->Append(MenuId(DebugCommand::kClearWindow), "&Clear Window");
+  options->Append(MenuId(DebugCommand::kFont), "&Font");
+  options->Append(MenuId(DebugCommand::kBackgroundColor), "&Backgr.Color");
   auto* bar = new wxMenuBar;
   bar->Append(usb, "&USB functions");
   bar->Append(options, "&Options");
@@ -110,7 +113,7 @@ void CDebugWindow::CreateControls() {
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   panel->SetSizer(top);
 
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CANCEL);
 }
