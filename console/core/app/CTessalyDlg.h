@@ -93,6 +93,8 @@ private:
     // out of the way and the tool becomes active.
     bool ShowTool(CConsoleTool& tool, bool shrinkConsole);
     void ShrinkConsole();
+    // Closes the other tool windows, then opens this one.
+    void OpenExclusiveTool(CConsoleTool& tool);
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
 

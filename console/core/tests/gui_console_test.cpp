@@ -292,17 +292,9 @@ TEST_F(ConsoleTest, ScreenshotOfTheConsole)
     console->Raise();
     guitest::Pump(300);
     const wxRect rect = console->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
-    const fs::path out = fs::path(dir ? dir : fs::temp_directory_path().string()) / "console.png";
-    fs::create_directories(out.parent_path());
-    ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
-    wxImage back(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG);
+    const std::string out = guitest::SaveScreenshot(console, "console");
+    ASSERT_FALSE(out.empty());
+    wxImage back(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(back.IsOk());
     EXPECT_EQ(back.GetSize(), rect.GetSize());
 }

@@ -66,6 +66,10 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
     EXPECT_EQ(EditText(view),
               "48 65 78 00 FF 76 69 65   |   Hex..vie\n"
               "77 21  .  .  .  .  .  .   |   w!......");
+    view.GetWindow()->Raise();
+    view.GetWindow()->Refresh();
+    guitest::Pump(300);
+    EXPECT_FALSE(guitest::SaveScreenshot(view.GetWindow(), "hexview").empty());
     view.Close();
     guitest::Pump(50);
     EXPECT_FALSE(view.HasWindow());
