@@ -41,5 +41,14 @@ if(TARGET console_link AND TARGET console_firmware)
           UPDATE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}")
       endif()
     endif()
+
+    # The unattended command line of the program itself.
+    if(SUITE_TESTS AND TARGET tessaly)
+      add_test(NAME gui_update.unattended_exit_status
+        COMMAND bash ${_upd_tests}/gui_update_unattended.sh $<TARGET_FILE:tessaly> ${_upd_tests}/data/update)
+      set_tests_properties(gui_update.unattended_exit_status PROPERTIES
+        LABELS console_core TIMEOUT 600
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+    endif()
   endif()
 endif()
