@@ -13,8 +13,10 @@
 #include <wx/stattext.h>
 
 #include "AppPaths.h"
+#include "CAboutDlg.h"
 #include "CTessalyApp.h"
 #include "CTessalyDlg.h"
+#include "ConsoleArt.h"
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "ProcessLauncher.h"
@@ -364,6 +366,27 @@ TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored)
     EXPECT_TRUE(console->SaveSettings());
     EXPECT_NE(IniText().find("Version=2010"), std::string::npos);
     EXPECT_NE(IniText().find("BackupPath=/srv/backups"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation)
+{
+    auto* about = new CAboutDlg(nullptr);
+    about->Show();
+    guitest::Pump(300);
+    EXPECT_EQ(about->GetTitle(), "About Tessaly");
+    EXPECT_EQ(about->FindWindow(IDC_ABOUT_VERSION)->GetLabel(), "Version 2.5.0.1");
+    EXPECT_EQ(about->FindWindow(IDC_ABOUT_DATE)->GetLabel(), "Last update: Jul 23 2024");
+    auto* animation = dynamic_cast<CAnimationCtrl*>(about->FindWindow(IDC_ABOUT_ANIMATION));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_GT(animation->GetFrame(), 0);
+    EXPECT_LE(animation->GetFrame(), 100);
+    EXPECT_FALSE(guitest::SaveScreenshot(about, "about").empty());
+    about->Destroy();
+    guitest::Pump(30);
 }
 
 }  // namespace
