@@ -8,6 +8,11 @@ namespace {
 using namespace linktest;
 
 TEST_F(LinkFixture, NoSensorAttached) {
+  // Before any configuration is read each interface entry holds its position.
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(link->GetInterfaceTable()[i].interfaceNumber, i);
+    EXPECT_FALSE(link->GetInterfaceTable()[i].inUse);
+  }
   sensor->Unplug();
   link->SetLogWindow(&window);
   EXPECT_EQ(link->Initialize(&window, false), -1);

@@ -556,7 +556,9 @@ UsbStatus SimSensor::BulkTransfer(std::uint64_t generation, std::uint8_t endpoin
     return USBIO_ERR_ENDPOINT_NOT_FOUND;
   }
   const std::uint64_t aborts = inAborts_;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // A time of 0 sets no limit: the read ends with data or by an abort.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        (timeoutMs ? std::chrono::milliseconds(timeoutMs) : std::chrono::hours(24 * 365));
   for (;;) {
     ServiceLocked(clock_->NowMs());
     FlushEvents(lock);

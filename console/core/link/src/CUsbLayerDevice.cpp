@@ -22,6 +22,8 @@ void CopyCut(char (&field)[USB_DEVICE_ENTRY::kStringSize], const std::string& te
 
 CUsbLayer::CUsbLayer(CMessageWindow* owner)
     : m_owner(owner), m_sleeper([](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  // Until a configuration is read, each table entry carries its position.
+  for (std::size_t i = 0; i < m_interfaces.size(); ++i) m_interfaces[i].interfaceNumber = static_cast<std::uint8_t>(i);
   m_response.Start();
 }
 
