@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
@@ -15,6 +16,7 @@
 #include "CSelectUsbDevice.h"
 #include "CUsbLayer.h"
 #include "CUserButton.h"
+#include "CUserCDCText.h"
 #include "CUserCombo.h"
 #include "CUserMenu.h"
 #include "CWinFont.h"
@@ -302,6 +304,62 @@ TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
     EXPECT_FALSE(none.AttachToDialog(bare));
     bare->Destroy();
     frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+bool IsWhite(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+}
+
+// What a drawing call left in a white 200 x 60 picture.
+template <typename Draw>
+wxImage DrawnPicture(Draw draw)
+{
+    wxBitmap bitmap(200, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        CUserCDCText field;
+        field.Init(nullptr, nullptr);
+        field.SetFontColor(0);
+        field.SetRect({10, 10, 110, 40});
+        field.SetDC(&dc);
+        draw(field);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField)
+{
+    const wxImage text = DrawnPicture([](CUserCDCText& f) { f.SetText("D%%"); });
+    int inked = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = x >= 10 && x < 110 && y >= 10 && y < 40;
+            if (!IsWhite(text, x, y)) {
+                EXPECT_TRUE(inside) << x << "," << y;
+                ++inked;
+            }
+        }
+    EXPECT_GT(inked, 0);
+
+    // Field 10..110 x 10..40: line from 15 to 105 at y 25, ticks 3 pixels down.
+    const wxImage bar = DrawnPicture([](CUserCDCText& f) { f.DrawBar(50, 10, 3); });
+    EXPECT_FALSE(IsWhite(bar, 60, 25));
+    EXPECT_FALSE(IsWhite(bar, 15, 27));
+    EXPECT_FALSE(IsWhite(bar, 105, 27));
+    EXPECT_FALSE(IsWhite(bar, 60, 20));  // inside the marker
+    EXPECT_TRUE(IsWhite(bar, 30, 27));   // between ticks
+    EXPECT_TRUE(IsWhite(bar, 60, 35));
+
+    const wxImage none = DrawnPicture([](CUserCDCText& f) { f.DrawBar(50, 0, 3); });
+    for (int x = 0; x < 200; ++x)
+        EXPECT_TRUE(IsWhite(none, x, 25));
 }
 
 }  // namespace
