@@ -226,7 +226,14 @@ int CUsbLayer::Scan(bool askUser) {
   Log("Scanning for new devices ...\r\n");
   for (int i = 0; i < kMaxDevices; ++i) {
     m_kit.Close();
-    if (m_kit.Open(i, m_devList) != USBIO_ERR_SUCCESS) break;
+    const UsbStatus opened = m_kit.Open(i, m_devList);
+    if (opened != USBIO_ERR_SUCCESS) {
+      // The end of the list is no news; a sensor that is listed but cannot
+      // be opened (access rights, another program) must not pass unseen.
+      if (opened != USBIO_ERR_DEVICE_NOT_FOUND)
+        Log("Device %d cannot be opened: %s\r\n", i, GetErrorText(opened).c_str());
+      break;
+    }
     USB_DEVICE_DESCRIPTOR descriptor;
     if (m_kit.GetDeviceDescriptor(&descriptor) == USBIO_ERR_SUCCESS) {
       m_deviceDescriptor = descriptor;
