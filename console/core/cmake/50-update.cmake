@@ -31,9 +31,9 @@ if(TARGET console_link AND TARGET console_firmware)
 
     # Not named *_test.cpp: the console's own GUI test program takes those.
     file(GLOB _upd_gui_tests CONFIGURE_DEPENDS ${_upd_tests}/gui_update_*.cpp)
-    if(_upd_gui_tests)
+    if(_upd_gui_tests AND EXISTS ${_upd_tests}/gui_main.cpp)
       suite_add_gtest(console_update_gui_tests LABEL console_core
-        SOURCES ${_upd_gui_tests}
+        SOURCES ${_upd_gui_tests} ${_upd_tests}/gui_main.cpp
         LIBS console_update_ui platform_simsensor)
       if(TARGET console_update_gui_tests)
         target_compile_definitions(console_update_gui_tests PRIVATE

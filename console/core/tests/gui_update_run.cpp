@@ -1,6 +1,7 @@
 // The firmware update and USB debug windows on a virtual display over a
 // simulated sensor in real time: the progress bar moves, the final log
-// shows, and screenshots of both go into the build folder.
+// shows, and screenshots of both go into the build folder. The toolkit is
+// started by the console's GUI test main.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,10 +15,9 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "ArdenoDlg.h"
+#include "gui_test_support.h"
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "DebugDlg.h"
@@ -26,13 +26,7 @@
 
 namespace {
 
-void Pump() {
-  if (wxTheApp) wxTheApp->ProcessPendingEvents();
-  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-    while (loop->Pending()) loop->Dispatch();
-  wxYield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
+void Pump() { guitest::Pump(5); }
 
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -156,22 +150,3 @@ TEST_F(UpdateWindows, DebugWindowShowsTheLinksLog) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "no display for the GUI tests\n");
-    return 1;
-  }
-  wxInitAllImageHandlers();
-  int result = 0;
-  {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    result = RUN_ALL_TESTS();
-  }
-  wxEntryCleanup();
-  return result;
-}
