@@ -348,6 +348,48 @@ TEST_F(SimFixture, DisplayDialogueGetsTheRepliesItWaitsFor) {
   EXPECT_EQ(Replies(*d), Block({'R', 0, 1, 2}));
 }
 
+TEST_F(SimFixture, EveryLineOfTheDisplayIsKnown) {
+  // Group and parameter numbers as the sensor's parameter names list them;
+  // type 0: a setting (result only), else the letter of the value block.
+  struct Case {
+    const char* line;
+    char type;
+    int group, parameter;
+  };
+  const Case cases[] = {
+      {"sens:func \"POW:AVG\"", 0, 3, 10},      {"sens:pow:avg:buff:stat off", 0, 4, 3},
+      {"sens:aver:tcon mov", 0, 3, 5},          {"sens:aver:stat on", 0, 3, 4},
+      {"sens:rang:auto on", 0, 3, 13},          {"sens:freq 1.000000e+09", 0, 3, 9},
+      {"sens:corr:offs 0.000000e+00", 0, 3, 6}, {"sens:corr:offs:stat off", 0, 3, 7},
+      {"sens:aver:coun:auto:type res", 0, 3, 22}, {"sens:aver:coun 16", 0, 3, 1},
+      {"sens:aver:coun:auto off", 0, 3, 2},     {"sens:aver:coun:auto:res 3", 0, 3, 19},
+      {"trig:slop pos", 0, 9, 13},              {"trig:sour imm", 0, 9, 14},
+      {"sens:freq?", 'L', 3, 9},                {"sens:pow:avg:aper?", 'L', 4, 1},
+      {"sens:pow:avg:buff:stat?", 'M', 4, 3},   {"sens:corr:offs?", 'L', 3, 6},
+      {"sens:corr:offs:stat?", 'M', 3, 7},      {"sens:aver:stat?", 'M', 3, 4},
+      {"sens:aver:coun?", 'N', 3, 1},           {"sens:aver:tcon?", 'M', 3, 5},
+      {"sens:aver:count:auto?", 'M', 3, 2},     {"sens:aver:count:auto:res?", 'N', 3, 19},
+      {"sens:aver:count:auto:type?", 'M', 3, 22}, {"sens:rang:auto?", 'M', 3, 13},
+      {"trig:sour?", 'M', 9, 14},               {"trig:slop?", 'M', 9, 13},
+  };
+  auto d = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Send(*d, std::string(c.line) + "\n\r");
+    const Bytes replies = Replies(*d);
+    const Bytes result = Block({'R', 0, c.group, c.parameter});
+    if (c.type == 0) {
+      EXPECT_EQ(replies, result);
+      continue;
+    }
+    ASSERT_EQ(replies.size(), 32u);
+    EXPECT_EQ(replies[0], c.type);
+    EXPECT_EQ(replies[2], c.group);
+    EXPECT_EQ(replies[3], c.parameter);
+    EXPECT_EQ(Bytes(replies.begin() + 16, replies.end()), result);
+  }
+}
+
 TEST_F(SimFixture, TargetDescriptorReadUnlocksAndLocksAgain) {
   sensor->Unplug();
   auto flash = std::make_shared<SimFlash>();
