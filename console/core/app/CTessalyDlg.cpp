@@ -374,8 +374,10 @@ void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
         Raise();
     }
     SaveSettings();
-    if (wParam != 0)
+    if (wParam != 0) {
+        m_endedByTool = true;
         EndModal(static_cast<int>(lParam));
+    }
 }
 
 void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

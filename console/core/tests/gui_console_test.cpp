@@ -199,6 +199,10 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings)
     tools["Firmware"]->Close(false, 0);
     guitest::Pump(150);
     EXPECT_FALSE(console->IsEnded());
+    console->OnOK();
+    EXPECT_TRUE(console->IsEnded());
+    EXPECT_EQ(console->GetReturnCode(), CTessalyDlg::IDOK);
+    EXPECT_EQ(console->GetExitStatus(), 0);
     EXPECT_EQ(console->GetSize(), before.GetSize());
     EXPECT_NE(IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
               std::string::npos);
@@ -212,6 +216,7 @@ TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode)
     guitest::Pump(150);
     EXPECT_TRUE(console->IsEnded());
     EXPECT_EQ(console->GetReturnCode(), 5);
+    EXPECT_EQ(console->GetExitStatus(), 5);
     EXPECT_NE(IniText().find("[Ardeno]"), std::string::npos);
 }
 
