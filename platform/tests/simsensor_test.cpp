@@ -106,6 +106,12 @@ TEST_F(SimFixture, DeviceInformationRequestsInBothPersonalities) {
   EXPECT_EQ(In(*d, 6, 1, 8), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(In(*d, 6, 2, 10), (Bytes{'1', '.', '0', '2', 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(In(*d, 6, 5, 10), (Bytes{'Z', 'U', 'L', '-', 'S', 'e', 'n', 's', 'o', 'r'}));
+  // Asked for no data (and given no buffer), a request moves nothing.
+  for (int index : {1, 5}) {
+    UsbStatus none = USBIO_ERR_FAILED;
+    EXPECT_TRUE(In(*d, 6, static_cast<std::uint16_t>(index), 0, &none).empty());
+    EXPECT_EQ(none, USBIO_ERR_SUCCESS);
+  }
   // Boot-loader requests stall in the application.
   UsbStatus status;
   In(*d, 4, 1, 8, &status);
