@@ -37,11 +37,9 @@ bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
   return true;
 }
 
-// What the window shows, grabbed from the screen.
+// What the window shows, grabbed from the screen. The toolkit stops drawing
+// on the screen once it has been read, so each program takes one.
 bool Screenshot(wxWindow* window, const std::string& name, int settleMs = 1500) {
-  // A fresh map makes the window system draw all of it again.
-  window->Hide();
-  window->Show();
   window->Raise();
   window->Refresh();
   window->Update();
@@ -109,23 +107,24 @@ TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
 
   window->Start();
   EXPECT_FALSE(frame->IsEnabled()) << "the console is disabled while the update runs";
-  int highest = 0;
+  // The bar runs up to 90 with the image manifested and the sensor reset;
+  // the sensor's return then brings it back to 0.
   ASSERT_TRUE(PumpUntil([&] {
-    highest = std::max(highest, window->GetGaugeValue());
-    return highest >= 20 && window->GetGaugeValue() > 0;
+    return window->GetGaugeValue() == 90 &&
+           window->GetStatePaneText().find("*** Do not unplug the device ***") != std::string::npos;
   }));
-  EXPECT_TRUE(Screenshot(window, "gui_update_progress.png", 50));
+  EXPECT_TRUE(Screenshot(window, "gui_update_progress.png", 20));
   ASSERT_TRUE(PumpUntil([&] {
-    highest = std::max(highest, window->GetGaugeValue());
     return window->GetStatePaneText().find("It is now safe to unplug the device") != std::string::npos;
   }));
-  EXPECT_EQ(highest, 90);
   EXPECT_EQ(window->GetGaugeValue(), 0);
   EXPECT_EQ(window->GetUpdate().GetOutcome(), CFirmwareUpdate::Outcome::Success);
   EXPECT_TRUE(frame->IsEnabled());
-  const std::string log = window->GetStatePaneText();
-  EXPECT_NE(log.find("Checksum OK\nErasing ...\nErasing finished\nProgramming ...\n"), std::string::npos) << log;
-  EXPECT_TRUE(Screenshot(window, "gui_update_final.png"));
+  EXPECT_EQ(window->GetStatePaneText(),
+            "sample.zul...\nActivating bootloader ...\nWriting file ...\nWriting finished\nChecksum OK\n"
+            "Erasing ...\nErasing finished\nProgramming ...\nResetting device...\nWaiting for device reset...\n"
+            "\n*** Do not unplug the device ***\n\nDevice <ZUL> serial <100001> is active\n"
+            "Programming finished!\nIt is now safe to unplug the device\n");
 
   window->CloseTool();
   for (int i = 0; i < 10; ++i) Pump();
@@ -144,7 +143,6 @@ TEST_F(UpdateWindows, DebugWindowShowsTheLinksLog) {
   const std::string log = window->GetLogText();
   EXPECT_NE(log.find("Configuration Descriptor:\nbLength            :   09\n"), std::string::npos) << log;
   EXPECT_NE(log.find("HW version    : 1.02\n"), std::string::npos) << log;
-  EXPECT_TRUE(Screenshot(window, "gui_update_debug.png"));
   window->Destroy();
   for (int i = 0; i < 10; ++i) Pump();
 }
