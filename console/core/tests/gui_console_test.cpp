@@ -296,6 +296,8 @@ TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer)
 TEST_F(ConsoleTest, ScreenshotOfTheConsole)
 {
     OpenConsole("", "");
+    // Away from the windows that other tests open at the screen's corner.
+    console->Move(700, 500);
     console->Raise();
     guitest::Pump(300);
     const wxRect rect = console->GetScreenRect();
@@ -380,6 +382,7 @@ namespace {
 TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation)
 {
     auto* about = new CAboutDlg(nullptr);
+    about->Move(700, 300);
     about->Show();
     guitest::Pump(300);
     EXPECT_EQ(about->GetTitle(), "About Tessaly");

@@ -68,6 +68,7 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
     EXPECT_EQ(EditText(view),
               "48 65 78 00 FF 76 69 65   |   Hex..vie\n"
               "77 21  .  .  .  .  .  .   |   w!......");
+    view.GetWindow()->Move(700, 700);
     view.GetWindow()->Raise();
     view.GetWindow()->Refresh();
     guitest::Pump(300);
