@@ -28,7 +28,7 @@ namespace {
 
 void Pump() { guitest::Pump(5); }
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
+bool PumpUntil(const std::function<bool()>& done, int seconds = 40) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -81,6 +81,10 @@ struct UpdateWindows : ::testing::Test {
   wxFrame* frame = nullptr;
 
   void SetUp() override {
+    // A slow return after the reset keeps the bar at 90 long enough to be seen.
+    SimTiming timing;
+    timing.reattachMs = 1500;
+    sensor->SetTiming(timing);
     SetUsbBackend(bus);
     link = std::make_unique<CUsbLayer>(&console);
     frame = new wxFrame(nullptr, wxID_ANY, "ZUL Control Console", wxPoint(20, 20), wxSize(200, 120));
