@@ -84,7 +84,10 @@ CFirmwareUpdate::~CFirmwareUpdate() {
   m_abort = true;
   m_running = false;
   m_state = kIdle;
-  if (m_linked) m_link.Exit(true);
+  if (m_linked) {
+    m_link.Exit(true);
+    m_link.SetOwnerWindow(m_console);
+  }
   RemoveUnpacked();
 }
 
@@ -622,7 +625,11 @@ void CFirmwareUpdate::Close() {
 
 void CFirmwareUpdate::OnDestroy() {
   m_abort = true;
-  if (m_linked) m_link.Exit(true);
+  if (m_linked) {
+    m_link.Exit(true);
+    // The window goes away: the link must not keep posting to it.
+    m_link.SetOwnerWindow(m_console);
+  }
   m_linked = false;
   m_window.KillTimer(kCloseTimer);
   RemoveUnpacked();

@@ -76,13 +76,17 @@ CDebugWindow::CDebugWindow(wxWindow* parent, const CToolContext& context)
   m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
                                                 [this](const std::string& t) { AppendToPane(t); }, &box);
   CUsbLayer& link = *m_context.link;
-  if (!link.HasOwnerWindow()) link.SetOwnerWindow(m_messages.get());
+  if (!link.HasOwnerWindow()) {
+    link.SetOwnerWindow(m_messages.get());
+    m_ownsLink = true;
+  }
   link.SetLogWindow(m_messages.get());
 }
 
 CDebugWindow::~CDebugWindow() {
   CUsbLayer& link = *m_context.link;
   link.SetLogWindow(nullptr);
+  if (m_ownsLink) link.SetOwnerWindow(m_context.console);
   m_messages->Detach();
 }
 
@@ -135,6 +139,10 @@ void CDebugWindow::RunCommand(int id) {
       pane->Refresh();
       return;
     }
+    case DebugCommand::kOpenDevice:
+      m_ownsLink = true;  // opening makes this window the link's owner
+      m_commands->Execute(id);
+      return;
     default: m_commands->Execute(id); return;
   }
 }
