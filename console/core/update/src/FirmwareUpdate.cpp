@@ -587,8 +587,9 @@ void CFirmwareUpdate::Finish(bool success) {
   m_stopwatch.Update();
   m_outcome = success ? Outcome::Success : Outcome::Failed;
   RemoveUnpacked();
-  if (AutoCloses() && !m_closeScheduled) {
-    // Unattended runs end on their own; the exit code tells the outcome.
+  // With AUTOCLOSE a successful update ends the program; an unattended run
+  // (UPDATE=<file>) ends after a failure too. The exit code tells which.
+  if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
     m_closeScheduled = true;
     m_closeCode = success ? kExitSuccess : kExitFailed;
     m_window.SetTimer(kCloseTimer, kAutoCloseDelayMs);
