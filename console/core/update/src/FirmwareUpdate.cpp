@@ -198,7 +198,7 @@ bool CFirmwareUpdate::OneSensorTest(bool showMessage) {
 
 void CFirmwareUpdate::Start() {
   Lock lock(m_mutex);
-  if (m_running) return;
+  if (m_running || m_nextImagePending) return;
   m_outcome = Outcome::None;
   if (!OneSensorTest(true)) {
     Finish(false);
