@@ -176,6 +176,21 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
     }
 }
 
+TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole)
+{
+    // The tools of this build: their windows, menus included, are made
+    // without a toolkit assertion (the test main fails the test on one).
+    OpenConsole("", "DEBUG", false);
+    if (messages.Saw("not available in this build"))
+        GTEST_SKIP() << "this build has no USB debug window";
+    EXPECT_TRUE(messages.texts.empty());
+    int toolWindows = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        toolWindows += window != console && window->GetParent() == console && window->IsShown();
+    EXPECT_EQ(toolWindows, 1);
+    EXPECT_FALSE(Shrunk());
+}
+
 TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn)
 {
     OpenConsole("", "bogus TERMINAL");

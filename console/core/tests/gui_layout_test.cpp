@@ -273,10 +273,13 @@ namespace {
 TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "menu");
+    // Menu commands numbered from 0x8000 on are held under their toolkit
+    // ids; small ids stay as they are.
+    const unsigned w = 32801, dBm = 32802, dB = 32803;
     auto* units = new wxMenu;
-    units->AppendCheckItem(401, "W");
-    units->AppendCheckItem(402, "dBm");
-    units->AppendCheckItem(403, "dB");
+    units->AppendCheckItem(20033, "W");
+    units->AppendCheckItem(20034, "dBm");
+    units->AppendCheckItem(20035, "dB");
     units->AppendCheckItem(404, "Log");
     auto* bar = new wxMenuBar;
     bar->Append(units, "Units");
@@ -284,12 +287,14 @@ TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
 
     CUserMenu menu;
     ASSERT_TRUE(menu.AttachToDialog(frame));
-    for (unsigned id : {401u, 402u, 403u})
+    for (unsigned id : {w, dBm, dB})
         menu.AddRadioItem(id);
-    menu.CheckRadioItem(401);
-    menu.CheckRadioItem(403);
-    EXPECT_FALSE(bar->IsChecked(401));
-    EXPECT_TRUE(bar->IsChecked(403));
+    menu.CheckRadioItem(w);
+    EXPECT_TRUE(bar->IsChecked(20033));
+    menu.CheckRadioItem(dB);
+    EXPECT_FALSE(bar->IsChecked(20033));
+    EXPECT_FALSE(bar->IsChecked(20034));
+    EXPECT_TRUE(bar->IsChecked(20035));
 
     bool logging = true;
     menu.AddCheckItem(404, &logging);
