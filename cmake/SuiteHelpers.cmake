@@ -42,8 +42,11 @@ function(suite_add_gtest name)
            ${T_ENV})
   # gtest_discover_tests flattens list-valued properties, so the environment
   # travels through the launcher that runs both discovery and every case.
+  # A cross build's own emulator (qemu-i386 for the 32-bit build on a kernel
+  # without 32-bit support) runs the test program behind the environment.
+  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${_env}")
+    CROSSCOMPILING_EMULATOR "${_launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

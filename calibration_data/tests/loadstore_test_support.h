@@ -15,6 +15,7 @@
 
 #include "model_test_support.h"
 #include "quorra/Quorra.h"
+#include "v3_test_support.h"
 
 namespace lstest {
 
@@ -96,11 +97,7 @@ inline CQuorra PortableSet() {
     return q;
 }
 
-// Member dump without the version characters, which only a parser sets.
-inline std::string DumpWithoutVersion(const CQuorra& set) {
-    std::string dump = CQuorraTestPeer::Dump(set);
-    return dump.erase(2, 2);
-}
+using v3test::DumpWithoutVersion;
 
 // A firmware update header: "arhdr_01" and 228 further bytes.
 inline std::string ArHeader() {

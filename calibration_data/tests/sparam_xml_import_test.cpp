@@ -178,3 +178,40 @@ TEST(SParaXmlImport, ExhaustedHeapIsCode101AndChangesNothing) {
                                                        set.ImportSPara(in);
                                                    }}});
 }
+
+// The XML reader recurses once per level: a document nested far deeper than
+// any exchange file is refused before parsing instead of exhausting the stack.
+TEST(SParaXmlImport, AbsurdlyDeepNestingIsRefused) {
+    const auto nested = [](std::size_t depth) {
+        std::string open, close;
+        for (std::size_t i = 0; i < depth; ++i) {
+            open += "<n>";
+            close += "</n>";
+        }
+        return Document(rootAttributes, "<device write_protected=\"1\"><cp>7 0.5</cp>" + open + close + "</device>");
+    };
+    // Root, device and 200 foreign levels: deep, but still read.
+    CQuorra read;
+    Import(read, nested(200));
+    ASSERT_EQ(read.GetSParaDeviceNumber(), 1);
+    EXPECT_EQ(read.GetSParaFreq(0, 0), 7.0);
+    EXPECT_EQ(std::get<0>(read.GetSParaValue(0, 0, &SParaType::S11)), 0.5);
+
+    ExpectRefusedWithoutChange(107, FilledSet(), {{"100000 levels", [&](CQuorra& set) {
+                                                       Import(set, nested(100000));
+                                                   }}});
+
+    // A declaration ends at its first '>', quoted or not: a quote in it must
+    // not hide the deep nesting that follows from the check.
+    const auto behindDeclaration = [](const std::string& declaration) {
+        std::string open, close;
+        for (std::size_t i = 0; i < 100000; ++i) {
+            open += "<n>";
+            close += "</n>";
+        }
+        return Document(rootAttributes, declaration + open + close + "\">");
+    };
+    ExpectRefusedWithoutChange(107, FilledSet(),
+                               {{"unknown declaration", [&](CQuorra& set) { Import(set, behindDeclaration("<!x \">")); }},
+                                {"doctype", [&](CQuorra& set) { Import(set, behindDeclaration("<!DOCTYPE x \">")); }}});
+}

@@ -125,6 +125,25 @@ TEST(V3HostileInput, ForgedCountsAreRefusedBeforeAnythingIsSized) {
     }
 }
 
+TEST(V3HostileInput, AChannelCountWithoutValuesMustStillFitTheBuffer) {
+    // The absolute record's channel count sizes every per-channel table of the
+    // set; without frequencies no value backs it, so a buffer of 1 MiB could
+    // otherwise make the set hold a million channels of tables.
+    struct Case {
+        std::int32_t channels;
+        std::size_t filler;
+        std::int32_t code;
+    } cases[] = {{1 << 20, 1 << 20, 201}, {3, 24, 0}};
+    for (char revision : {'0', '1'})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << revision << " " << c.channels);
+            std::vector<std::pair<std::int32_t, std::string>> records = {
+                {revision == '0' ? 50 : 51, I32(0) + I32(c.channels)}, {55, std::string(c.filler, '\0')}};
+            if (revision == '1') records.push_back({130, Xml31("")});
+            EXPECT_EQ(ParseCode(BuildBuffer(revision, records), revision), c.code);
+        }
+}
+
 TEST(V3HostileInput, TheXmlPartMustMatchTheTablesOfVersion31) {
     const std::string zero1 = "<ch0><cm>0.5</cm><dm>0</dm></ch0>";
     struct Case {

@@ -2,6 +2,7 @@
 // identity fields, padding, the tables' special cases and the writer's
 // refusals. Buffers are assembled here from the byte layout.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -49,6 +50,9 @@ TEST(V3Records, AWriterStoresOnlyTheRecordsThatHoldSomething) {
          {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
         {"full set without temperature levels", [](CQuorra& q) { q = FullSet(), q.SetTempCalPointNumber(2, 2, 0); },
          {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 80, 90, 130}, {51, 60, 81, 90, 130}},
+        {"full set without reference temperature",
+         [](CQuorra& q) { q = FullSet(), q.SetMiscNum(MiscNum{7, std::nanf(""), 1e6f, 0.1f, 1.0f}); },
+         {0, 10, 11, 20, 30, 120, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,6 +60,10 @@ TEST(V3Records, AWriterStoresOnlyTheRecordsThatHoldSomething) {
         c.change(set);
         EXPECT_EQ(ChainTags(Formatted30(set)), c.tags30);
         EXPECT_EQ(ChainTags(Formatted31(set)), c.tags31);
+        // The XML part of version 3.1 holds the miscellaneous numbers under the
+        // same condition as record 40.
+        const bool misc = std::find(c.tags30.begin(), c.tags30.end(), 40) != c.tags30.end();
+        EXPECT_EQ(Formatted31(set).find("<t_ref>") != std::string::npos, misc);
     }
 }
 
@@ -259,5 +267,51 @@ TEST(V3Records, IdentityAndMnemonicBytesInIso88591SurviveARoundTrip) {
         EXPECT_EQ(read.GetSensorName(), c.written);
         EXPECT_EQ(read.GetSPDMnemonic(0), c.written);
         EXPECT_EQ(Formatted30(read), buffer);
+    }
+}
+
+TEST(V3Records, IdentityBytesInIso88591SurviveTheXmlPartOfVersion31) {
+    // Version 3.1 carries the identity in its XML record, which is written in
+    // ISO-8859-1 and read back as UTF-8: both stored forms of the same text
+    // give the same buffer, and no character is dropped.
+    const std::string stored[] = {"D\xE4mpfer \xB5W", "D\xC3\xA4mpfer \xC2\xB5W"};
+    for (const std::string& text : stored) {
+        SCOPED_TRACE(text);
+        CQuorra set;
+        set.SetSensorName(text);
+        set.SetAttribute(text);
+        const std::string buffer = Formatted31(set);
+        EXPECT_NE(buffer.find("<name>D\xE4mpfer \xB5W</name>"), std::string::npos);
+        EXPECT_NE(buffer.find("<stock_num_int>D\xE4mpfer \xB5W</stock_num_int>"), std::string::npos);
+        CQuorra read;
+        read.ParseBuffer_3_1(buffer);
+        EXPECT_EQ(read.GetSensorName(), "D\xC3\xA4mpfer \xC2\xB5W");
+        EXPECT_EQ(Formatted31(read), buffer);
+        // Converting to version 3.0 keeps the ISO-8859-1 bytes of record 0.
+        EXPECT_EQ(Formatted30(read).substr(28, 12), Padded("D\xE4mpfer \xB5W"));
+    }
+}
+
+TEST(V3Records, ANulByteInsideATextNeitherShiftsFieldsNorSpoilsTheXml) {
+    // A record text ends at its NUL; the XML record drops the byte, which
+    // XML cannot hold, so the document still reads.
+    struct Case {
+        char revision;
+        const char* name;
+    } cases[] = {{'0', "ab"}, {'1', "abcdefg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        CQuorra set;
+        set.SetSensorName(std::string("ab\0cdefg", 8));
+        set.SetStockNumber("K-100");
+        set.SetPropertyValue("k", std::string("v\0w", 3));
+        CQuorra read;
+        if (c.revision == '0')
+            read.ParseBuffer_3_0(Formatted30(set));
+        else
+            read.ParseBuffer_3_1(Formatted31(set));
+        EXPECT_EQ(read.GetSensorName(), c.name);
+        EXPECT_EQ(read.GetStockNumber(), "K-100");
+        EXPECT_EQ(read.GetPropertyValue("k"), "vw");
     }
 }

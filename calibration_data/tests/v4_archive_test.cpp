@@ -114,6 +114,24 @@ TEST(V4Archive, SetWithoutChannelsHoldsOnlyTheDevicesAndTheRoot) {
     EXPECT_EQ(loaded.GetSParaDeviceNumber(), 1);
 }
 
+// Counts far above the size of their small documents are backed by the raw
+// entries beside them.
+TEST(V4Archive, LargeTablesReadBack) {
+    CQuorra set = PortableSet();
+    set.SetAbsoCalPointNumber(300, 0);
+    set.SetReflCalPointNumber(300, 0);
+    for (int f = 0; f < 300; ++f) {
+        set.SetAbsoFreq(f, 1e6 * (f + 1));
+        set.SetReflFreq(f, 1e6 * (f + 1));
+        set.SetAbsoCF(f, 0, 1, CQuorra::Pair(f / 256.0, 0.5));
+    }
+    set.SetSParaFreqNumber(0, 500);
+    for (int p = 0; p < 500; ++p) set.SetSParaFreq(0, p, 1e7 * (p + 1));
+    CQuorra loaded;
+    loaded.ParseBuffer_4_x(Stored(set, '4', '0'));
+    EXPECT_EQ(lstest::DumpWithoutVersion(loaded), lstest::DumpWithoutVersion(set));
+}
+
 TEST(V4Archive, WriterRefusals) {
     const CQuorra portable = PortableSet();
     std::string buffer(CQuorraUtil::maxQorFileSizeV4, '\0');

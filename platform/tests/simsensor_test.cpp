@@ -106,6 +106,12 @@ TEST_F(SimFixture, DeviceInformationRequestsInBothPersonalities) {
   EXPECT_EQ(In(*d, 6, 1, 8), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(In(*d, 6, 2, 10), (Bytes{'1', '.', '0', '2', 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(In(*d, 6, 5, 10), (Bytes{'Z', 'U', 'L', '-', 'S', 'e', 'n', 's', 'o', 'r'}));
+  // Asked for no data (and given no buffer), a request moves nothing.
+  for (int index : {1, 5}) {
+    UsbStatus none = USBIO_ERR_FAILED;
+    EXPECT_TRUE(In(*d, 6, static_cast<std::uint16_t>(index), 0, &none).empty());
+    EXPECT_EQ(none, USBIO_ERR_SUCCESS);
+  }
   // Boot-loader requests stall in the application.
   UsbStatus status;
   In(*d, 4, 1, 8, &status);
@@ -296,6 +302,125 @@ TEST_F(SimFixture, CommandsAnswerWithReplyBlocks) {
   }
 }
 
+// The text that 'T' pieces of one command carry, each cut at its first zero.
+std::string PieceText(const Bytes& replies, std::uint8_t group, std::uint8_t parameter) {
+  std::string text;
+  for (std::size_t at = 0; at + 16 <= replies.size(); at += 16) {
+    if (replies[at] != 'T' || replies[at + 2] != group || replies[at + 3] != parameter) continue;
+    for (std::size_t i = 6; i < 16 && replies[at + i] != 0; ++i) text += static_cast<char>(replies[at + i]);
+  }
+  return text;
+}
+
+TEST_F(SimFixture, DisplayDialogueGetsTheRepliesItWaitsFor) {
+  sensor->Unplug();
+  SimIdentity id;
+  id.minPowerW = 2.5e-8;
+  id.maxPowerW = 0.2;
+  bus->AddSensor(id);
+  auto d = Open();
+  Send(*d, "*rst\n\r");
+  EXPECT_EQ(Replies(*d), Block({'R', 0, 11, 1}));
+
+  // The info text in 'T' pieces numbered 0, 1, 2, ..., then the result.
+  Send(*d, "system:info?\n\r");
+  const Bytes info = Replies(*d);
+  ASSERT_GE(info.size(), 32u);
+  EXPECT_EQ(Bytes(info.end() - 16, info.end()), Block({'R', 0, 8, 1}));
+  for (std::size_t at = 0, piece = 0; at + 16 < info.size(); at += 16, ++piece) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(info[at], 'T');
+    EXPECT_EQ(info[at + 4] | (info[at + 5] << 8), static_cast<int>(piece));
+  }
+  const std::string text = PieceText(info, 8, 1);
+  const auto minAt = text.find("MinPower:");
+  const auto maxAt = text.find("MaxPower:");
+  ASSERT_NE(minAt, std::string::npos);
+  ASSERT_NE(maxAt, std::string::npos);
+  EXPECT_DOUBLE_EQ(std::strtod(text.c_str() + minAt + 9, nullptr), 2.5e-8);
+  EXPECT_DOUBLE_EQ(std::strtod(text.c_str() + maxAt + 9, nullptr), 0.2);
+
+  // An abort answers at once and the pending reading never comes.
+  Send(*d, "init:imm\n\rabort\n\r");
+  EXPECT_EQ(Replies(*d), Concat({Block({'R', 0, 9, 3}), Block({'R', 0, 9, 1})}));
+  clock->Advance(3000);
+  EXPECT_TRUE(Replies(*d).empty());
+
+  // Zeroing answers when it is done (1 s).
+  Send(*d, "cal:zero:auto once\n\r");
+  clock->Advance(999);
+  EXPECT_TRUE(Replies(*d).empty());
+  clock->Advance(1);
+  EXPECT_EQ(Replies(*d), Block({'R', 0, 1, 2}));
+}
+
+TEST_F(SimFixture, EveryLineOfTheDisplayIsKnown) {
+  // Group and parameter numbers as the sensor's parameter names list them;
+  // type 0: a setting (result only), else the letter of the value block.
+  struct Case {
+    const char* line;
+    char type;
+    int group, parameter;
+  };
+  const Case cases[] = {
+      {"sens:func \"POW:AVG\"", 0, 3, 10},      {"sens:pow:avg:buff:stat off", 0, 4, 3},
+      {"sens:aver:tcon mov", 0, 3, 5},          {"sens:aver:stat on", 0, 3, 4},
+      {"sens:rang:auto on", 0, 3, 13},          {"sens:freq 1.000000e+09", 0, 3, 9},
+      {"sens:corr:offs 0.000000e+00", 0, 3, 6}, {"sens:corr:offs:stat off", 0, 3, 7},
+      {"sens:aver:coun:auto:type res", 0, 3, 22}, {"sens:aver:coun 16", 0, 3, 1},
+      {"sens:aver:coun:auto off", 0, 3, 2},     {"sens:aver:coun:auto:res 3", 0, 3, 19},
+      {"trig:slop pos", 0, 9, 13},              {"trig:sour imm", 0, 9, 14},
+      {"sens:freq?", 'L', 3, 9},                {"sens:pow:avg:aper?", 'L', 4, 1},
+      {"sens:pow:avg:buff:stat?", 'M', 4, 3},   {"sens:corr:offs?", 'L', 3, 6},
+      {"sens:corr:offs:stat?", 'M', 3, 7},      {"sens:aver:stat?", 'M', 3, 4},
+      {"sens:aver:coun?", 'N', 3, 1},           {"sens:aver:tcon?", 'M', 3, 5},
+      {"sens:aver:count:auto?", 'M', 3, 2},     {"sens:aver:count:auto:res?", 'N', 3, 19},
+      {"sens:aver:count:auto:type?", 'M', 3, 22}, {"sens:rang:auto?", 'M', 3, 13},
+      {"trig:sour?", 'M', 9, 14},               {"trig:slop?", 'M', 9, 13},
+  };
+  auto d = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Send(*d, std::string(c.line) + "\n\r");
+    const Bytes replies = Replies(*d);
+    const Bytes result = Block({'R', 0, c.group, c.parameter});
+    if (c.type == 0) {
+      EXPECT_EQ(replies, result);
+      continue;
+    }
+    ASSERT_EQ(replies.size(), 32u);
+    EXPECT_EQ(replies[0], c.type);
+    EXPECT_EQ(replies[2], c.group);
+    EXPECT_EQ(replies[3], c.parameter);
+    EXPECT_EQ(Bytes(replies.begin() + 16, replies.end()), result);
+  }
+}
+
+TEST_F(SimFixture, TargetDescriptorReadUnlocksAndLocksAgain) {
+  sensor->Unplug();
+  auto flash = std::make_shared<SimFlash>();
+  for (int i = 0; i < 12; ++i) flash->targetDescriptor.push_back(static_cast<std::uint8_t>(0x10 + i));
+  bus->AddSensor(SimIdentity(), flash);
+  auto d = Open();
+  const std::string read = "service:unlock 8062\nservice:tdes?\nservice:unlock 0000\n\r";
+  const Bytes unlocked = Block({'R', 0, 10, 4});
+  const Bytes first = Block({'B', 0, 0, 0}, {0, 0, 9, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+  const Bytes second = Block({'B', 0, 0, 0}, {9, 0, 3, 0x19, 0x1A, 0x1B});
+  const Bytes done = Block({'R', 0, 10, 30});
+  Send(*d, read);
+  EXPECT_EQ(Replies(*d), Concat({unlocked, first, second, done, unlocked}));
+  // Locked again: the descriptor is refused.
+  Send(*d, "service:tdes?\n\r");
+  EXPECT_EQ(Replies(*d), Block({'R', 3, 10, 30}));
+  // A sensor that ends the transfer early: the result follows the first block.
+  SimFaults early;
+  early.binaryBlocksBeforeResult = 1;
+  sensor = bus->Sensors().back();
+  sensor->SetFaults(early);
+  Send(*d, read);
+  EXPECT_EQ(Replies(*d), Concat({unlocked, first, done, unlocked}));
+}
+
 TEST_F(SimFixture, MeasurementFollowsAfterTheAveragingTime) {
   auto d = Open();
   sensor->SetInputPower(1e-3);
@@ -378,8 +503,24 @@ TEST(SimEnvironmentTest, TheVariableNamesOneFolderPerSensor) {
   EXPECT_EQ(sensors[0]->Identity().permissionMask, 0x0Fu);
   EXPECT_EQ(sensors[1]->Identity().serial, "100002");
   EXPECT_TRUE(std::filesystem::is_directory(base / "b"));
+  EXPECT_GT(sensors[0]->Transcript().EntryLimit(), 0u);  // a program's sensor keeps a bounded record
   EXPECT_EQ(CreateSimulatedBusFromEnvironment(), nullptr);
   std::filesystem::remove_all(base);
+}
+
+TEST(SimTranscriptTest, KeepsTheNewestEntriesWithinItsLimit) {
+  SimTranscript transcript;
+  transcript.SetEntryLimit(4);
+  for (int i = 0; i < 10; ++i) {
+    SimTranscriptEntry e;
+    e.request = static_cast<std::uint8_t>(i);
+    transcript.Add(e);
+  }
+  const auto entries = transcript.Entries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_LE(entries.size(), 4u);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i].request, 10 - entries.size() + i);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simsensor/SimUsbBus.h"
@@ -188,6 +189,79 @@ TEST_F(LayerFixture, DeviceNotificationsReachSubscribers) {
   EXPECT_EQ(seen[0].code, USB_EVENT_DEVICEREMOVECOMPLETE);
   EXPECT_EQ(seen[0].devicePath, path);
   EXPECT_EQ(seen[1].code, USB_EVENT_DEVICEARRIVAL);
+}
+
+// The simulated bus, seen through devices that note the time limit each
+// bulk transfer was given.
+class LimitRecordingBackend : public IUsbBackend {
+ public:
+  explicit LimitRecordingBackend(std::shared_ptr<SimUsbBus> bus) : bus_(std::move(bus)) {}
+  std::string Name() const override { return "recording"; }
+  std::vector<std::string> EnumerateSensors() override { return bus_->EnumerateSensors(); }
+  std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
+    auto inner = bus_->OpenDevice(path, status);
+    return inner ? std::make_shared<Device>(std::move(inner), *this) : nullptr;
+  }
+  UsbDriverVersion DriverVersion() const override { return bus_->DriverVersion(); }
+  int Subscribe(EventHandler handler) override { return bus_->Subscribe(std::move(handler)); }
+  void Unsubscribe(int id) override { bus_->Unsubscribe(id); }
+  std::vector<std::uint32_t> OutLimits() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outLimits_;
+  }
+
+ private:
+  class Device : public IUsbDevice {
+   public:
+    Device(std::shared_ptr<IUsbDevice> inner, LimitRecordingBackend& owner) : in_(std::move(inner)), owner_(owner) {}
+    std::string Path() const override { return in_->Path(); }
+    UsbStatus GetDescriptor(std::uint8_t t, std::uint8_t i, std::uint16_t l, std::uint8_t* b,
+                            std::uint32_t& n) override {
+      return in_->GetDescriptor(t, i, l, b, n);
+    }
+    UsbStatus SetConfiguration(std::uint8_t i, const std::vector<UsbInterfaceSelection>& s) override {
+      return in_->SetConfiguration(i, s);
+    }
+    UsbStatus Unconfigure() override { return in_->Unconfigure(); }
+    int ConfigurationIndex() const override { return in_->ConfigurationIndex(); }
+    std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override { return in_->ConfiguredInterfaces(); }
+    UsbStatus Reset() override { return in_->Reset(); }
+    UsbStatus ControlTransfer(const UsbControlSetup& s, std::uint8_t* d, std::uint32_t& n, std::uint32_t t) override {
+      return in_->ControlTransfer(s, d, n, t);
+    }
+    UsbStatus BulkTransfer(std::uint8_t ep, std::uint8_t* d, std::uint32_t& n, std::uint32_t t) override {
+      if (!(ep & 0x80)) {
+        std::lock_guard<std::mutex> lock(owner_.mutex_);
+        owner_.outLimits_.push_back(t);
+      }
+      return in_->BulkTransfer(ep, d, n, t);
+    }
+    UsbStatus AbortPipe(std::uint8_t ep) override { return in_->AbortPipe(ep); }
+
+   private:
+    std::shared_ptr<IUsbDevice> in_;
+    LimitRecordingBackend& owner_;
+  };
+  std::shared_ptr<SimUsbBus> bus_;
+  std::mutex mutex_;
+  std::vector<std::uint32_t> outLimits_;
+};
+
+TEST_F(LayerFixture, WritersNeverGiveABufferUpAfterATime) {
+  // A buffer dropped when its time ran out would leave a hole in a
+  // firmware image or a calibration block: writes wait until done or aborted.
+  auto recording = std::make_shared<LimitRecordingBackend>(bus);
+  SetUsbBackend(recording);
+  CUsbIo io;
+  HDEVINFO list = ConfiguredList(io);
+  TextWriter writer("*rst\n\r*rst\n\r");
+  ASSERT_EQ(writer.Bind(0, 0x02, list), USBIO_ERR_SUCCESS);
+  ASSERT_TRUE(writer.AllocateBuffers(5, 4));
+  ASSERT_TRUE(writer.StartThread(3));
+  for (int i = 0; i < 5000 && writer.IsRunning(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(writer.IsRunning());
+  EXPECT_EQ(recording->OutLimits(), (std::vector<std::uint32_t>{0, 0, 0}));
+  EXPECT_EQ(sensor->Transcript().BulkOutText(), "*rst\n\r*rst\n\r");
 }
 
 TEST(BackendChoiceTest, TheEnvironmentSelectsTheSimulatedSensor) {

@@ -1,5 +1,6 @@
 // Touchstone files published by others, kept byte for byte in tests/data.
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -79,9 +80,22 @@ TEST(RealFiles, RejectedFilesGiveTheirCodes) {
               std::vector<std::string>{"Expecting <eol> here:\n\"R (10+10j) \n# GHz S RI R (20+20j\""});
 }
 
+// The shared test data lies beside the source tree: the test runner names
+// that tree in SUITE_SOURCE_DIR; without it, the tree this program was built from.
+std::string SharedTestData() {
+    const char* sourceDir = std::getenv("SUITE_SOURCE_DIR");
+    if (sourceDir != nullptr && *sourceDir != '\0') {
+        const std::string fromEnvironment = std::string(sourceDir) + "/../shared/testdata";
+        if (std::filesystem::is_directory(fromEnvironment)) {
+            return fromEnvironment;
+        }
+    }
+    return SUITE_SHARED_TESTDATA;
+}
+
 // A later-version Touchstone file from the shared test data, where present.
 TEST(RealFiles, VersionTwoFileIsRejectedForItsBracketedKeywords) {
-    const std::string path = std::string(SUITE_SHARED_TESTDATA) + "/touchstone/11-touchstone-v2-1.s2p";
+    const std::string path = SharedTestData() + "/touchstone/11-touchstone-v2-1.s2p";
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "shared test data not found: " << path;
     }

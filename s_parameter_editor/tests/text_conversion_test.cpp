@@ -1,5 +1,7 @@
 // Conversions between wide window texts and narrow ISO-8859-1 / UTF-8 strings.
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "sundrel/TextConversion.h"
@@ -24,5 +26,29 @@ TEST(TextConversion, Utf8RoundTripsAndDropsInvalidSequences) {
     EXPECT_EQ(FromUtf8("a\xff" "b"), L"ab");
     EXPECT_EQ(FromUtf8("lab\xe2\x82"), L"lab");  // cut-off sequence at the end
 }
+
+struct WindowIntCase {
+    const wchar_t* text;
+    int expected;  // -99 is the fallback
+};
+
+class WindowInt : public testing::TestWithParam<WindowIntCase> {};
+
+TEST_P(WindowInt, TakesASignAndDigitsOnlyWithinTheIntRange) {
+    EXPECT_EQ(GetWindowInt(GetParam().text, -99), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WindowInt,
+    testing::Values(WindowIntCase{L"1000", 1000}, WindowIntCase{L"+7", 7}, WindowIntCase{L"-250", -250},
+                    WindowIntCase{L"007", 7}, WindowIntCase{L"-0", 0},
+                    WindowIntCase{L"2147483647", std::numeric_limits<int>::max()},
+                    WindowIntCase{L"-2147483648", std::numeric_limits<int>::min()},
+                    WindowIntCase{L"2147483648", -99}, WindowIntCase{L"-2147483649", -99},
+                    WindowIntCase{L"99999999999999999999999", -99}, WindowIntCase{L"", -99},
+                    WindowIntCase{L"+", -99}, WindowIntCase{L"-", -99}, WindowIntCase{L"+-5", -99},
+                    WindowIntCase{L" 5", -99}, WindowIntCase{L"5 ", -99}, WindowIntCase{L"1e3", -99},
+                    WindowIntCase{L"0x10", -99}, WindowIntCase{L"12ms", -99},
+                    WindowIntCase{L"\u0663", -99}));  // an Arabic-Indic digit three
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "MorvaneDLLError.h"
 #include "vellix/SensorDB.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -92,6 +93,18 @@ inline ParseOutcome ParseSections(const std::string& sections) { return ParseTex
 // The first line of a syntax error report and the start of its quoted text.
 inline std::string ReportStart(const std::string& expected, const std::string& textAtError) {
     return "Expecting " + expected + " here:\n\"" + textAtError;
+}
+
+// A parse that failed on a syntax error with one report whose description
+// starts with `expected` (a long permutation is checked by its start) and
+// whose quote starts with `textAtError`.
+inline void ExpectSyntaxError(const ParseOutcome& outcome, const std::string& expected,
+                              const std::string& textAtError, const std::string& input) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(outcome.code, 502);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_THAT(outcome.message(), ::testing::StartsWith("Expecting " + expected));
+    EXPECT_THAT(outcome.message(), ::testing::HasSubstr(" here:\n\"" + textAtError));
 }
 
 inline std::string FixturePath(const std::string& name) {

@@ -9,6 +9,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
+using vellix_test::ExpectSyntaxError;
 using vellix_test::ParseText;
 using vellix_test::ReportStart;
 
@@ -115,11 +116,8 @@ TEST(Document, TagsAreExactAndUnbroken) {
         {"<identity><name >a</name></identity>", "<name >a</name>"},
     };
     for (const auto& c : cases) {
-        const auto outcome = ParseText(Root("<sensorlist><sensor>" + c.section + "</sensor></sensorlist>"));
-        EXPECT_EQ(outcome.code, 502) << c.section;
-        EXPECT_THAT(outcome.message(), StartsWith("Expecting <permutation><expect_operator>\"<name>\"<string_p>"))
-            << c.section;
-        EXPECT_THAT(outcome.message(), ::testing::HasSubstr(" here:\n\"" + c.textAtError)) << c.section;
+        ExpectSyntaxError(ParseText(Root("<sensorlist><sensor>" + c.section + "</sensor></sensorlist>")),
+                          "<permutation><expect_operator>\"<name>\"<string_p>", c.textAtError, c.section);
     }
 }
 
@@ -159,10 +157,8 @@ TEST(Templates, ValueErrors) {
         {"<ep0ps>1</ep0ps><ep0ps>2</ep0ps>", "\"</val>\"", "<ep0ps>2</ep0ps>"},
     };
     for (const auto& c : cases) {
-        const auto outcome = ParseText(Root("<ddtmap>" + OneTemplate("K", c.val) + "</ddtmap>"));
-        EXPECT_EQ(outcome.code, 502) << c.val;
-        EXPECT_THAT(outcome.message(), StartsWith("Expecting " + c.expected)) << c.val;
-        EXPECT_THAT(outcome.message(), ::testing::HasSubstr(" here:\n\"" + c.textAtError)) << c.val;
+        ExpectSyntaxError(ParseText(Root("<ddtmap>" + OneTemplate("K", c.val) + "</ddtmap>")), c.expected,
+                          c.textAtError, c.val);
     }
 }
 

@@ -13,9 +13,8 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::StartsWith;
+using vellix_test::ExpectSyntaxError;
 using vellix_test::ParseSections;
-using vellix_test::ReportStart;
 
 struct Section {
     std::string name;
@@ -164,11 +163,7 @@ TEST(Sections, BrokenSectionsReportTheExpectedItem) {
         {"<firmware><features>a b/c</features></firmware>", "\"</features>\"", "/c</features>"},
     };
     for (const auto& c : cases) {
-        const auto outcome = ParseSections(c.sections);
-        EXPECT_EQ(outcome.code, 502) << c.sections;
-        ASSERT_EQ(outcome.messages.size(), 1u) << c.sections;
-        EXPECT_THAT(outcome.message(), StartsWith("Expecting " + c.expected)) << c.sections;
-        EXPECT_THAT(outcome.message(), ::testing::HasSubstr(" here:\n\"" + c.textAtError)) << c.sections;
+        ExpectSyntaxError(ParseSections(c.sections), c.expected, c.textAtError, c.sections);
     }
 }
 

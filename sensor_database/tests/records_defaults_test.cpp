@@ -100,6 +100,7 @@ TEST(RecordsTest, SensorPartDefaults) {
     EXPECT_EQ(pt.linavgf, 1);
     EXPECT_EQ(pt.calavgf_with_att, 1);
     EXPECT_EQ(pt.calfilt_with_att, 0);
+    EXPECT_EQ(pt.maxzero, 0.0);  // never dumped, so only checked here
     EXPECT_TRUE(std::isnan(pt.zulcaper));
     EXPECT_EQ(pt.path2path, (std::array<std::int32_t, 4>{}));
 
@@ -124,6 +125,7 @@ TEST(RecordsTest, CopiesAreEqualAndIndependent) {
 
     sensordb_data_t copy(source);
     EXPECT_EQ(BlockText(copy), sourceText);
+    EXPECT_EQ(copy.sensorlist[0].perftest.maxzero, 123.0);
     copy.version.date = "2000-01-01";
     copy.ddtmap["a"].ep0ps = 1;
     copy.ddtmap.erase("B");
@@ -186,6 +188,8 @@ TEST(RecordsTest, MovedFromSensorKeepsPlainValuesAndLosesTextsAndLists) {
     EXPECT_EQ(source.hardware.rload, -kInf);
     EXPECT_EQ(source.calibration.format, '3');
     EXPECT_EQ(source.perftest.calfreqsclip[0], 1e7);
+    EXPECT_EQ(source.perftest.maxzero, 123.0);
+    EXPECT_EQ(target.perftest.maxzero, 123.0);
     EXPECT_EQ(source.limits.freq[1], 1.8e10);
     EXPECT_EQ(source.selftest_limits.r_term[0], 45.0);
 }

@@ -1,5 +1,6 @@
 #include "codec/CalibDataBufferFormatterV3.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -246,8 +247,12 @@ void CalibDataBufferFormatterV3::WriteProperties() {
     // No indentation: the declaration, one line feed, then all elements on one line.
     boost::property_tree::write_xml(xml, m_tree,
                                     boost::property_tree::xml_writer_make_settings<std::string>('\t', 0, "ISO-8859-1"));
+    // A NUL byte in a key or value would end the record's text and leave a
+    // document that no longer reads; XML cannot hold it anyway.
+    std::string text = xml.str();
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     m_writer.BeginRecord(tagProperties);
-    m_writer.WritePaddedText(xml.str());
+    m_writer.WritePaddedText(text);
 }
 
 CalibDataBufferFormatterV30::~CalibDataBufferFormatterV30() = default;
@@ -275,8 +280,18 @@ std::size_t CalibDataBufferFormatterV30::Format(char* destination, std::size_t c
 
 CalibDataBufferFormatterV31::~CalibDataBufferFormatterV31() = default;
 
+void CalibDataBufferFormatterV31::IdentityToUtf8(Tree& properties) {
+    Tree& id = properties.get_child("sensor_id");
+    for (const char* key : {"name", "stock_num", "stock_num_int", "serial_num", "serial_num_int"}) {
+        auto found = id.find(key);
+        if (found != id.not_found() && !quorra_codec::IsUtf8(found->second.data()))
+            found->second.data() = quorra_charset::ToUtf8(found->second.data(), quorra_charset::isoLatin1);
+    }
+}
+
 void CalibDataBufferFormatterV31::AddScalarParts(Tree& properties) {
     FormatSensorId(properties);
+    IdentityToUtf8(properties);
     Tree& calInfo = PutKey(properties, "cal_info", std::string());
     for (const CMeasurement* kind = CMeasurement::first; kind->hasNext(); kind = kind->next())
         FormatCalInfo(PutKey(calInfo, kind->txt(), std::string()), Set().m_calInfo[kind->num()]);

@@ -72,4 +72,8 @@ public:
 
 private:
     void AddScalarParts(Tree& properties);
+    // Identity strings are kept as the caller gave them, so they may be
+    // ISO-8859-1 bytes; those are made UTF-8 in the tree, or the document's
+    // conversion to ISO-8859-1 would drop them.
+    static void IdentityToUtf8(Tree& properties);
 };

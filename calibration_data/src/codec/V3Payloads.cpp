@@ -138,7 +138,10 @@ void PropertiesPayload::Clear() { xml = BufferText(); }
 
 std::int32_t AbsoPayload::Parse(const unsigned char* buffer, std::size_t size, std::size_t position) {
     ByteCursor in(buffer, size, position);
+    // The channel count sizes every per-channel table of the set, even with no
+    // frequency: each channel must be backed by at least one value's bytes.
     const bool ok = in.ReadCount(freqs) && in.ReadCount(channels) &&
+                    ProductWithin({static_cast<std::uint64_t>(channels), 8}, in.Remaining(), nullptr) &&
                     in.Take({static_cast<std::uint64_t>(freqs), 4}, frequencies) &&
                     in.Take({static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(channels), 8}, values);
     return Done(ok, in, m_end);

@@ -1,5 +1,6 @@
 #include "codec/V3RecordWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <boost/locale/utf.hpp>
@@ -39,17 +40,19 @@ void V3RecordWriter::WriteUInt32(std::uint32_t value) { StoreU32(Reserve(4), val
 void V3RecordWriter::WriteFloat(float value) { WriteUInt32(FloatBits(value)); }
 
 void V3RecordWriter::WritePaddedLatin1(const std::string& latin1) {
-    const std::uint64_t padded = (static_cast<std::uint64_t>(latin1.size()) & ~std::uint64_t{3}) + 4;
+    // A text ends at its first NUL: bytes behind it would be read as the next
+    // field.
+    const std::size_t length = std::min(latin1.find('\0'), latin1.size());
+    const std::uint64_t padded = (static_cast<std::uint64_t>(length) & ~std::uint64_t{3}) + 4;
     unsigned char* out = Reserve(padded);
-    std::memcpy(out, latin1.data(), latin1.size());
-    std::memset(out + latin1.size(), 0, static_cast<std::size_t>(padded - latin1.size()));
+    std::memcpy(out, latin1.data(), length);
+    std::memset(out + length, 0, static_cast<std::size_t>(padded - length));
 }
 
 void V3RecordWriter::WritePaddedText(const std::string& utf8) {
     WritePaddedLatin1(quorra_charset::FromUtf8(utf8, quorra_charset::isoLatin1));
 }
 
-namespace {
 bool IsUtf8(const std::string& text) {
     namespace utf = boost::locale::utf;
     for (auto p = text.begin(); p != text.end();) {
@@ -58,7 +61,6 @@ bool IsUtf8(const std::string& text) {
     }
     return true;
 }
-}  // namespace
 
 void V3RecordWriter::WritePaddedStoredText(const std::string& text) {
     if (IsUtf8(text))

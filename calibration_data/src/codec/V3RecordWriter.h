@@ -9,6 +9,9 @@
 
 namespace quorra_codec {
 
+// True when the text is well-formed UTF-8 (ASCII included).
+bool IsUtf8(const std::string& text);
+
 class V3RecordWriter {
 public:
     // Starts behind the header, which is written last.

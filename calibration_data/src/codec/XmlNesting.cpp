@@ -10,14 +10,16 @@ std::size_t Behind(const std::string& text, std::size_t from, const char* end) {
     return at == std::string::npos ? std::string::npos : at + std::char_traits<char>::length(end);
 }
 
-// Position behind the '>' that closes a tag opened at 'from', quotes skipped.
-std::size_t BehindTag(const std::string& text, std::size_t from, bool& selfClosing) {
+// Position behind the '>' that closes a tag opened at 'from'. Quotes hide a
+// '>' only inside element tags: the XML reader ends a declaration ("<!x ...>",
+// a DOCTYPE) at its first '>', quoted or not, so the scan must do the same.
+std::size_t BehindTag(const std::string& text, std::size_t from, bool honourQuotes, bool& selfClosing) {
     char quote = 0;
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (quote != 0) {
             if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
+        } else if (honourQuotes && (c == '"' || c == '\'')) {
             quote = c;
         } else if (c == '>') {
             selfClosing = i > from && text[i - 1] == '/';
@@ -43,7 +45,7 @@ bool XmlNestingWithin(const std::string& text, std::size_t maxDepth) {
             bool selfClosing = false;
             const bool closing = text.compare(i, 2, "</") == 0;
             const bool declaration = text.compare(i, 2, "<!") == 0;
-            i = BehindTag(text, i + 1, selfClosing);
+            i = BehindTag(text, i + 1, !declaration, selfClosing);
             if (closing) {
                 if (depth > 0) --depth;
             } else if (!declaration && !selfClosing && ++depth > maxDepth) {

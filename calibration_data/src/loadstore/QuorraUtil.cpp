@@ -82,16 +82,19 @@ void StoreToFile(const char* path, Store&& store) {
 }
 
 // Removes a temporary file unless it was renamed into place.
+// The name is the caller's and must outlive this object.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string name) : m_name(std::move(name)) {}
+    explicit TemporaryFile(const char* name) : m_name(name) {}
     ~TemporaryFile() {
-        if (!m_kept) ::unlink(m_name.c_str());
+        if (!m_kept) ::unlink(m_name);
     }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
     void Keep() { m_kept = true; }
 
 private:
-    std::string m_name;
+    const char* m_name;
     bool m_kept = false;
 };
 
@@ -216,14 +219,14 @@ void CQuorraUtil::WriteFile(const char* path, const std::string& content) {
     // The bytes go to a temporary file beside the target, which then replaces
     // it in one step: a failure never leaves a half-written file.
     if (path == nullptr || *path == '\0') Throw(quorra_error::fileWrite, path);
-    std::string name;
+    std::vector<char> pattern;
     try {
-        name = std::string(path) + ".XXXXXX";
+        const std::string name = std::string(path) + ".XXXXXX";
+        pattern.assign(name.begin(), name.end());
+        pattern.push_back('\0');
     } catch (const std::bad_alloc&) {
         Throw(quorra_error::outOfMemory);
     }
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) Throw(quorra_error::fileWrite, path);
     TemporaryFile temporary(pattern.data());

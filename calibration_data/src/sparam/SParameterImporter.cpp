@@ -1,6 +1,7 @@
 #include "sparam/SParameterImporter.h"
 
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -8,9 +9,11 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "codec/XmlNesting.h"
 #include "sparam/SParaText.h"
 
 using boost::property_tree::ptree_bad_data;
+using boost::property_tree::xml_parser_error;
 using boost::property_tree::ptree_bad_path;
 
 namespace {
@@ -45,7 +48,17 @@ SParameterImporter::~SParameterImporter() = default;
 
 void SParameterImporter::Import(std::istream& in) {
     m_staged = Staging();
-    boost::property_tree::read_xml(in, m_tree, boost::property_tree::xml_parser::no_comments);
+    // The XML reader descends once per nesting level: a document nested
+    // deeper than any exchange file is refused before it is parsed.
+    const std::string text{std::istreambuf_iterator<char>(in.rdbuf()), std::istreambuf_iterator<char>()};
+    if (!in.good()) {
+        throw xml_parser_error("read error", std::string(), 0);
+    }
+    if (!quorra_codec::XmlNestingWithin(text)) {
+        throw xml_parser_error("elements nested too deeply", std::string(), 0);
+    }
+    std::istringstream document(text);
+    boost::property_tree::read_xml(document, m_tree, boost::property_tree::xml_parser::no_comments);
     const Tree& root = Child(m_tree, rootElement);
     ReadRoot(root);
     ReadDevices(root);

@@ -3,25 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include <boost/locale/utf.hpp>
-
+#include "codec/V3RecordWriter.h"
 #include "model/Charset.h"
 #include "model/QuorraErrors.h"
 
 namespace quorra_v2 {
-
-namespace {
-
-bool IsUtf8(const std::string& text) {
-    namespace utf = boost::locale::utf;
-    for (auto p = text.begin(); p != text.end();) {
-        const utf::code_point c = utf::utf_traits<char>::decode(p, text.end());
-        if (c == utf::illegal || c == utf::incomplete) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void BoundedWriter::Start(unsigned char* destination, std::size_t capacity) {
     m_destination = destination;
@@ -59,7 +45,7 @@ void BoundedWriter::WritePaddedText(const std::string& utf8) {
 }
 
 void BoundedWriter::WritePaddedStoredText(const std::string& text) {
-    if (IsUtf8(text))
+    if (quorra_codec::IsUtf8(text))
         WritePaddedText(text);
     else
         WritePaddedLatin1(text);

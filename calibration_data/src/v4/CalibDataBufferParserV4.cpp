@@ -115,11 +115,10 @@ void CalibDataBufferParserV4::NeedFloats(std::uint64_t floats) const {
     if (floats > m_raw.size() / 4) Throw(quorra_error::bufferNotParsable);
 }
 
-std::int32_t CalibDataBufferParserV4::RawBoundedCount(const Tree& document, const char* key) const {
-    const std::int32_t count = ReadCount(document, key);
+std::int32_t CalibDataBufferParserV4::RawBoundedCount(const Tree& document, const char* key) {
     // Every table entry takes at least one byte of its raw entry.
-    if (static_cast<std::uint64_t>(count) > m_raw.size()) Throw(quorra_error::bufferNotParsable);
-    return count;
+    SetCountLimit(m_raw.size());
+    return ReadCount(document, key);
 }
 
 double CalibDataBufferParserV4::NextFloat() {

@@ -102,7 +102,7 @@ private:
     // 201 unless the raw entry holds at least this many floats.
     void NeedFloats(std::uint64_t floats) const;
     // A count of the document that no raw entry of the archive could back.
-    std::int32_t RawBoundedCount(const Tree& document, const char* key) const;
+    std::int32_t RawBoundedCount(const Tree& document, const char* key);
     double NextFloat();
     // Every document that announces a channel count must announce the
     // first one's, so that no table is sized by the product of two

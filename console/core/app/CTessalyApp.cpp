@@ -64,6 +64,7 @@ bool CTessalyApp::InitInstance()
             auto* console = new CTessalyDlg(nullptr, CCommandSwitches::JoinArguments(arguments));
             SetTopWindow(console);
             console->ShowModal();
+            m_exitCode = console->GetExitStatus();
             console->Destroy();
         }
     }

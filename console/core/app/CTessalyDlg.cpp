@@ -328,25 +328,26 @@ void CTessalyDlg::OpenDisplay()
     remembered = window->GetRect();
 }
 
-void CTessalyDlg::OpenTerminal()
+void CTessalyDlg::OpenExclusiveTool(CConsoleTool& tool)
 {
     CloseOtherTools();
-    m_terminal->Attach(MakeContext(m_switches.IsAutoClose()));
-    ShowTool(*m_terminal, true);
+    tool.Attach(MakeContext(m_switches.IsAutoClose()));
+    ShowTool(tool, true);
+}
+
+void CTessalyDlg::OpenTerminal()
+{
+    OpenExclusiveTool(*m_terminal);
 }
 
 void CTessalyDlg::OpenFirmwareUpdate()
 {
-    CloseOtherTools();
-    m_firmwareUpdate->Attach(MakeContext(m_switches.IsAutoClose()));
-    ShowTool(*m_firmwareUpdate, true);
+    OpenExclusiveTool(*m_firmwareUpdate);
 }
 
 void CTessalyDlg::OpenSParameterUpdate()
 {
-    CloseOtherTools();
-    m_sParameterUpdate->Attach(MakeContext(m_switches.IsAutoClose()));
-    ShowTool(*m_sParameterUpdate, true);
+    OpenExclusiveTool(*m_sParameterUpdate);
 }
 
 void CTessalyDlg::OpenCalibration()
@@ -373,8 +374,10 @@ void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
         Raise();
     }
     SaveSettings();
-    if (wParam != 0)
+    if (wParam != 0) {
+        m_endedByTool = true;
         EndModal(static_cast<int>(lParam));
+    }
 }
 
 void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

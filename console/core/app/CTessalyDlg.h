@@ -53,6 +53,9 @@ public:
     void EndModal(int code);
     bool IsEnded() const { return m_ended; }
     int GetReturnCode() const { return m_returnCode; }
+    // The program's exit status: the end code of a tool that ended the
+    // console (unattended runs), else 0.
+    int GetExitStatus() const { return m_endedByTool ? m_returnCode : 0; }
 
     void Serialize(CArchive& ar) override;
     bool SaveSettings();
@@ -93,6 +96,8 @@ private:
     // out of the way and the tool becomes active.
     bool ShowTool(CConsoleTool& tool, bool shrinkConsole);
     void ShrinkConsole();
+    // Closes the other tool windows, then opens this one.
+    void OpenExclusiveTool(CConsoleTool& tool);
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
 
@@ -117,5 +122,6 @@ private:
     CSelectUsbDevice* m_chooser = nullptr;
     wxGUIEventLoop* m_loop = nullptr;
     bool m_ended = false;
+    bool m_endedByTool = false;
     int m_returnCode = 0;
 };

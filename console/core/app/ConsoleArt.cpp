@@ -1,5 +1,6 @@
 #include "ConsoleArt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/bitmap.h>
@@ -14,14 +15,16 @@ void DrawMeter(wxDC& dc, const wxSize& size, double fraction)
     const int w = size.GetWidth(), h = size.GetHeight();
     dc.SetBackground(wxBrush(wxColour(0xFF, 0xFF, 0xE1)));
     dc.Clear();
-    dc.SetPen(wxPen(wxColour(0x40, 0x40, 0x60), std::max(1, w / 16)));
+    // A half circle that fits both ways, standing on the bottom edge.
+    const int unit = std::min(w, 2 * h);
+    const int radius = std::max(1, unit / 2 - std::max(2, unit / 10));
+    const wxPoint centre(w / 2, h - std::max(2, h / 8));
+    dc.SetPen(wxPen(wxColour(0x40, 0x40, 0x60), std::max(1, unit / 24)));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    const wxPoint centre(w / 2, h - h / 8);
-    const int radius = std::min(w / 2, h) - std::max(2, w / 10);
     dc.DrawArc(centre.x + radius, centre.y, centre.x - radius, centre.y, centre.x, centre.y);
     const double pi = 3.14159265358979;
     const double angle = pi * (1.0 - fraction);
-    dc.SetPen(wxPen(wxColour(0xFF, 0, 0), std::max(1, w / 12)));
+    dc.SetPen(wxPen(wxColour(0xFF, 0, 0), std::max(1, unit / 32)));
     dc.DrawLine(centre, wxPoint(centre.x + static_cast<int>(radius * std::cos(angle)),
                                 centre.y - static_cast<int>(radius * std::sin(angle))));
 }

@@ -1,13 +1,9 @@
 #pragma once
 // Template, control and command ids of the console window and its about box.
 
-// The toolkit takes window and menu ids below 0x7FFF only: the menu
-// commands keep their numbers here and become ids in that range through
+// The menu commands keep their numbers here and become toolkit ids through
 // WxMenuId.
-constexpr int WxMenuId(int command)
-{
-    return command >= 0x7FFF ? command - 0x8000 + 20000 : command;
-}
+#include "MenuIds.h"
 
 enum ConsoleIds {
     IDD_TESSALY_DIALOG = 105,

@@ -1,5 +1,12 @@
 # The console's window: UI helper classes (console_ui), the application and
 # its console dialog (console_app), the program tessaly, and their tests.
+function(console_app_plug_update_tools)
+  if(TARGET console_update_ui AND TARGET console_app)
+    target_link_libraries(console_app PUBLIC console_update_ui)
+    target_compile_definitions(console_app PRIVATE TESSALY_WITH_FIRMWARE_UPDATE)
+  endif()
+endfunction()
+
 if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
 
@@ -40,6 +47,10 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
     target_include_directories(console_app PUBLIC ${_app})
     target_link_libraries(console_app PUBLIC console_ui)
     suite_warnings(console_app)
+
+    # The firmware update and the USB debug window join the console when
+    # their library is in the build (its fragment is read after this one).
+    cmake_language(DEFER CALL console_app_plug_update_tools)
 
     add_executable(tessaly ${_app}/main.cpp)
     target_link_libraries(tessaly PRIVATE console_app)

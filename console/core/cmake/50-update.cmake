@@ -31,15 +31,24 @@ if(TARGET console_link AND TARGET console_firmware)
 
     # Not named *_test.cpp: the console's own GUI test program takes those.
     file(GLOB _upd_gui_tests CONFIGURE_DEPENDS ${_upd_tests}/gui_update_*.cpp)
-    if(_upd_gui_tests)
+    if(_upd_gui_tests AND EXISTS ${_upd_tests}/gui_main.cpp)
       suite_add_gtest(console_update_gui_tests LABEL console_core
-        SOURCES ${_upd_gui_tests}
+        SOURCES ${_upd_gui_tests} ${_upd_tests}/gui_main.cpp
         LIBS console_update_ui platform_simsensor)
       if(TARGET console_update_gui_tests)
         target_compile_definitions(console_update_gui_tests PRIVATE
           UPDATE_TEST_DATA_DIR="${_upd_tests}/data/update"
           UPDATE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}")
       endif()
+    endif()
+
+    # The unattended command line of the program itself.
+    if(SUITE_TESTS AND TARGET tessaly)
+      add_test(NAME gui_update.unattended_exit_status
+        COMMAND bash ${_upd_tests}/gui_update_unattended.sh $<TARGET_FILE:tessaly> ${_upd_tests}/data/update)
+      set_tests_properties(gui_update.unattended_exit_status PROPERTIES
+        LABELS console_core TIMEOUT 600
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
     endif()
   endif()
 endif()

@@ -13,8 +13,10 @@
 #include <wx/stattext.h>
 
 #include "AppPaths.h"
+#include "CAboutDlg.h"
 #include "CTessalyApp.h"
 #include "CTessalyDlg.h"
+#include "ConsoleArt.h"
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "ProcessLauncher.h"
@@ -174,6 +176,21 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
     }
 }
 
+TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole)
+{
+    // The tools of this build: their windows, menus included, are made
+    // without a toolkit assertion (the test main fails the test on one).
+    OpenConsole("", "DEBUG", false);
+    if (messages.Saw("not available in this build"))
+        GTEST_SKIP() << "this build has no USB debug window";
+    EXPECT_TRUE(messages.texts.empty());
+    int toolWindows = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        toolWindows += window != console && window->GetParent() == console && window->IsShown();
+    EXPECT_EQ(toolWindows, 1);
+    EXPECT_FALSE(Shrunk());
+}
+
 TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn)
 {
     OpenConsole("", "bogus TERMINAL");
@@ -197,6 +214,10 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings)
     tools["Firmware"]->Close(false, 0);
     guitest::Pump(150);
     EXPECT_FALSE(console->IsEnded());
+    console->OnOK();
+    EXPECT_TRUE(console->IsEnded());
+    EXPECT_EQ(console->GetReturnCode(), CTessalyDlg::IDOK);
+    EXPECT_EQ(console->GetExitStatus(), 0);
     EXPECT_EQ(console->GetSize(), before.GetSize());
     EXPECT_NE(IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
               std::string::npos);
@@ -210,6 +231,7 @@ TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode)
     guitest::Pump(150);
     EXPECT_TRUE(console->IsEnded());
     EXPECT_EQ(console->GetReturnCode(), 5);
+    EXPECT_EQ(console->GetExitStatus(), 5);
     EXPECT_NE(IniText().find("[Ardeno]"), std::string::npos);
 }
 
@@ -289,20 +311,14 @@ TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer)
 TEST_F(ConsoleTest, ScreenshotOfTheConsole)
 {
     OpenConsole("", "");
+    // Away from the windows that other tests open at the screen's corner.
+    console->Move(700, 500);
     console->Raise();
     guitest::Pump(300);
     const wxRect rect = console->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
-    const fs::path out = fs::path(dir ? dir : fs::temp_directory_path().string()) / "console.png";
-    fs::create_directories(out.parent_path());
-    ASSERT_TRUE(shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG));
-    wxImage back(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG);
+    const std::string out = guitest::SaveScreenshot(console, "console");
+    ASSERT_FALSE(out.empty());
+    wxImage back(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(back.IsOk());
     EXPECT_EQ(back.GetSize(), rect.GetSize());
 }
@@ -331,6 +347,69 @@ TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
         EXPECT_FALSE(IsAnotherConsoleRunning(elsewhere, other));
     }
     fs::remove_all(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise)
+{
+    const struct {
+        const char* commandLine;
+        int abouts;
+        std::size_t questions;
+    } cases[] = {{"SMU", 1, 0}, {"", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        messages.texts.clear();
+        OpenConsole("", c.commandLine);
+        int abouts = 0;
+        // Bound last, so it runs before the console's own handler.
+        console->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
+        wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
+        console->ProcessWindowEvent(f1);
+        guitest::Pump(100);
+        EXPECT_EQ(abouts, c.abouts);
+        EXPECT_EQ(messages.texts.size(), c.questions);  // the missing help file
+        console->Destroy();
+        console = nullptr;
+        guitest::Pump(30);
+    }
+}
+
+TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored)
+{
+    IniWriteInt("Ardeno", "Version", 2009);
+    IniWriteString("Ardeno", "BackupPath", "/srv/backups");
+    OpenConsole("", "");
+    EXPECT_EQ(console->GetSettingsVersion(), 2009);
+    EXPECT_EQ(AppPaths().GetBackupPath(), "/srv/backups");
+    EXPECT_TRUE(console->SaveSettings());
+    EXPECT_NE(IniText().find("Version=2010"), std::string::npos);
+    EXPECT_NE(IniText().find("BackupPath=/srv/backups"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation)
+{
+    auto* about = new CAboutDlg(nullptr);
+    about->Move(700, 300);
+    about->Show();
+    guitest::Pump(300);
+    EXPECT_EQ(about->GetTitle(), "About Tessaly");
+    EXPECT_EQ(about->FindWindow(IDC_ABOUT_VERSION)->GetLabel(), "Version 2.5.0.1");
+    EXPECT_EQ(about->FindWindow(IDC_ABOUT_DATE)->GetLabel(), "Last update: Jul 23 2024");
+    auto* animation = dynamic_cast<CAnimationCtrl*>(about->FindWindow(IDC_ABOUT_ANIMATION));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_GT(animation->GetFrame(), 0);
+    EXPECT_LE(animation->GetFrame(), 100);
+    EXPECT_FALSE(guitest::SaveScreenshot(about, "about").empty());
+    about->Destroy();
+    guitest::Pump(30);
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include "CBinaryView.h"
 #include "CSelectUsbDevice.h"
 #include "CUsbLayer.h"
+#include "CUserButton.h"
+#include "CUserCDCText.h"
 #include "CUserCombo.h"
+#include "CUserMenu.h"
 #include "CWinFont.h"
 #include "DialogTemplate.h"
 #include "SectionNumbers.h"
@@ -61,6 +68,11 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
     EXPECT_EQ(EditText(view),
               "48 65 78 00 FF 76 69 65   |   Hex..vie\n"
               "77 21  .  .  .  .  .  .   |   w!......");
+    view.GetWindow()->Move(700, 700);
+    view.GetWindow()->Raise();
+    view.GetWindow()->Refresh();
+    guitest::Pump(300);
+    EXPECT_FALSE(guitest::SaveScreenshot(view.GetWindow(), "hexview").empty());
     view.Close();
     guitest::Pump(50);
     EXPECT_FALSE(view.HasWindow());
@@ -210,6 +222,150 @@ TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
     font.ScaleFont(300, 150);
     EXPECT_EQ(font.GetLogFont().lfHeight, -21);
     frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");
+    auto* panel = new wxPanel(frame);
+    auto* original = new wxButton(panel, 1300, "Z%%ero", wxPoint(10, 10), wxSize(64, 35));
+    const wxRect rect = original->GetRect();
+    frame->Show();
+    guitest::Pump(50);
+    int clicks = 0;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 1300);
+
+    CUserButton button;
+    ASSERT_TRUE(button.Init(panel, nullptr, 1300, nullptr));
+    wxWindow* window = frame->FindWindow(1300);
+    ASSERT_EQ(window, button.GetWindow());
+    EXPECT_EQ(window->GetRect(), rect);
+    EXPECT_EQ(button.Caption().GetCaption(), "Z%%ero");
+    EXPECT_EQ(CaptionText(button.Caption().GetCaption()), "Z%ero");
+
+    button.SetLatched(true);
+    window->Update();
+    guitest::Pump(50);
+    EXPECT_EQ(button.GetState() & 1, kButtonDown);
+    window->Disable();
+    window->Refresh();
+    window->Update();
+    guitest::Pump(50);
+    EXPECT_EQ(button.GetState(), kButtonDisabled);
+
+    window->Enable();
+    wxKeyEvent space(wxEVT_KEY_DOWN);
+    space.m_keyCode = WXK_SPACE;
+    window->GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(clicks, 1);
+    button.Release();
+    frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menu");
+    // Menu commands numbered from 0x8000 on are held under their toolkit
+    // ids; small ids stay as they are.
+    const unsigned w = 32801, dBm = 32802, dB = 32803;
+    auto* units = new wxMenu;
+    units->AppendCheckItem(20033, "W");
+    units->AppendCheckItem(20034, "dBm");
+    units->AppendCheckItem(20035, "dB");
+    units->AppendCheckItem(404, "Log");
+    auto* bar = new wxMenuBar;
+    bar->Append(units, "Units");
+    frame->SetMenuBar(bar);
+
+    CUserMenu menu;
+    ASSERT_TRUE(menu.AttachToDialog(frame));
+    for (unsigned id : {w, dBm, dB})
+        menu.AddRadioItem(id);
+    menu.CheckRadioItem(w);
+    EXPECT_TRUE(bar->IsChecked(20033));
+    menu.CheckRadioItem(dB);
+    EXPECT_FALSE(bar->IsChecked(20033));
+    EXPECT_FALSE(bar->IsChecked(20034));
+    EXPECT_TRUE(bar->IsChecked(20035));
+
+    bool logging = true;
+    menu.AddCheckItem(404, &logging);
+    menu.UpdateCheckItems();
+    EXPECT_TRUE(bar->IsChecked(404));
+    menu.SetAllFlags(false);
+    EXPECT_FALSE(logging);
+    menu.UpdateCheckItems();
+    EXPECT_FALSE(bar->IsChecked(404));
+
+    CUserMenu none;
+    auto* bare = new wxFrame(nullptr, wxID_ANY, "no menu");
+    EXPECT_FALSE(none.AttachToDialog(bare));
+    bare->Destroy();
+    frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+bool IsWhite(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+}
+
+// What a drawing call left in a white 200 x 60 picture.
+template <typename Draw>
+wxImage DrawnPicture(Draw draw)
+{
+    wxBitmap bitmap(200, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        CUserCDCText field;
+        field.Init(nullptr, nullptr);
+        field.SetFontColor(0);
+        field.SetRect({10, 10, 110, 40});
+        field.SetDC(&dc);
+        draw(field);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField)
+{
+    const wxImage text = DrawnPicture([](CUserCDCText& f) { f.SetText("D%%"); });
+    int inked = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = x >= 10 && x < 110 && y >= 10 && y < 40;
+            if (!IsWhite(text, x, y)) {
+                EXPECT_TRUE(inside) << x << "," << y;
+                ++inked;
+            }
+        }
+    EXPECT_GT(inked, 0);
+
+    // Field 10..110 x 10..40: line from 15 to 105 at y 25, ticks 3 pixels down.
+    const wxImage bar = DrawnPicture([](CUserCDCText& f) { f.DrawBar(50, 10, 3); });
+    EXPECT_FALSE(IsWhite(bar, 60, 25));
+    EXPECT_FALSE(IsWhite(bar, 15, 27));
+    EXPECT_FALSE(IsWhite(bar, 105, 27));
+    EXPECT_FALSE(IsWhite(bar, 60, 20));  // inside the marker
+    EXPECT_TRUE(IsWhite(bar, 30, 27));   // between ticks
+    EXPECT_TRUE(IsWhite(bar, 60, 35));
+
+    const wxImage none = DrawnPicture([](CUserCDCText& f) { f.DrawBar(50, 0, 3); });
+    for (int x = 0; x < 200; ++x)
+        EXPECT_TRUE(IsWhite(none, x, 25));
 }
 
 }  // namespace

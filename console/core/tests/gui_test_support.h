@@ -5,9 +5,16 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 namespace guitest {
 
@@ -25,6 +32,25 @@ inline void Pump(int milliseconds = 100)
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < until);
+}
+
+// Saves what the screen shows of the window as <name>.png in the test
+// artifact folder; answers the file or empty text on failure.
+inline std::string SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
+    const std::filesystem::path out =
+        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / (name + ".png");
+    std::error_code error;
+    std::filesystem::create_directories(out.parent_path(), error);
+    return shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG) ? out.string() : std::string();
 }
 
 }  // namespace guitest

@@ -8,6 +8,11 @@ namespace {
 using namespace linktest;
 
 TEST_F(LinkFixture, NoSensorAttached) {
+  // Before any configuration is read each interface entry holds its position.
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(link->GetInterfaceTable()[i].interfaceNumber, i);
+    EXPECT_FALSE(link->GetInterfaceTable()[i].inUse);
+  }
   sensor->Unplug();
   link->SetLogWindow(&window);
   EXPECT_EQ(link->Initialize(&window, false), -1);
@@ -18,6 +23,36 @@ TEST_F(LinkFixture, NoSensorAttached) {
   for (const auto& m : window.Of(WM_USB_LOG)) log += link->TakeMessageText(m.lParam);
   EXPECT_EQ(log, "Scanning for new devices ...\r\nThere are no USB devices attached to the driver.\r\n");
   EXPECT_EQ(link->TakeMessageText(window.Of(WM_USB_LOG).front().lParam), "");
+}
+
+// A bus that lists one sensor the user may not open.
+class DeniedBackend : public IUsbBackend {
+ public:
+  std::string Name() const override { return "denied"; }
+  std::vector<std::string> EnumerateSensors() override { return {"/dev/bus/usb/001/007"}; }
+  std::shared_ptr<IUsbDevice> OpenDevice(const std::string&, UsbStatus& status) override {
+    status = USBIO_ERR_ACCESS_DENIED;
+    return nullptr;
+  }
+  UsbDriverVersion DriverVersion() const override { return {}; }
+  int Subscribe(EventHandler) override { return 1; }
+  void Unsubscribe(int) override {}
+};
+
+TEST_F(LinkFixture, AListedSensorThatCannotBeOpenedIsNamedInTheLog) {
+  SetUsbBackend(std::make_shared<DeniedBackend>());
+  link->SetCallback(&callback);
+  EXPECT_EQ(link->Initialize(&window, false), -1);
+  EXPECT_NE(callback.Log().find("Device 0 cannot be opened: " + CUsbLayer::GetErrorText(USBIO_ERR_ACCESS_DENIED) +
+                                "\r\nThere are no USB devices attached to the driver.\r\n"),
+            std::string::npos)
+      << callback.Log();
+  // Running off the end of the list is not mentioned.
+  SetUsbBackend(bus);
+  sensor->Unplug();
+  EXPECT_EQ(link->Initialize(&window, false), -1);
+  EXPECT_EQ(callback.Log().find("Device 0 cannot be opened", callback.Log().find("no USB devices") + 1),
+            std::string::npos);
 }
 
 TEST_F(LinkFixture, OneSensorIsFoundOpenedAndConfigured) {

@@ -1,6 +1,7 @@
 // The pipe threads of the link: replies queued and handed out, window
 // messages and callbacks, thread ends, the file writer and response time.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +124,48 @@ TEST_F(LinkFixture, FileStreamFromAnOffsetIntoTheBootLoader) {
   EXPECT_NE(callback.Log().find("Unable to open file '/nonexistent/image.bin'\r\n"), std::string::npos);
   EXPECT_TRUE(callback.Errors().empty());
   std::filesystem::remove(path);
+}
+
+TEST_F(LinkFixture, CalibrationBlockWrittenInPiecesGivesProgressAndOneResult) {
+  ASSERT_EQ(link->Initialize(&window, false), 1);
+  // A buffer of 10000 bytes: magic, total length 0x2710 at 16.
+  std::vector<std::uint8_t> buffer(10000);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 7);
+  std::memcpy(buffer.data(), "V&M_CALIB_DATA", 14);
+  const std::uint8_t total[4] = {0x10, 0x27, 0, 0};
+  std::memcpy(buffer.data() + 16, total, 4);
+  window.Clear();
+  // The header alone, then pieces of 4096, 4096 and 1808 bytes, one write each.
+  const std::string header = "CAL:DATA #510000";
+  ASSERT_EQ(link->Write(header.data(), static_cast<int>(header.size())), 16);
+  WaitWritten();
+  for (std::size_t sent = 0; sent < buffer.size(); sent += 4096) {
+    const int n = static_cast<int>(std::min<std::size_t>(4096, buffer.size() - sent));
+    ASSERT_EQ(link->Write(buffer.data() + sent, n), n);
+    WaitWritten();
+  }
+  auto queued = [&] {
+    std::intptr_t blocks = 0;
+    for (const auto& m : window.Of(WM_USB_DATA)) blocks += m.lParam;
+    return blocks;
+  };
+  ASSERT_TRUE(Eventually([&] { return queued() >= 4; }));
+  EXPECT_EQ(queued(), 4);
+  link->FetchBlocks();
+  ASSERT_EQ(link->GetBlockCount(), 4);
+  // Progress in percent after each unfinished piece (4096 and 8192 of
+  // 10000), 100 at the end, then exactly one result.
+  const std::pair<char, int> expected[] = {{'z', 40}, {'z', 81}, {'z', 100}, {'R', 0}};
+  for (const auto& e : expected) {
+    const IO_BLOCK block = link->GetNextBlock();
+    EXPECT_EQ(block.Type(), e.first);
+    EXPECT_EQ(block.Error(), e.second);
+    if (e.first == 'R') {
+      EXPECT_EQ(block.Group(), 1);
+      EXPECT_EQ(block.Param(), 1);
+    }
+  }
+  EXPECT_EQ(sensor->Flash()->calibrationData, buffer);
 }
 
 std::atomic<std::uint32_t> g_ticks{0};

@@ -2,6 +2,7 @@
 
 #include "CCommandSwitches.h"
 #include "ConsoleDispatch.h"
+#include "MenuIds.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage)
     CCommandSwitches clean;
     clean.Parse("TERMINAL DEBUG");
     EXPECT_EQ(UnknownSwitchMessage(clean), "");
+}
+
+TEST(MenuIds, CommandsFromTheToolkitsLimitOnMoveBelowItAndOtherIdsStay)
+{
+    const struct {
+        int command;
+        int id;
+    } cases[] = {{1026, 1026}, {0x7FFE, 0x7FFE}, {0x7FFF, 19999}, {0x8000, 20000},
+                 {32780, 20012}, {32786, 20018}, {32843, 20075}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WxMenuId(c.command), c.id) << c.command;
+        EXPECT_EQ(WxMenuId(WxMenuId(c.command)), c.id) << c.command;  // mapping twice changes nothing
+    }
 }
 
 }  // namespace

@@ -182,9 +182,7 @@ void UpdateFixture::Settle() {
   }
 }
 
-void UpdateFixture::Step() {
-  Settle();
-  clock->Advance(100);
+void UpdateFixture::Deliver() {
   for (const auto& m : window.Take()) {
     if (m.id == WM_DEVICECHANGE)
       update->OnDeviceChange(static_cast<std::uint32_t>(m.wParam), static_cast<std::uintptr_t>(m.lParam));
@@ -192,17 +190,17 @@ void UpdateFixture::Step() {
       update->OnMessage(m.id, m.wParam, m.lParam);
     Settle();
   }
+}
+
+void UpdateFixture::Step() {
+  Settle();
+  clock->Advance(100);
+  Deliver();
   for (int id : window.DueTimers(clock->NowMs())) {
     if (!window.HasTimer(id)) continue;
     update->OnTimer(id);
     Settle();
-    for (const auto& m : window.Take()) {
-      if (m.id == WM_DEVICECHANGE)
-        update->OnDeviceChange(static_cast<std::uint32_t>(m.wParam), static_cast<std::uintptr_t>(m.lParam));
-      else
-        update->OnMessage(m.id, m.wParam, m.lParam);
-      Settle();
-    }
+    Deliver();
   }
 }
 

@@ -113,6 +113,8 @@ struct UpdateFixture : ::testing::Test {
   void StartWith(const std::string& name);
   // Waits (real time) until a stream's end has been handled.
   void Settle();
+  // Hands the posted messages to the update, as its window does.
+  void Deliver();
   // One 100 ms step: time, posted messages, due timers.
   void Step();
   // Steps until the condition holds or `ms` of driven time have passed.

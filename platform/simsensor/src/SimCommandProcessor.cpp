@@ -275,6 +275,14 @@ void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
   block_.clear();
 }
 
+void SimCommandProcessor::BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const {
+  std::vector<SimBlock> blocks = simblock::BinaryBlocks(data);
+  if (faults_.binaryBlocksBeforeResult >= 0 &&
+      static_cast<std::size_t>(faults_.binaryBlocksBeforeResult) < blocks.size())
+    blocks.resize(static_cast<std::size_t>(faults_.binaryBlocksBeforeResult));
+  out.insert(out.end(), blocks.begin(), blocks.end());
+}
+
 void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs, std::vector<SimBlock>& out) {
   transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
                    std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
@@ -349,7 +357,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
     case 101:  // cal:data? (the download arrives as a "#" block)
       if (!query) return respond(kSyntaxError);
       if (flash_.calibrationData.empty()) return respond(kCalDataNotPresent);
-      for (const auto& b : simblock::BinaryBlocks(flash_.calibrationData)) out.push_back(b);
+      BinaryReply(flash_.calibrationData, out);
       return respond(kNoError);
     case 103:
       if (!query) return respond(kSyntaxError);
@@ -398,7 +406,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         return respond(kNoError);
       }
       if (flash_.targetDescriptor.empty()) return respond(kCalDataNotPresent);
-      for (const auto& b : simblock::BinaryBlocks(flash_.targetDescriptor)) out.push_back(b);
+      BinaryReply(flash_.targetDescriptor, out);
       return respond(kNoError);
     }
     case 1101:

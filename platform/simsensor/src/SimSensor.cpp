@@ -14,13 +14,13 @@ void PutText(std::uint8_t* data, std::uint32_t& len, const std::string& text, st
   std::uint8_t reply[16] = {};
   std::memcpy(reply, text.data(), std::min<std::size_t>(text.size(), field));
   len = std::min(len, field);
-  std::memcpy(data, reply, len);
+  if (len) std::memcpy(data, reply, len);  // a request may ask for no data at all
 }
 
 void PutByte(std::uint8_t* data, std::uint32_t& len, std::uint8_t value) {
   std::uint8_t reply[8] = {value};
   len = std::min<std::uint32_t>(len, 8);
-  std::memcpy(data, reply, len);
+  if (len) std::memcpy(data, reply, len);
 }
 }  // namespace
 
@@ -366,7 +366,7 @@ UsbStatus SimSensor::Vendor(bool in, const UsbControlSetup& setup, std::uint8_t*
           reply[4 + i] = static_cast<std::uint8_t>(identity_.refuseMask >> (8 * i));
         }
         len = std::min<std::uint32_t>(len, 8);
-        std::memcpy(data, reply, len);
+        if (len) std::memcpy(data, reply, len);
         return USBIO_ERR_SUCCESS;
       }
       case 2: PutText(data, len, identity_.hardwareVersion, 10); return USBIO_ERR_SUCCESS;
@@ -556,7 +556,9 @@ UsbStatus SimSensor::BulkTransfer(std::uint64_t generation, std::uint8_t endpoin
     return USBIO_ERR_ENDPOINT_NOT_FOUND;
   }
   const std::uint64_t aborts = inAborts_;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // A time of 0 sets no limit: the read ends with data or by an abort.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        (timeoutMs ? std::chrono::milliseconds(timeoutMs) : std::chrono::hours(24 * 365));
   for (;;) {
     ServiceLocked(clock_->NowMs());
     FlushEvents(lock);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 namespace {
+constexpr std::size_t kProgramTranscriptEntries = 10000;
+
 // The device object a layer gets for an attached simulated sensor; it stands
 // for one enumeration of the sensor and goes stale when the sensor detaches.
 class SimDevice : public IUsbDevice {
@@ -143,7 +145,9 @@ std::shared_ptr<SimUsbBus> CreateSimulatedBusFromEnvironment() {
   for (std::size_t i = 0; i < folders.size(); ++i) {
     SimIdentity id;
     id.serial = std::to_string(100001 + i);
-    bus->AddSensor(id, std::make_shared<SimFlash>(folders[i]));
+    auto sensor = bus->AddSensor(id, std::make_shared<SimFlash>(folders[i]));
+    // Programs run for hours: keep only the recent record.
+    sensor->Transcript().SetEntryLimit(kProgramTranscriptEntries);
   }
   return bus;
 }

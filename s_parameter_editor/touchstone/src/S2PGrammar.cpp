@@ -46,6 +46,9 @@ struct zul_error_handler_impl {
         if (!m_callback) {
             return;
         }
+        // The expected element is sought after the blanks and comments in
+        // front of it, so the quote starts there too, whichever parser failed.
+        qi::skip_over(where, last, s2p_skipper());
         std::ostringstream text;
         Iterator quoteEnd = where + std::min<std::ptrdiff_t>(32, last - where);
         text << "Expecting " << expected << " here:\n\"" << std::string(where, quoteEnd) << '"';

@@ -34,11 +34,6 @@ struct keep_matching_sensor {
     }
 };
 
-template <typename Section>
-set_member<sensor_data_t, Section> into_sensor(Section sensor_data_t::*section) {
-    return {section};
-}
-
 }  // namespace
 
 void sensordb_grammar::DefineDocumentRules() {
@@ -58,15 +53,6 @@ void sensordb_grammar::DefineDocumentRules() {
 
     sensorlist = lit("<sensorlist>") > *sensor[keep_matching_sensor{&filter}] > lit("</sensorlist>");
 
-    using S = sensor_data_t;
-    sensor = lit("<sensor") > attr_p > lit('>') >
-             (identity[into_sensor(&S::identity)] ^ hardware[into_sensor(&S::hardware)] ^
-              usb[into_sensor(&S::usb)] ^ calibration[into_sensor(&S::calibration)] ^
-              perftest[into_sensor(&S::perftest)] ^ limits[into_sensor(&S::limits)] ^
-              firmware[into_sensor(&S::firmware)] ^ service[into_sensor(&S::service)] ^
-              selftest_limits[into_sensor(&S::selftest_limits)]) >
-             lit("</sensor>");
-
     using R = sensordb_data_t;
     const auto declaration = qi::copy(lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));
     input = qi::omit[+declaration] > lit("<sensordb") > attr_p > lit('>') >
@@ -80,7 +66,6 @@ void sensordb_grammar::DefineDocumentRules() {
     version.name("version");
     ddtmap.name("ddtmap");
     sensorlist.name("sensorlist");
-    sensor.name("sensor");
 }
 
 }  // namespace vellix::grammar

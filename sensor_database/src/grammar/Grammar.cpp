@@ -11,12 +11,15 @@ sensordb_grammar::sensordb_grammar(const MessageCallback& messageCallback,
       calfreqsRounder{calfreqsResolution},
       linlevelsRounder{linlevelsResolution} {
     DefineValueRules();
+    DefineNumberGroupRules();
     DefineRangeListRules();
-    DefineSmallSectionRules();
+    DefineIdentityRules();
+    DefineLimitAndFirmwareRules();
     DefineHardwareRule();
     DefineCalibrationRule();
     DefinePerftestRule();
     DefineDdtvalRule();
+    DefineSensorRule();
     DefineDocumentRules();
 }
 

@@ -92,10 +92,13 @@ struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t()
 
 private:
     void DefineValueRules();
+    void DefineNumberGroupRules();
     void DefineRangeListRules();
     void DefineDdtvalRule();
     void DefineDocumentRules();
-    void DefineSmallSectionRules();
+    void DefineSensorRule();
+    void DefineIdentityRules();
+    void DefineLimitAndFirmwareRules();
     void DefineHardwareRule();
     void DefineCalibrationRule();
     void DefinePerftestRule();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,19 @@ void ParseAs(const char* name, bool useRegex) {
 }
 
 }  // namespace
+
+// Every input builds the whole grammar anew, which runs a lot of code; the
+// entropic scheduler's bookkeeping over all those features would cost most
+// of each run, so the plain scheduler is used (three times the executions).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    static char plainScheduler[] = "-entropic=0";
+    arguments.insert(arguments.begin() + 1, plainScheduler);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {

@@ -229,7 +229,9 @@ class CUsbLayer : public CInterface {
   bool m_inFound = false, m_outFound = false;
   std::uint32_t m_readBufferSize = 16, m_writePacketSize = 16;
   USBIO_PIPE_CONFIGURATION_INFO m_currentPipe{};
-  bool m_opened = false, m_configured = false, m_resetDone = false;
+  // Read by AddCommand, which a callback may call on the reader thread.
+  std::atomic<bool> m_opened{false};
+  bool m_configured = false, m_resetDone = false;
   int m_mode = kModeUnknown;
   int m_scanDepth = 0;
   std::atomic<bool> m_selecting{false};

@@ -22,6 +22,8 @@ void CopyCut(char (&field)[USB_DEVICE_ENTRY::kStringSize], const std::string& te
 
 CUsbLayer::CUsbLayer(CMessageWindow* owner)
     : m_owner(owner), m_sleeper([](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  // Until a configuration is read, each table entry carries its position.
+  for (std::size_t i = 0; i < m_interfaces.size(); ++i) m_interfaces[i].interfaceNumber = static_cast<std::uint8_t>(i);
   m_response.Start();
 }
 
@@ -224,7 +226,14 @@ int CUsbLayer::Scan(bool askUser) {
   Log("Scanning for new devices ...\r\n");
   for (int i = 0; i < kMaxDevices; ++i) {
     m_kit.Close();
-    if (m_kit.Open(i, m_devList) != USBIO_ERR_SUCCESS) break;
+    const UsbStatus opened = m_kit.Open(i, m_devList);
+    if (opened != USBIO_ERR_SUCCESS) {
+      // The end of the list is no news; a sensor that is listed but cannot
+      // be opened (access rights, another program) must not pass unseen.
+      if (opened != USBIO_ERR_DEVICE_NOT_FOUND)
+        Log("Device %d cannot be opened: %s\r\n", i, GetErrorText(opened).c_str());
+      break;
+    }
     USB_DEVICE_DESCRIPTOR descriptor;
     if (m_kit.GetDeviceDescriptor(&descriptor) == USBIO_ERR_SUCCESS) {
       m_deviceDescriptor = descriptor;

@@ -1,5 +1,6 @@
 #pragma once
-// Radio groups and check marks of a window's menu bar.
+// Radio groups and check marks of a window's menu bar. Items are named by
+// their command numbers; the menu holds them under WxMenuId(command).
 
 #include <vector>
 

@@ -3,6 +3,8 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include "MenuIds.h"
+
 bool CUserMenu::AttachToDialog(wxFrame* dialog)
 {
     m_dialog = dialog;
@@ -39,7 +41,8 @@ void CUserMenu::CheckItem(unsigned id, bool check)
 {
     if (!m_dialog || !m_menu)
         return;
-    wxMenuItem* item = m_menu->FindItem(static_cast<int>(id));
+    // The menu holds the item under its toolkit id.
+    wxMenuItem* item = m_menu->FindItem(WxMenuId(static_cast<int>(id)));
     if (item && item->IsCheckable())
         item->Check(check);
 }

@@ -84,7 +84,10 @@ CFirmwareUpdate::~CFirmwareUpdate() {
   m_abort = true;
   m_running = false;
   m_state = kIdle;
-  if (m_linked) m_link.Exit(true);
+  if (m_linked) {
+    m_link.Exit(true);
+    m_link.SetOwnerWindow(m_console);
+  }
   RemoveUnpacked();
 }
 
@@ -195,7 +198,7 @@ bool CFirmwareUpdate::OneSensorTest(bool showMessage) {
 
 void CFirmwareUpdate::Start() {
   Lock lock(m_mutex);
-  if (m_running) return;
+  if (m_running || m_nextImagePending) return;
   m_outcome = Outcome::None;
   if (!OneSensorTest(true)) {
     Finish(false);
@@ -584,8 +587,9 @@ void CFirmwareUpdate::Finish(bool success) {
   m_stopwatch.Update();
   m_outcome = success ? Outcome::Success : Outcome::Failed;
   RemoveUnpacked();
-  if (AutoCloses() && !m_closeScheduled) {
-    // Unattended runs end on their own; the exit code tells the outcome.
+  // With AUTOCLOSE a successful update ends the program; an unattended run
+  // (UPDATE=<file>) ends after a failure too. The exit code tells which.
+  if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
     m_closeScheduled = true;
     m_closeCode = success ? kExitSuccess : kExitFailed;
     m_window.SetTimer(kCloseTimer, kAutoCloseDelayMs);
@@ -622,7 +626,11 @@ void CFirmwareUpdate::Close() {
 
 void CFirmwareUpdate::OnDestroy() {
   m_abort = true;
-  if (m_linked) m_link.Exit(true);
+  if (m_linked) {
+    m_link.Exit(true);
+    // The window goes away: the link must not keep posting to it.
+    m_link.SetOwnerWindow(m_console);
+  }
   m_linked = false;
   m_window.KillTimer(kCloseTimer);
   RemoveUnpacked();

@@ -46,6 +46,8 @@ class SimCommandProcessor {
   void BlockByte(std::uint8_t byte, std::vector<SimBlock>& out);
   void FinishBlock(std::vector<SimBlock>& out);
   bool StartsBlock(const std::string& lineBeforeHash) const;
+  // The data as 'B' blocks, cut short when a fault asks for it.
+  void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
   std::uint8_t InjectedError(const std::string& header) const;
 
   const SimIdentity& identity_;

@@ -29,6 +29,9 @@ struct SimFaults {
   // Reply blocks: leave out every block, or only the 'R' blocks.
   bool silence = false;
   bool dropResponses = false;
+  // A binary reply ("cal:data?", "service:tdes?") breaks off after this many
+  // 'B' blocks and its result follows early (-1 = every block is sent).
+  int binaryBlocksBeforeResult = -1;
   // Error code given to a command (lower-case header as sent) instead of success.
   std::map<std::string, std::uint8_t> commandErrors;
 

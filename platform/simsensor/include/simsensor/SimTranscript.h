@@ -27,9 +27,14 @@ class SimTranscript {
   // Bulk payloads are recorded up to this many bytes each (streams stay cheap).
   void SetBulkLimit(std::size_t limit);
   std::size_t BulkLimit() const;
+  // At most this many entries are kept, the newest (0 = all); a sensor that
+  // runs for hours in a program must not fill the memory with its record.
+  void SetEntryLimit(std::size_t limit);
+  std::size_t EntryLimit() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<SimTranscriptEntry> entries_;
   std::size_t bulkLimit_ = 4096;
+  std::size_t entryLimit_ = 0;
 };

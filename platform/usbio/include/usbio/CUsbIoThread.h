@@ -31,7 +31,10 @@ class CUsbIoThread : public CUsbIoPipe {
 
   // How long a reader waits for data before it looks at the terminate request.
   static constexpr std::uint32_t kReadPollMs = 100;
-  static constexpr std::uint32_t kWriteTimeoutMs = 5000;
+  // A writer waits as long as the device takes (0 = no limit): a buffer
+  // given up after a time would leave a hole in the stream, and a shutdown
+  // ends a waiting write through the pipe abort anyway.
+  static constexpr std::uint32_t kWriteTimeoutMs = 0;
 
  protected:
   CUsbIoBufPool pool_;

@@ -45,7 +45,8 @@ class IUsbDevice {
   virtual UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
                                     std::uint32_t timeoutMs) = 0;
   // A bulk transfer on one endpoint (bit 7 = IN). USBIO_ERR_TIMEOUT with a
-  // count of 0 means nothing moved within the time.
+  // count of 0 means nothing moved within the time; a time of 0 sets no limit
+  // (the transfer then ends with its data or by AbortPipe).
   virtual UsbStatus BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
                                  std::uint32_t timeoutMs) = 0;
   // Ends the outstanding transfers of an endpoint with USBIO_ERR_CANCELED.

@@ -56,6 +56,8 @@ class CArdenoWindow : public wxDialog, public CFirmwareUpdateView {
   CFirmwareUpdate& GetUpdate() { return *m_update; }
   void Start();
   void Abort();
+  // A file typed into the combo.
+  void ChooseFile(const std::string& path);
   // Exit, Enter, Escape and the close box.
   void CloseTool();
   std::string GetStatePaneText() const;

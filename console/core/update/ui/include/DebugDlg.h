@@ -47,4 +47,5 @@ class CDebugWindow : public wxFrame {
   CToolContext m_context;
   std::unique_ptr<Messages> m_messages;
   std::unique_ptr<class CDebugCommands> m_commands;
+  bool m_ownsLink = false;  // the link's owner window until destroyed
 };

@@ -186,9 +186,20 @@ void CArdenoWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intp
 }
 
 void CArdenoWindow::Start() {
+  // The history is refilled first (that empties the combo for a moment);
+  // then the update takes the path as the combo shows it.
   m_tool.FileCombo().AddHistory();
-  m_update->SetFilePath(m_tool.FilePath());
+  const std::string path = static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->GetValue().utf8_string();
+  m_tool.FilePath() = path;
+  m_update->SetFilePath(path);
   m_update->Start();
+}
+
+void CArdenoWindow::ChooseFile(const std::string& path) {
+  static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->ChangeValue(wxString::FromUTF8(path));
+  m_tool.FilePath() = path;
+  m_update->SetFilePath(path);
+  m_update->ShowHint();
 }
 
 void CArdenoWindow::Abort() { m_update->Abort(); }

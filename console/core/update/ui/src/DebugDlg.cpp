@@ -17,6 +17,9 @@ namespace {
 constexpr int kPanePoints = 8;
 // COLORREF 0x808000: red 0x00, green 0x80, blue 0x80.
 const wxColour kTextColour(0x00, 0x80, 0x80);
+// The toolkit takes menu ids below 0x7FFF: the commands travel shifted.
+constexpr int kMenuIdShift = 32700;
+int MenuId(int command) { return command - kMenuIdShift; }
 
 struct MenuItem {
   int id;
@@ -73,23 +76,27 @@ CDebugWindow::CDebugWindow(wxWindow* parent, const CToolContext& context)
   m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
                                                 [this](const std::string& t) { AppendToPane(t); }, &box);
   CUsbLayer& link = *m_context.link;
-  if (!link.HasOwnerWindow()) link.SetOwnerWindow(m_messages.get());
+  if (!link.HasOwnerWindow()) {
+    link.SetOwnerWindow(m_messages.get());
+    m_ownsLink = true;
+  }
   link.SetLogWindow(m_messages.get());
 }
 
 CDebugWindow::~CDebugWindow() {
   CUsbLayer& link = *m_context.link;
   link.SetLogWindow(nullptr);
+  if (m_ownsLink) link.SetOwnerWindow(m_context.console);
   m_messages->Detach();
 }
 
 void CDebugWindow::CreateControls() {
   auto* usb = new wxMenu;
-  for (const MenuItem& item : kUsbFunctions) usb->Append(item.id, item.text);
+  for (const MenuItem& item : kUsbFunctions) usb->Append(MenuId(item.id), item.text);
   auto* options = new wxMenu;
-  options->Append(DebugCommand::kClearWindow, "&Clear Window");
-  options->Append(DebugCommand::kFont, "&Font");
-  options->Append(DebugCommand::kBackgroundColor, "&Backgr.Color");
+  options->Append(MenuId(DebugCommand::kClearWindow), "&Clear Window");
+  options->Append(MenuId(DebugCommand::kFont), "&Font");
+  options->Append(MenuId(DebugCommand::kBackgroundColor), "&Backgr.Color");
   auto* bar = new wxMenuBar;
   bar->Append(usb, "&USB functions");
   bar->Append(options, "&Options");
@@ -110,7 +117,7 @@ void CDebugWindow::CreateControls() {
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   panel->SetSizer(top);
 
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CANCEL);
 }
@@ -132,6 +139,10 @@ void CDebugWindow::RunCommand(int id) {
       pane->Refresh();
       return;
     }
+    case DebugCommand::kOpenDevice:
+      m_ownsLink = true;  // opening makes this window the link's owner
+      m_commands->Execute(id);
+      return;
     default: m_commands->Execute(id); return;
   }
 }

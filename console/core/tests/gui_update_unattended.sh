@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# tessaly UPDATE=<file> AUTOCLOSE on the simulated sensor: the program ends
+# by itself, with exit status 0 after a successful update and non-zero after
+# a failed one; what the sensor keeps is checked byte by byte.
+#   gui_update_unattended.sh <tessaly> <folder of the sample files>
+set -uo pipefail
+program=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+run() {  # <sensor folder> <file>: the program's exit status
+  mkdir -p "$1" "$work/home"
+  local wrap=()
+  [ -n "${DISPLAY:-}" ] || wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  ZUL_SIMULATED_SENSOR=$1 XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/home \
+    timeout -k 10 120 "${wrap[@]}" "$program" "UPDATE=$2" AUTOCLOSE > "$1.log" 2>&1
+}
+
+payload() { tail -c +237 "$1"; }
+
+check() {  # <name> <file> <expected status: 0 or fail> <file whose payload the sensor must keep, or none>
+  local sensor="$work/$1" status
+  run "$sensor" "$data/$2"
+  status=$?
+  if { [ "$3" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$3" = fail ] && [ "$status" -eq 0 ]; }; then
+    echo "FAIL $1: exit status $status, expected $3"; sed 's/^/  | /' "$sensor.log" | head -40; failures=$((failures + 1)); return
+  fi
+  if [ "$4" = none ]; then
+    if [ -s "$sensor/firmware.bin" ]; then echo "FAIL $1: the sensor was flashed"; failures=$((failures + 1)); return; fi
+  elif ! cmp -s <(payload "$data/$4") "$sensor/firmware.bin"; then
+    echo "FAIL $1: the sensor does not hold the payload of $4"; failures=$((failures + 1)); return
+  fi
+  echo "ok   $1 (exit status $status)"
+}
+
+check plain sample.zul 0 sample.zul
+check container container3.zul 0 part3.zul
+check wrong-product wrong_product.zul fail none
+check no-image container_empty.zul fail none
+exit $((failures > 0))
