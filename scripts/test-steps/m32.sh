@@ -13,5 +13,5 @@ if gcc -m32 -msse2 -mfpmath=sse "$m32_probe/probe.c" -o "$m32_probe/probe" && ! 
   fi
 fi
 rm -rf "$m32_probe"
-configure_and_build build-m32 "${m32_args[@]}"
+configure_and_build build-m32 all "${m32_args[@]}"
 run_ctest build-m32 -L calibration_data
