@@ -11,7 +11,6 @@
 #include <wx/thread.h>
 
 #include "CUsbLayer.h"
-#include "WxMessageBox.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -72,19 +71,19 @@ class CArdenoWindow::Messages : public CMessageWindow {
   CWxMessageWindow m_wx;
 };
 
-// Boxes shown from the writer thread wait for the GUI thread's turn.
+// The program's message boxes; those shown from the writer thread wait for
+// the GUI thread's turn.
 class CArdenoWindow::Boxes : public CMessageBox {
  public:
   explicit Boxes(wxWindow* window) : m_window(window) {}
   MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override {
-    if (wxIsMainThread()) return m_box.Show(text, caption, buttons, icon);
-    m_window->CallAfter([this, text, caption, buttons, icon] { m_box.Show(text, caption, buttons, icon); });
+    if (wxIsMainThread()) return GetMessageBox().Show(text, caption, buttons, icon);
+    m_window->CallAfter([text, caption, buttons, icon] { GetMessageBox().Show(text, caption, buttons, icon); });
     return MbResult::Ok;
   }
 
  private:
   wxWindow* m_window;
-  CWxMessageBox m_box;
 };
 
 // ---- the window ----

@@ -9,7 +9,6 @@
 #include <wx/textctrl.h>
 
 #include "CUsbLayer.h"
-#include "WxMessageBox.h"
 #include "WxMessageWindow.h"
 #include "update/DebugCommands.h"
 
@@ -72,9 +71,8 @@ CDebugWindow::CDebugWindow(wxWindow* parent, const CToolContext& context)
       m_messages(std::make_unique<Messages>()) {
   CreateControls();
   m_messages->Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
-  static CWxMessageBox box;
   m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
-                                                [this](const std::string& t) { AppendToPane(t); }, &box);
+                                                [this](const std::string& t) { AppendToPane(t); });
   CUsbLayer& link = *m_context.link;
   if (!link.HasOwnerWindow()) {
     link.SetOwnerWindow(m_messages.get());
