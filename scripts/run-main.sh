@@ -42,6 +42,9 @@ status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -eq 0 ] && grep -q "Programming finished!" "$log"; then
   echo "Outcome: the firmware update succeeded (exit status 0)."
+elif [ "$status" -eq 124 ]; then
+  echo "Outcome: the firmware update did not end within 180 s and was stopped (exit status $status)."
+  exit 1
 else
   echo "Outcome: the firmware update FAILED (exit status $status)."
   exit 1

@@ -2,7 +2,10 @@
 // version and the file operations with their error records.
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +160,34 @@ TEST(LoadStoreFiles, FailuresCarryTheCallersPath) {
                              CQuorraUtil::StoreQorToFile2(set, inMissingFolder.c_str(), '3', '0'));
     EXPECT_QUORRA_ERROR_TEXT(205, badSum.c_str(), CQuorraUtil::StoreQorToFile2(set, badSum.c_str(), '7', '0'));
     EXPECT_QUORRA_ERROR_TEXT(2, folder.Path().c_str(), CQuorraUtil::WriteFile(folder.Path().c_str(), "x"));
+    // A folder opens like a file but cannot be read.
+    EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(), CQuorraUtil::ReadFile(folder.Path().c_str(), content));
+    EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(), CQuorraUtil::LoadQorFromFile2(set, folder.Path().c_str()));
+}
+
+// A store through a link writes the file the link names and keeps the link;
+// a file that may not be written is left as it is.
+TEST(LoadStoreFiles, StoreFollowsLinksAndRespectsWriteProtection) {
+    TempFolder folder;
+    const std::string target = folder.File("sensor.cal");
+    const std::string link = folder.File("current.cal");
+    lstest::WriteBytes(target, "previous contents");
+    ASSERT_EQ(::symlink("sensor.cal", link.c_str()), 0);
+    CQuorra set = PortableSet();
+    CQuorraUtil::StoreQorToFile2(set, link.c_str(), '4', '0');
+    struct stat info;
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(lstest::ReadBytes(target), Stored(set, '4', '0'));
+    std::vector<std::string> entries = FolderEntries(folder.Path());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"current.cal", "sensor.cal"}));
+
+    // The super-user may write any file, so the refusal shows only for others.
+    if (::geteuid() == 0) return;
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    EXPECT_QUORRA_ERROR_TEXT(2, link.c_str(), CQuorraUtil::StoreQorToFile2(set, link.c_str(), '2', '4'));
+    EXPECT_EQ(lstest::ReadBytes(target), Stored(set, '4', '0'));
 }
 
 // A store that fails leaves the existing file as it was and no stray file.

@@ -358,6 +358,75 @@ TEST(V2Buffer, ForgedCountsAndOffsetsAreRefused) {
     EXPECT_QUORRA_ERROR(201, loaded.ParseBuffer_2_x(WithFreshSum(buffer)));
 }
 
+// A temperature table without levels keeps one level slot per channel,
+// which no accessor reaches.
+CQuorra TempWithoutLevelsSet() {
+    CQuorra set = SmallSet();
+    set.SetTempCalPointNumber(2, 1, 0);
+    set.SetTempFreq(0, 1e6);
+    set.SetTempFreq(1, 2e6);
+    set.SetTempTemp(0, 300.0);
+    return set;
+}
+
+TEST(V2Buffer, TemperatureTableWithoutLevelsReadsBack) {
+    const std::string buffer = Stored(TempWithoutLevelsSet(), '2', '2');
+    // Behind the two frequencies and the temperature: the level count 0 and
+    // one zero pair per frequency; the S-parameter table follows.
+    const std::size_t at = static_cast<std::size_t>(ReadI32(buffer, 128));
+    EXPECT_EQ(ReadI32(buffer, 124), static_cast<std::int32_t>(at) - 4);
+    EXPECT_EQ(buffer.substr(at, 20), I32(0) + std::string(16, '\0'));
+    EXPECT_EQ(ReadI32(buffer, 136), static_cast<std::int32_t>(at) + 20);
+    CQuorra loaded;
+    loaded.ParseBuffer_2_x(buffer);
+    EXPECT_EQ(lstest::DumpWithoutVersion(loaded), lstest::DumpWithoutVersion(TempWithoutLevelsSet()));
+}
+
+// Frequency and temperature counts backed by a megabyte of bytes each, whose
+// product no buffer could back: refused before the table is sized.
+TEST(V2Buffer, ForgedTemperatureCountsWithoutLevelsAreRefused) {
+    const std::string good = Stored(TempWithoutLevelsSet(), '2', '2');
+    struct Case {
+        const char* what;
+        bool keepLevelWord;
+        std::int64_t channels;
+    };
+    const Case cases[] = {
+        {"no level word", false, 1},
+        {"level count 0", true, 1},
+        {"no channels", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string buffer = good + std::string(1 << 20, '\0');
+        PutI32(buffer, 120, 0);  // frequencies and temperatures read from the buffer's start
+        PutI32(buffer, 124, 0);
+        PutI32(buffer, 152, 0x40000);
+        PutI32(buffer, 156, 0x40000);
+        if (!c.keepLevelWord) PutI32(buffer, 128, 0);
+        PutI32(buffer, 168, c.channels);
+        CQuorra loaded;
+        EXPECT_QUORRA_ERROR(201, loaded.ParseBuffer_2_x(WithFreshSum(buffer)));
+    }
+}
+
+// A text ends at its first NUL on writing too: a stock number's tail never
+// comes back as an attribute.
+TEST(V2Buffer, TextsEndAtTheirFirstNul) {
+    CQuorra set = SmallSet();
+    set.SetStockNumber(std::string("1234\0" "5678", 9));
+    set.SetSPDMnemonic(0, std::string("ATT\0" "X", 5));
+    const std::string buffer = Stored(set, '2', '2');
+    // Stock number at 188: "1234" and four NUL bytes; serial number at 196.
+    EXPECT_EQ(buffer.substr(188, 8), std::string("1234\0\0\0\0", 8));
+    EXPECT_EQ(ReadI32(buffer, 28), 196);
+    CQuorra loaded;
+    loaded.ParseBuffer_2_x(buffer);
+    EXPECT_EQ(loaded.GetStockNumber(), "1234");
+    EXPECT_EQ(loaded.GetAttribute(), "");
+    EXPECT_EQ(loaded.GetSPDMnemonic(0), "ATT");
+}
+
 TEST(V2Buffer, TextWithoutItsEndInsideTheBufferIsRefused) {
     // The trailer's last byte is the top byte of the complement of a small
     // sum, 0xFF: a text starting there finds no NUL.

@@ -107,6 +107,8 @@ TEST(V3HostileInput, ForgedCountsAreRefusedBeforeAnythingIsSized) {
         {"reflection levels", 60, I32(1) + I32(kMaxCount) + F32(1)},
         {"temperature table without levels", 70, I32(0x8000) + I32(0x8000) + I32(0) + I32(2)},
         {"temperature channels", 70, I32(1) + I32(1) + I32(1) + I32(kMaxCount)},
+        {"temperature grid without channels", 70,
+         I32(0x4000) + I32(0x4000) + I32(0) + I32(0) + std::string(2 * 0x4000 * 4, '\0')},
         {"linearity degree without points", 80, I32(0) + I32(kMaxCount) + I32(0) + I32(2)},
         {"negative linearity degree", 80, I32(0) + I32(-1) + I32(0) + I32(2)},
         {"linearity points", 80, I32(0) + I32(3) + I32(0x1000000) + I32(2)},

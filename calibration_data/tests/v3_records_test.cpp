@@ -315,3 +315,29 @@ TEST(V3Records, ANulByteInsideATextNeitherShiftsFieldsNorSpoilsTheXml) {
         EXPECT_EQ(read.GetPropertyValue("k"), "vw");
     }
 }
+
+TEST(V3Records, PropertiesThatWouldNotReadBackAreRefusedWhenWriting) {
+    // The properties record is an XML document; a key that is no XML name
+    // would be stored but could never be read back (all properties lost in
+    // version 3.0, the whole buffer unreadable in version 3.1).
+    struct Case {
+        const char* key;
+        bool writable;
+    } cases[] = {{"a/b", false}, {"a?b", false}, {"n(1)", true}, {"S-N:x", true}, {"\xFC", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CQuorra set;
+        set.SetPropertyValue(c.key, "v");
+        set.SetPropertyValue("kept", "k");
+        if (!c.writable) {
+            EXPECT_QUORRA_ERROR(114, Formatted30(set));
+            EXPECT_QUORRA_ERROR(114, Formatted31(set));
+            continue;
+        }
+        CQuorra read30, read31;
+        read30.ParseBuffer_3_0(Formatted30(set));
+        read31.ParseBuffer_3_1(Formatted31(set));
+        EXPECT_EQ(read30.GetPropertyValue(c.key), "v");
+        EXPECT_EQ(read31.GetPropertyValue(c.key), "v");
+    }
+}

@@ -127,6 +127,17 @@ TEST(Document, UnclosedCommentIsNotSkipped) {
     EXPECT_THAT(outcome.message(), StartsWith(ReportStart("\"</identity>\"", "<!-- open</identity>")));
 }
 
+// Inside a declaration the skipper runs before every character, so each
+// unclosed "<!--" there is tried as a comment; the search for its end must
+// not start over for each one, or this text would take hours.
+TEST(Document, ManyUnclosedCommentOpenersInADeclaration) {
+    std::string openers;
+    for (int i = 0; i < 200000; ++i) openers += "<!--";
+    const auto outcome = ParseText("<?" + openers + "?>" + Root(kOneSensor).substr(std::string(kDecl).size()));
+    EXPECT_EQ(outcome.code, 0) << outcome.message();
+    EXPECT_EQ(outcome.first().identity.name, "a");
+}
+
 TEST(Templates, FirstDefinitionOfAKeyWinsAndEmptyMapsAreAllowed) {
     const auto outcome =
         ParseText(Root("<ddtmap>" + OneTemplate("B", "<ep0ps>1</ep0ps>") + OneTemplate("A", "<ep0ps>2</ep0ps>") +

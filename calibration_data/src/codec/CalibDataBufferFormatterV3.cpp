@@ -5,6 +5,7 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "codec/V3PropertiesXml.h"
 #include "model/Charset.h"
 #include "model/QuorraErrors.h"
 
@@ -251,8 +252,14 @@ void CalibDataBufferFormatterV3::WriteProperties() {
     // document that no longer reads; XML cannot hold it anyway.
     std::string text = xml.str();
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    const std::string latin1 = quorra_charset::FromUtf8(text, quorra_charset::isoLatin1);
+    // A user property key that is no XML name ("a/b") gives a document the
+    // reader cannot take back; the buffer is refused rather than stored with
+    // properties that would be lost (or, in version 3.1, be unreadable).
+    Tree readBack;
+    if (!quorra_codec::ReadPropertiesXml(latin1, readBack)) quorra_error::Throw(quorra_error::propertySetFailed);
     m_writer.BeginRecord(tagProperties);
-    m_writer.WritePaddedText(text);
+    m_writer.WritePaddedLatin1(latin1);
 }
 
 CalibDataBufferFormatterV30::~CalibDataBufferFormatterV30() = default;

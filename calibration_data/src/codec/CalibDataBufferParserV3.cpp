@@ -1,10 +1,6 @@
 #include "codec/CalibDataBufferParserV3.h"
 
-#include <sstream>
-
-#include <boost/property_tree/xml_parser.hpp>
-
-#include "codec/XmlNesting.h"
+#include "codec/V3PropertiesXml.h"
 #include "model/Charset.h"
 #include "model/QuorraErrors.h"
 
@@ -140,18 +136,10 @@ void CalibDataBufferParserV3::ApplySPara(const SParaPayload& view) {
 
 void CalibDataBufferParserV3::ApplyProperties(const PropertiesPayload& view) {
     if (view.xml.empty()) return;
-    const std::string text = quorra_charset::ToUtf8(view.xml.str(), quorra_charset::isoLatin1);
-    if (!XmlNestingWithin(text)) return;  // no real document nests that deep
-    std::istringstream xml(text);
     Tree tree;
-    try {
-        boost::property_tree::read_xml(xml, tree,
-                                       boost::property_tree::xml_parser::trim_whitespace |
-                                           boost::property_tree::xml_parser::no_comments);
-    } catch (const boost::property_tree::ptree_error&) {
-        return;  // not XML: the set keeps the empty tree it was reinitialised with
-    }
-    *Set().m_properties = std::move(tree);
+    // Text that is not XML is dropped: the set keeps the empty tree it was
+    // reinitialised with.
+    if (ReadPropertiesXml(view.xml.str(), tree)) *Set().m_properties = std::move(tree);
 }
 
 // ---------------------------------------------------------------- version 3.0

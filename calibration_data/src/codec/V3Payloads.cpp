@@ -177,6 +177,9 @@ std::int32_t TempPayload::Parse(const unsigned char* buffer, std::size_t size, s
     ok = ok && in.Take({f, 4}, frequencies) && in.Take({t, 4}, temperatures) && in.Take({l, 4}, levelValues);
     // The data set sizes its table [freq][temp][channel] even without levels.
     ok = ok && ProductWithin({f, t, n}, in.Remaining(), nullptr) && in.Take({f, t, n, l, 8}, values);
+    // Without channels the grid of empty cells is still allocated: bound it by
+    // the buffer's size so that forged counts cannot demand gigabytes.
+    ok = ok && (n != 0 || ProductWithin({f, t}, size, nullptr));
     return Done(ok, in, m_end);
 }
 

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/QuorraErrors.h"
@@ -79,6 +81,13 @@ void StoreToFile(const char* path, Store&& store) {
     } catch (const std::bad_alloc&) {
         Throw(quorra_error::outOfMemory);
     }
+}
+
+// The file a path names, links followed; the path itself when it names no
+// existing file yet.
+std::string ResolvedPath(const char* path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string(path);
 }
 
 // Removes a temporary file unless it was renamed into place.
@@ -200,6 +209,9 @@ void CQuorraUtil::StoreQorToFile(CQuorra& set, const char* path, bool asVersion3
 
 void CQuorraUtil::ReadFile(const char* path, std::string& content) {
     if (path == nullptr) Throw(quorra_error::fileRead, path);
+    // A folder opens like a file here but has no bytes to read.
+    struct stat info;
+    if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) Throw(quorra_error::fileRead, path);
     std::ifstream in(path, std::ios::binary);
     if (!in) Throw(quorra_error::fileRead, path);
     in.seekg(0, std::ios::end);
@@ -219,9 +231,14 @@ void CQuorraUtil::WriteFile(const char* path, const std::string& content) {
     // The bytes go to a temporary file beside the target, which then replaces
     // it in one step: a failure never leaves a half-written file.
     if (path == nullptr || *path == '\0') Throw(quorra_error::fileWrite, path);
+    // An existing file that may not be written stays as it is, as it would
+    // when opened for writing; a link is followed to the file it names.
+    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) Throw(quorra_error::fileWrite, path);
+    std::string target;
     std::vector<char> pattern;
     try {
-        const std::string name = std::string(path) + ".XXXXXX";
+        target = ResolvedPath(path);
+        const std::string name = target + ".XXXXXX";
         pattern.assign(name.begin(), name.end());
         pattern.push_back('\0');
     } catch (const std::bad_alloc&) {
@@ -233,7 +250,7 @@ void CQuorraUtil::WriteFile(const char* path, const std::string& content) {
     // A new file gets the usual mode; a replaced one keeps its own.
     struct stat existing;
     mode_t mode;
-    if (::stat(path, &existing) == 0) {
+    if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -255,6 +272,6 @@ void CQuorraUtil::WriteFile(const char* path, const std::string& content) {
     }
     if (good) good = ::fsync(fd) == 0;
     if (::close(fd) != 0) good = false;
-    if (!good || ::rename(pattern.data(), path) != 0) Throw(quorra_error::fileWrite, path);
+    if (!good || ::rename(pattern.data(), target.c_str()) != 0) Throw(quorra_error::fileWrite, path);
     temporary.Keep();
 }

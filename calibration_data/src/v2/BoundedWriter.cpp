@@ -34,10 +34,13 @@ void BoundedWriter::WriteFloat(float value) {
 }
 
 void BoundedWriter::WritePaddedLatin1(const std::string& latin1) {
-    const std::uint64_t padded = (static_cast<std::uint64_t>(latin1.size()) & ~std::uint64_t{3}) + 4;
+    // A text ends at its first NUL: bytes behind it would be read as the next
+    // text (a stock number's tail as an attribute).
+    const std::size_t length = std::min(latin1.find('\0'), latin1.size());
+    const std::uint64_t padded = (static_cast<std::uint64_t>(length) & ~std::uint64_t{3}) + 4;
     unsigned char* out = Reserve(padded);
-    std::memcpy(out, latin1.data(), latin1.size());
-    std::memset(out + latin1.size(), 0, static_cast<std::size_t>(padded - latin1.size()));
+    std::memcpy(out, latin1.data(), length);
+    std::memset(out + length, 0, static_cast<std::size_t>(padded - length));
 }
 
 void BoundedWriter::WritePaddedText(const std::string& utf8) {

@@ -228,11 +228,18 @@ void CalibDataBufferParserV2::ParseTemp() {
     if (freqs >= 0 && temps >= 0 && levels >= 0) {
         if (freqs > 0) Need(Offset(wTempFreqs), static_cast<std::uint64_t>(freqs), 4);
         if (temps > 0) Need(Offset(wTempTemps), static_cast<std::uint64_t>(temps), 4);
-        if (hasLevels) {
-            const auto l = static_cast<std::uint64_t>(levels);
-            Need(levelsAt, l, 4);
-            const std::uint64_t pairs = Times(Times(Times(static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(temps)), channels), l);
-            Need(levelsAt + 4 * l, pairs, 8);
+        const auto l = static_cast<std::uint64_t>(levels);
+        if (hasLevels) Need(levelsAt, l, 4);
+        const std::uint64_t entries = Times(static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(temps));
+        if (entries > 0) {
+            // With frequencies and temperatures the writer always puts the
+            // level count and the values behind them; every channel has at
+            // least one level slot.
+            if (!hasLevels) Throw(quorra_error::bufferNotParsable);
+            Need(levelsAt + 4 * l, Times(Times(entries, channels), AtLeastOne(levels)), 8);
+            // A table without channels holds no values, but the set still
+            // keeps one entry per frequency and temperature.
+            if (entries > m_size) Throw(quorra_error::bufferNotParsable);
         }
     }
     set.SetTempCalPointNumber(freqs, temps, levels);

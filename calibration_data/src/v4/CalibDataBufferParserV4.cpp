@@ -251,9 +251,11 @@ void CalibDataBufferParserV4::ParseTempDoc() {
     // only after the first factors were checked: check step by step.
     const auto f = static_cast<std::uint64_t>(freqs), t = static_cast<std::uint64_t>(temps);
     const auto c = static_cast<std::uint64_t>(channels), l = static_cast<std::uint64_t>(levels);
+    // Without levels every channel still has its one level slot.
+    const std::uint64_t slots = std::max<std::uint64_t>(l, 1);
     NeedFloats(f * t);
     NeedFloats(f * t * c);
-    NeedFloats(f + t + l + 2 * f * t * c * l);
+    NeedFloats(f + t + l + 2 * f * t * c * slots);
     set.SetChannelNumber(channels);
     set.SetTempCalPointNumber(freqs, temps, levels);
     for (double& value : set.m_tempFreqs) value = NextFloat();

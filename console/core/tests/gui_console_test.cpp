@@ -253,6 +253,26 @@ TEST_F(ConsoleTest, StatusLineReadsSavingOnlyWhileTheSettingsAreWritten)
     EXPECT_TRUE(console->FindWindow(IDC_OK)->IsEnabled());
 }
 
+TEST_F(ConsoleTest, EveryLoadAndSaveNumbersTheSectionsFromOne)
+{
+    OpenConsole("", "");
+    // Terminal and calibration transfer take one "UserCB" number each, in
+    // the console's fixed order.
+    std::vector<std::pair<std::string, int>> taken;
+    for (const char* name : {"Terminal", "Calibration"})
+        tools[name]->onSerialize = [&taken, name](CArchive&) { taken.emplace_back(name, NextUserCBNumber()); };
+    ASSERT_TRUE(console->SaveSettings());
+    ASSERT_TRUE(console->SaveSettings());
+    Click(IDC_LUMETRA);  // loads every setting again for the new display
+    tools["Display"]->Close(false, 0);  // and the console saves
+    guitest::Pump(150);
+    const std::vector<std::pair<std::string, int>> onePass{{"Terminal", 1}, {"Calibration", 2}};
+    std::vector<std::pair<std::string, int>> expected;
+    for (int pass = 0; pass < 4; ++pass)
+        expected.insert(expected.end(), onePass.begin(), onePass.end());
+    EXPECT_EQ(taken, expected);
+}
+
 TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone)
 {
     OpenConsole("", "");

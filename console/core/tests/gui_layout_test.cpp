@@ -368,4 +368,31 @@ TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField)
         EXPECT_TRUE(IsWhite(none, x, 25));
 }
 
+TEST_F(WindowTest, DrawnTextSelectsItsFontIntoTheTargetAndGivesTheOldOneBack)
+{
+    wxBitmap bitmap(50, 20);
+    wxMemoryDC dc(bitmap);
+    const wxFont before(wxFontInfo(wxSize(0, 30)));
+    dc.SetFont(before);
+    CUserCDCText field;
+    field.Init(nullptr, nullptr);  // Courier New, 10 points
+    field.UpdateFont();
+    field.SetDC(&dc);
+    EXPECT_TRUE(dc.GetFont() == field.GetFont());
+    const wxFont tenPoints = dc.GetFont();
+
+    // 20 points: 2000 / 72 = 27.8, a height of -28; the target gets it.
+    field.SetPointSize(20);
+    EXPECT_EQ(field.GetLogFont().lfHeight, -28);
+    EXPECT_TRUE(dc.GetFont() == field.GetFont());
+    EXPECT_FALSE(dc.GetFont() == tenPoints);
+    EXPECT_FALSE(dc.GetFont() == before);
+
+    field.SetFontColor(RGB(0, 0, 255));
+    field.SelectFont();
+    EXPECT_EQ(dc.GetTextForeground(), wxColour(0, 0, 255));
+    field.RestoreFont();
+    EXPECT_TRUE(dc.GetFont() == before);
+}
+
 }  // namespace

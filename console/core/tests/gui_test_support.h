@@ -10,7 +10,7 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -41,9 +41,11 @@ inline std::string SaveScreenshot(wxWindow* window, const std::string& name)
     const wxRect rect = window->GetScreenRect();
     wxBitmap shot(rect.GetSize());
     {
-        wxScreenDC screen;
+        // Copy from the window itself: under GTK 3 every screen capture after
+        // the first one of a process returns that first, stale picture.
+        wxWindowDC source(window);
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &source, 0, 0);
     }
     const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
     const std::filesystem::path out =

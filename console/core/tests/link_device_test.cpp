@@ -1,6 +1,7 @@
 // The link's device side over the simulated bus: scan and choice, opening
 // and configuring, vendor requests, device changes and error reports.
 #include <cstring>
+#include <regex>
 
 #include "link_support.h"
 
@@ -267,6 +268,9 @@ TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
   ASSERT_TRUE(link->Rescan(false));
   std::string log;
   for (const auto& m : window.Of(WM_USB_LOG)) log += link->TakeMessageText(m.lParam);
+  // The reader thread of the previous opening may report its aborted pipe at
+  // any moment, between two lines of the dump: that report is not part of it.
+  log = std::regex_replace(log, std::regex("\r\nError in Pipe [^\r]*\r\n"), "");
   const std::string expected =
       "\r\nDevice number: 0\r\n"
       "\r\nDevice Descriptor:\r\n"

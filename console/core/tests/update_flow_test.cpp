@@ -133,6 +133,35 @@ TEST_F(UpdateFlow, BusyDownloadStatusDoesNotCountAsFailingRequests) {
   EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
 }
 
+// Without an arrival after the reset, the third node change since the last
+// removal reports the end.
+TEST_F(UpdateFlow, ThirdNodeChangeReportsTheEndWhenNoArrivalDoes) {
+  auto sensor = AddSensor();
+  Open();
+  StartWith("sample.zul");
+  ASSERT_TRUE(RunUntil([&] { return update->GetState() >= CFirmwareUpdate::kErasing; }));
+  SimFaults faults;
+  faults.noReattach = true;  // the sensor stays away after its reset
+  sensor->SetFaults(faults);
+  ASSERT_TRUE(RunToEnd());
+  RunFor(2000);
+  const std::string reset = "\r\n*** Do not unplug the device ***\r\n\r\n";
+  ASSERT_EQ(update->GetStateText().substr(update->GetStateText().size() - reset.size()), reset);
+  EXPECT_EQ(update->GetProgress(), 90);
+
+  update->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, 0);
+  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+  EXPECT_EQ(update->GetProgress(), 90);
+  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+  EXPECT_EQ(update->GetProgress(), 0);
+  const std::string text = update->GetStateText();
+  const std::string end = reset + "Programming finished!\r\nIt is now safe to unplug the device \r\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+}
+
 // Unattended: UPDATE=<file> AUTOCLOSE starts at once and tells the console
 // to end six seconds after the outcome, with the outcome as exit code.
 struct UnattendedRun : UpdateFixture, ::testing::WithParamInterface<bool> {};

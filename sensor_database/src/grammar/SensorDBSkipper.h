@@ -10,10 +10,22 @@ namespace vellix::grammar {
 
 using Iterator = const char*;
 
+// Where, in the text being parsed, the last "-->" ends: from there on no
+// comment can be closed. The skipper learns it on the first unclosed "<!--"
+// and then rejects later ones at once instead of searching the rest of the
+// text again for each (which made a run of unclosed openers quadratic).
+struct unclosed_comment_memo {
+    Iterator text_end = nullptr;
+    Iterator no_close_from = nullptr;
+};
+
 struct sensordb_skipper : boost::spirit::qi::grammar<Iterator> {
     sensordb_skipper();
 
     boost::spirit::qi::rule<Iterator> start;
+
+private:
+    unclosed_comment_memo memo;
 };
 
 }  // namespace vellix::grammar

@@ -23,6 +23,8 @@ public:
     // Binds the field to the static control `controlId` of the parent,
     // anchored in `layout`; `staticStyle` gives the alignment (SS_*).
     void Init(wxWindow* parent, wxDC* targetDC, int controlId, CUserResize* layout, unsigned staticStyle = 0);
+    // Binds the target and selects the field's font into it, remembering
+    // the font it had.
     void SetDC(wxDC* dc);
     void SetBackgroundDC(wxDC* dc) { m_background = dc; }
     wxDC* GetDC() const { return m_target; }
@@ -32,9 +34,17 @@ public:
     void SetText(const char* text = nullptr);
     void Redraw() { SetText(nullptr); }
     void Clear();
+    // Text and background colour and transparent mode on the target, then
+    // the given font or, with none, the field's own (made again when gone).
+    void SelectFont(const wxFont* font = nullptr);
+    // Gives the target back the font it had before SetDC.
+    void RestoreFont();
+    // The size through CWinFont, then the font is selected again.
     void SetFontHeight(int height);
-    void SetPointSizeAndSelect(int points);
+    void SetPointSize(int points);
     void SetFontWidth(int width);
+    // The font dialog, then the chosen font is selected into the target.
+    bool ChooseFont();
     void SetHorzAlign(int kind) { m_flags = ::SetHorzAlign(m_flags, kind); }
     void SetVCenter(bool on) { m_flags = on ? (m_flags | DT_VCENTER) : (m_flags & ~DT_VCENTER); }
     void Resize(int cx, int cy);
@@ -57,6 +67,7 @@ private:
     std::string m_text;
     wxDC* m_target = nullptr;
     wxDC* m_background = nullptr;
+    wxFont m_previousFont;
     CRectI m_initialRect;
     CRectI m_rect;
     std::string m_caption;

@@ -73,7 +73,7 @@ CUserButton::CUserButton()
     m_caption.Init(nullptr, nullptr);
     m_caption.SetFontColor(0);
     m_caption.SetWeight(FW_BOLD);
-    m_caption.SetPointSize(7);
+    m_caption.CWinFont::SetPointSize(7);  // the font is made when the button is bound
     m_caption.SetFaceName("Arial");
 }
 

@@ -56,8 +56,29 @@ void CUserCDCText::Init(wxWindow* parent, wxDC* dc, int controlId, CUserResize* 
 void CUserCDCText::SetDC(wxDC* dc)
 {
     m_target = dc;
-    if (m_target && m_font.IsOk())
+    if (!m_target)
+        return;
+    m_previousFont = m_target->GetFont();
+    if (m_font.IsOk())
         m_target->SetFont(m_font);
+}
+
+void CUserCDCText::SelectFont(const wxFont* font)
+{
+    if (!m_target)
+        return;
+    m_target->SetTextForeground(ToColour(m_settings.fontColor));
+    m_target->SetTextBackground(ToColour(m_settings.bckColor));
+    m_target->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (!font && !m_font.IsOk())
+        UpdateFont();
+    m_target->SetFont(font ? *font : m_font);
+}
+
+void CUserCDCText::RestoreFont()
+{
+    if (m_target && m_previousFont.IsOk())
+        m_target->SetFont(m_previousFont);
 }
 
 void CUserCDCText::Printf(const char* format, ...)
@@ -99,10 +120,7 @@ void CUserCDCText::Draw(const std::string& text)
     alignment |= (m_flags & DT_VCENTER) ? wxALIGN_CENTRE_VERTICAL : wxALIGN_TOP;
     const wxString label = wxString::FromUTF8(text);
     if (!m_background) {
-        m_target->SetFont(m_font);
-        m_target->SetTextForeground(ToColour(m_settings.fontColor));
-        m_target->SetTextBackground(ToColour(m_settings.bckColor));
-        m_target->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        SelectFont();
         m_target->DrawLabel(label, field, alignment);
         return;
     }
@@ -124,21 +142,29 @@ void CUserCDCText::SetFontHeight(int height)
 {
     SetHeight(height);
     UpdateFont();
-    SetDC(m_target);
+    SelectFont();
 }
 
-void CUserCDCText::SetPointSizeAndSelect(int points)
+void CUserCDCText::SetPointSize(int points)
 {
-    SetPointSize(points);
+    CWinFont::SetPointSize(points);
     UpdateFont();
-    SetDC(m_target);
+    SelectFont();
 }
 
 void CUserCDCText::SetFontWidth(int width)
 {
     SetWidth(width);
     UpdateFont();
-    SetDC(m_target);
+    SelectFont();
+}
+
+bool CUserCDCText::ChooseFont()
+{
+    if (!CWinFont::ChooseFont())
+        return false;
+    SelectFont();
+    return true;
 }
 
 void CUserCDCText::Resize(int cx, int cy)

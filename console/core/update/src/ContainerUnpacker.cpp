@@ -72,8 +72,9 @@ bool CContainerUnpacker::Unpack(const std::vector<std::uint8_t>& archive, std::s
     return false;
   }
   if (!MakeFolder(error)) return false;
-  ZipSetBaseFolder(zip.handle, m_folder.c_str());
-  for (int i = 0; i < count.index; ++i) {
+  result = ZipSetBaseFolder(zip.handle, m_folder.c_str());
+  if (result != ZipResult::kSuccess) error = "Unable to unpack the firmware container !\r\n" + ResultText(result);
+  for (int i = 0; error.empty() && i < count.index; ++i) {
     ZipItem item{};
     result = ZipGetItem(zip.handle, i, &item);
     if (result == ZipResult::kSuccess && IsFolder(item)) continue;

@@ -10,6 +10,7 @@
 
 #include "ConsoleTool.h"
 #include "CUserCombo.h"
+#include "PaneLook.h"
 #include "update/FirmwareUpdate.h"
 
 class CArdenoWindow;
@@ -23,16 +24,21 @@ class CArdenoDlg : public CConsoleTool {
   const char* GetToolName() const override { return kTitle; }
   bool CreateToolWindow(wxWindow* parent) override;
   wxWindow* GetToolWindow() const override;
-  // The file combo's history and text.
+  // The file combo's history and text, the window's placement, then the
+  // state pane's font.
   void Serialize(CArchive& ar) override;
 
   CArdenoWindow* GetWindow() const;
   CUserComboFile& FileCombo() { return m_fileCombo; }
   std::string& FilePath() { return m_filePath; }
+  CUserResize& Layout() { return m_layout; }
+  CWinFont& PaneFont() { return m_paneFont; }
 
  private:
   std::string m_filePath;
   CUserComboFile m_fileCombo;
+  CUserResize m_layout;
+  CPaneFont m_paneFont;
   wxWeakRef<wxDialog> m_window;
 };
 

@@ -1,9 +1,7 @@
 #include "ArdenoDlg.h"
 
 #include <wx/button.h>
-#include <wx/colordlg.h>
 #include <wx/combobox.h>
-#include <wx/fontdlg.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -11,7 +9,6 @@
 #include <wx/thread.h>
 
 #include "CUsbLayer.h"
-#include "WxMessageBox.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -21,7 +18,7 @@ constexpr int kPanePoints = 10;
 
 // ---- the tool object ----
 
-CArdenoDlg::CArdenoDlg() = default;
+CArdenoDlg::CArdenoDlg() : m_paneFont(kPanePoints) {}
 
 CArdenoDlg::~CArdenoDlg() {
   if (m_window) m_window->Destroy();
@@ -42,6 +39,8 @@ CArdenoWindow* CArdenoDlg::GetWindow() const { return static_cast<CArdenoWindow*
 void CArdenoDlg::Serialize(CArchive& ar) {
   m_fileCombo.SetTarget(&m_filePath, nullptr);
   m_fileCombo.Serialize(ar);
+  m_layout.Serialize(ar);
+  m_paneFont.Serialize(ar);
 }
 
 // ---- the window's message seam: timers may be set from the writer thread ----
@@ -72,19 +71,19 @@ class CArdenoWindow::Messages : public CMessageWindow {
   CWxMessageWindow m_wx;
 };
 
-// Boxes shown from the writer thread wait for the GUI thread's turn.
+// The program's message boxes; those shown from the writer thread wait for
+// the GUI thread's turn.
 class CArdenoWindow::Boxes : public CMessageBox {
  public:
   explicit Boxes(wxWindow* window) : m_window(window) {}
   MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override {
-    if (wxIsMainThread()) return m_box.Show(text, caption, buttons, icon);
-    m_window->CallAfter([this, text, caption, buttons, icon] { m_box.Show(text, caption, buttons, icon); });
+    if (wxIsMainThread()) return GetMessageBox().Show(text, caption, buttons, icon);
+    m_window->CallAfter([text, caption, buttons, icon] { GetMessageBox().Show(text, caption, buttons, icon); });
     return MbResult::Ok;
   }
 
  private:
   wxWindow* m_window;
-  CWxMessageBox m_box;
 };
 
 // ---- the window ----
@@ -130,7 +129,6 @@ void CArdenoWindow::CreateControls() {
   auto* states = new wxStaticBoxSizer(wxVERTICAL, this, "State Messages");
   auto* pane = new wxTextCtrl(this, ArdenoId::kStatePane, "", wxDefaultPosition, wxSize(440, 220),
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
-  pane->SetFont(wxFont(wxFontInfo(kPanePoints).Family(wxFONTFAMILY_MODERN)));
   states->Add(pane, 1, wxALL | wxEXPAND, 4);
   top->Add(states, 1, wxALL | wxEXPAND, 6);
 
@@ -141,6 +139,7 @@ void CArdenoWindow::CreateControls() {
   buttons->Add(new wxButton(this, wxID_OK, "&Exit"), 0, wxALL, 4);
   top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
   SetSizerAndFit(top);
+  RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
   CUserComboFile& file = m_tool.FileCombo();
   file.SetDialog(this);
@@ -152,17 +151,8 @@ void CArdenoWindow::CreateControls() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, ArdenoId::kBrowse);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_OK);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_CANCEL);
-  Bind(wxEVT_BUTTON, [this, pane](wxCommandEvent&) {
-    wxFontData data;
-    data.SetInitialFont(pane->GetFont());
-    wxFontDialog dialog(this, data);
-    if (dialog.ShowModal() == wxID_OK) pane->SetFont(dialog.GetFontData().GetChosenFont());
-  }, ArdenoId::kFont);
-  Bind(wxEVT_BUTTON, [this, pane](wxCommandEvent&) {
-    const wxColour colour = wxGetColourFromUser(this, pane->GetBackgroundColour());
-    if (colour.IsOk()) pane->SetBackgroundColour(colour);
-    pane->Refresh();
-  }, ArdenoId::kColor);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseFont(); }, ArdenoId::kFont);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseBckColor(); }, ArdenoId::kColor);
   Bind(wxEVT_TEXT, [this, combo](wxCommandEvent&) {
     m_tool.FilePath() = combo->GetValue().utf8_string();
     m_update->SetFilePath(m_tool.FilePath());

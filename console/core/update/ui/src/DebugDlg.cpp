@@ -1,22 +1,19 @@
 #include "DebugDlg.h"
 
 #include <wx/button.h>
-#include <wx/colordlg.h>
-#include <wx/fontdlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "CUsbLayer.h"
-#include "WxMessageBox.h"
 #include "WxMessageWindow.h"
 #include "update/DebugCommands.h"
 
 namespace {
 constexpr int kPanePoints = 8;
-// COLORREF 0x808000: red 0x00, green 0x80, blue 0x80.
-const wxColour kTextColour(0x00, 0x80, 0x80);
+constexpr COLORREF kBackground = 0xFFFFFF;
+constexpr COLORREF kTextColour = 0x808000;
 // The toolkit takes menu ids below 0x7FFF: the commands travel shifted.
 constexpr int kMenuIdShift = 32700;
 int MenuId(int command) { return command - kMenuIdShift; }
@@ -51,6 +48,8 @@ const MenuItem kUsbFunctions[] = {
 
 class CDebugWindow::Messages : public CWxMessageWindow {};
 
+CDebugDlg::CDebugDlg() : m_paneFont(kPanePoints, kBackground, kTextColour) {}
+
 CDebugDlg::~CDebugDlg() {
   if (m_window) m_window->Destroy();
 }
@@ -58,23 +57,28 @@ CDebugDlg::~CDebugDlg() {
 bool CDebugDlg::CreateToolWindow(wxWindow* parent) {
   if (m_window) return true;
   if (!m_context.link) return false;
-  m_window = new CDebugWindow(parent, m_context);
+  m_window = new CDebugWindow(parent, *this);
   m_window->Show();
   return true;
 }
 
+void CDebugDlg::Serialize(CArchive& ar) {
+  m_paneFont.Serialize(ar);
+  m_layout.Serialize(ar);
+}
+
 CDebugWindow* CDebugDlg::GetWindow() const { return static_cast<CDebugWindow*>(m_window.get()); }
 
-CDebugWindow::CDebugWindow(wxWindow* parent, const CToolContext& context)
+CDebugWindow::CDebugWindow(wxWindow* parent, CDebugDlg& tool)
     : wxFrame(parent, wxID_ANY, CDebugDlg::kTitle, wxDefaultPosition, wxSize(560, 420),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
-      m_context(context),
+      m_tool(tool),
+      m_context(tool.GetContext()),
       m_messages(std::make_unique<Messages>()) {
   CreateControls();
   m_messages->Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
-  static CWxMessageBox box;
   m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
-                                                [this](const std::string& t) { AppendToPane(t); }, &box);
+                                                [this](const std::string& t) { AppendToPane(t); });
   CUsbLayer& link = *m_context.link;
   if (!link.HasOwnerWindow()) {
     link.SetOwnerWindow(m_messages.get());
@@ -106,9 +110,6 @@ void CDebugWindow::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* pane = new wxTextCtrl(panel, DebugId::kLogPane, "", wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
-  pane->SetFont(wxFont(wxFontInfo(kPanePoints).Family(wxFONTFAMILY_TELETYPE)));
-  pane->SetBackgroundColour(*wxWHITE);
-  pane->SetForegroundColour(kTextColour);
   top->Add(pane, 1, wxALL | wxEXPAND, 6);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
@@ -116,6 +117,7 @@ void CDebugWindow::CreateControls() {
   buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   panel->SetSizer(top);
+  RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
@@ -126,19 +128,8 @@ void CDebugWindow::RunCommand(int id) {
   auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
   switch (id) {
     case DebugCommand::kClearWindow: pane->Clear(); return;
-    case DebugCommand::kFont: {
-      wxFontData data;
-      data.SetInitialFont(pane->GetFont());
-      wxFontDialog dialog(this, data);
-      if (dialog.ShowModal() == wxID_OK) pane->SetFont(dialog.GetFontData().GetChosenFont());
-      return;
-    }
-    case DebugCommand::kBackgroundColor: {
-      const wxColour colour = wxGetColourFromUser(this, pane->GetBackgroundColour());
-      if (colour.IsOk()) pane->SetBackgroundColour(colour);
-      pane->Refresh();
-      return;
-    }
+    case DebugCommand::kFont: m_tool.PaneFont().ChooseFont(); return;
+    case DebugCommand::kBackgroundColor: m_tool.PaneFont().ChooseBckColor(); return;
     case DebugCommand::kOpenDevice:
       m_ownsLink = true;  // opening makes this window the link's owner
       m_commands->Execute(id);

@@ -1,0 +1,24 @@
+#pragma once
+// The look a tool window keeps between runs: the font and colours of its
+// text pane and its placement on the screen. The objects live with the tool;
+// the window they govern comes and goes.
+#include "CUserResize.h"
+#include "CWinFont.h"
+
+// The font of a tool's text pane. Until the user's choice has been stored,
+// the tool's own font and colours stand, not the settings file's defaults.
+class CPaneFont : public CWinFont {
+ public:
+  CPaneFont(int points, COLORREF background, COLORREF text);
+  explicit CPaneFont(int points);
+  void Serialize(CArchive& ar) override;
+
+ private:
+  FontSettings m_own;
+};
+
+// Gives a freshly made window its stored placement (never below the size
+// it was made with) and its pane the stored font and colours. The window's
+// sizers keep placing the controls; the layout follows its size and moves
+// so that the next save has them.
+void RestorePaneLook(CUserResize& layout, wxTopLevelWindow* window, CWinFont& font, wxWindow* pane);
