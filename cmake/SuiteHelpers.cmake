@@ -22,6 +22,30 @@ macro(suite_include_fragments dir)
   endforeach()
 endmacro()
 
+# suite_install_library(<target> <Package> <header-folder>): installs a shared
+# library of ours with its headers, the error record and a CMake package
+# configuration (cmake/<Package>Config.cmake.in), so that another program can
+# find_package(<Package>) and link <Package>::<target>.
+function(suite_install_library target package headers)
+  include(CMakePackageConfigHelpers)
+  install(TARGETS ${target} EXPORT ${package}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS morvane_error EXPORT ${package}Targets)
+  install(DIRECTORY ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  set(_dest ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
+  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${_dest})
+  configure_package_config_file(cmake/${package}Config.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake INSTALL_DESTINATION ${_dest})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake
+                ${CMAKE_CURRENT_BINARY_DIR}/${package}ConfigVersion.cmake
+          DESTINATION ${_dest})
+endfunction()
+
 # suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...])
 # Builds one GoogleTest program and registers its cases with CTest under the
 # subsystem's label. ENV adds environment entries (KEY=VALUE) to every case.
