@@ -71,14 +71,15 @@ void CUsbLayer::LogLine(const std::string& line) {
 void CUsbLayer::ReportError(UsbStatus code, const char* operation) {
   if (code == m_tolerated.load()) return;
   m_lastError = code;
-  Log("\r\n");
   const std::string text = operation ? FormatC("Error in %s; %s\r\n", operation, GetErrorText(code).c_str())
                                      : GetErrorText(code) + "\r\n";
   {
     std::lock_guard<std::recursive_mutex> lock(m_logMutex);
     m_errorText = text;
   }
-  LogLine(text);
+  // One log entry, so that lines logged by another thread cannot land between
+  // the blank line and the report.
+  LogLine("\r\n" + text);
   if (CCallbackInterface* callback = m_callback.load()) callback->OnError(text.c_str());
   if (CMessageWindow* window = m_errorWindow.load(); window && window->IsWindow())
     Post(window, WM_USB_ERROR, text.size(), StoreText(text));
