@@ -58,20 +58,7 @@ inline CQuorra PortableSet() {
         for (int c = 0; c < 2; ++c) q.SetAbsoCF(f, 0, c, CQuorra::Pair(1.0 - f / 8.0 + c / 16.0, 0.0078125 * (f + 1)));
         q.SetReflCoeff(f, 0, CQuorra::Triple(0.125 * f, -0.0625, 0.03125));
     }
-    q.SetTempCalPointNumber(2, 2, 2);
-    q.SetTempFreq(0, 1e6);
-    q.SetTempFreq(1, 1e9);
-    q.SetTempTemp(0, 273.0);
-    q.SetTempTemp(1, 323.0);
-    q.SetTempLevel(0, 0.25);
-    q.SetTempLevel(1, 0.5);
-    for (int f = 0; f < 2; ++f)
-        for (int t = 0; t < 2; ++t)
-            for (int c = 0; c < 2; ++c)
-                for (int l = 0; l < 2; ++l) {
-                    const int i = ((f * 2 + t) * 2 + c) * 2 + l;
-                    q.SetTempCF(f, t, c, l, CQuorra::Pair(1.0 + i / 64.0, i / 128.0));
-                }
+    v3test::FillTemperatureTable(q);
     q.SetIntPolyType(3);
     q.SetIntPolyDegree(2);
     q.SetLinCalPointNumber(2);

@@ -127,6 +127,25 @@ inline std::string Formatted31(const CQuorra& set) {
 
 // The data set of full_3_0.bin and full_3_1.bin (see make_v3_buffers.py).
 // Texts are passed in ISO-8859-1, the interface charset of a new set.
+// A two-channel temperature table of 2 frequencies x 2 temperatures x 2
+// levels whose factors are all distinct.
+inline void FillTemperatureTable(CQuorra& q) {
+    q.SetTempCalPointNumber(2, 2, 2);
+    q.SetTempFreq(0, 1e6);
+    q.SetTempFreq(1, 1e9);
+    q.SetTempTemp(0, 273.0);
+    q.SetTempTemp(1, 323.0);
+    q.SetTempLevel(0, 0.25);
+    q.SetTempLevel(1, 0.5);
+    for (int f = 0; f < 2; ++f)
+        for (int t = 0; t < 2; ++t)
+            for (int c = 0; c < 2; ++c)
+                for (int l = 0; l < 2; ++l) {
+                    const int i = ((f * 2 + t) * 2 + c) * 2 + l;
+                    q.SetTempCF(f, t, c, l, CQuorra::Pair(1.0 + i / 64.0, i / 128.0));
+                }
+}
+
 inline CQuorra FullSet() {
     CQuorra q;
     q.SetChannelNumber(2);
@@ -182,20 +201,7 @@ inline CQuorra FullSet() {
     q.SetReflCoeff(1, 0, CQuorra::Triple(-0.125, 0.375, 0.125));
     q.SetReflCoeff(1, 1, CQuorra::Triple(0.0, 0.0, 0.0));
 
-    q.SetTempCalPointNumber(2, 2, 2);
-    q.SetTempFreq(0, 1e6);
-    q.SetTempFreq(1, 1e9);
-    q.SetTempTemp(0, 273.0);
-    q.SetTempTemp(1, 323.0);
-    q.SetTempLevel(0, 0.25);
-    q.SetTempLevel(1, 0.5);
-    for (int f = 0; f < 2; ++f)
-        for (int t = 0; t < 2; ++t)
-            for (int c = 0; c < 2; ++c)
-                for (int l = 0; l < 2; ++l) {
-                    const int i = ((f * 2 + t) * 2 + c) * 2 + l;
-                    q.SetTempCF(f, t, c, l, CQuorra::Pair(1.0 + i / 64.0, i / 128.0));
-                }
+    FillTemperatureTable(q);
 
     q.SetIntPolyType(3);
     q.SetIntPolyDegree(2);
