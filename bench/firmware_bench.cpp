@@ -32,111 +32,113 @@ constexpr std::size_t kItemSize = 8u << 20;
 
 // Bytes from a small alphabet: deflate halves them, as it does firmware.
 std::vector<unsigned char> ImageBytes(std::size_t size, unsigned seed) {
-  std::vector<unsigned char> bytes(size);
-  std::mt19937 random(seed);
-  for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0x0F);
-  return bytes;
+    std::vector<unsigned char> bytes(size);
+    std::mt19937 random(seed);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0x0F);
+    return bytes;
 }
 
 class CBenchFiles {
- public:
-  CBenchFiles() : folder_(fs::temp_directory_path() / ("bench-firmware-" + std::to_string(getpid()))) {
-    fs::create_directories(folder_);
-    payload_ = ImageBytes(kPayloadSize, 1);
-    std::ofstream(PayloadPath(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(payload_.data()), static_cast<std::streamsize>(payload_.size()));
-    WriteContainer();
-  }
-  ~CBenchFiles() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string PayloadPath() const { return (folder_ / "payload.bin").string(); }
-  std::string ContainerPath() const { return (folder_ / "container.zip").string(); }
-  std::string UnpackFolder(const char* name) const {
-    const fs::path path = folder_ / name;
-    fs::create_directories(path);
-    return path.string();
-  }
-  const std::vector<unsigned char>& Payload() const { return payload_; }
-
- private:
-  void WriteContainer() {
-    zipFile zip = zipOpen64(ContainerPath().c_str(), APPEND_STATUS_CREATE);
-    for (int i = 0; i < kContainerItems; ++i) {
-      const auto image = ImageBytes(kItemSize, 100 + static_cast<unsigned>(i));
-      zip_fileinfo info{};
-      const std::string name = "image" + std::to_string(i) + ".bin";
-      zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
-      zipWriteInFileInZip(zip, image.data(), static_cast<unsigned>(image.size()));
-      zipCloseFileInZip(zip);
+public:
+    CBenchFiles() : folder_(fs::temp_directory_path() / ("bench-firmware-" + std::to_string(getpid()))) {
+        fs::create_directories(folder_);
+        payload_ = ImageBytes(kPayloadSize, 1);
+        std::ofstream(PayloadPath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(payload_.data()),
+                   static_cast<std::streamsize>(payload_.size()));
+        WriteContainer();
     }
-    zipClose(zip, nullptr);
-  }
+    ~CBenchFiles() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    std::string PayloadPath() const { return (folder_ / "payload.bin").string(); }
+    std::string ContainerPath() const { return (folder_ / "container.zip").string(); }
+    std::string UnpackFolder(const char* name) const {
+        const fs::path path = folder_ / name;
+        fs::create_directories(path);
+        return path.string();
+    }
+    const std::vector<unsigned char>& Payload() const { return payload_; }
 
-  fs::path folder_;
-  std::vector<unsigned char> payload_;
+private:
+    void WriteContainer() {
+        zipFile zip = zipOpen64(ContainerPath().c_str(), APPEND_STATUS_CREATE);
+        for (int i = 0; i < kContainerItems; ++i) {
+            const auto image = ImageBytes(kItemSize, 100 + static_cast<unsigned>(i));
+            zip_fileinfo info{};
+            const std::string name = "image" + std::to_string(i) + ".bin";
+            zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6,
+                                  0);
+            zipWriteInFileInZip(zip, image.data(), static_cast<unsigned>(image.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+    }
+
+    fs::path folder_;
+    std::vector<unsigned char> payload_;
 };
 
 CBenchFiles& Files() {
-  static CBenchFiles files;
-  return files;
+    static CBenchFiles files;
+    return files;
 }
 
 void BM_ChecksumCompute(benchmark::State& state) {
-  const std::string path = Files().PayloadPath();
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    benchmark::DoNotOptimize(CChecksum().Compute(file, 0));
-    std::fclose(file);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
+    const std::string path = Files().PayloadPath();
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(CChecksum().Compute(file, 0));
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
 }
 BENCHMARK(BM_ChecksumCompute)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibCrc32InMemory(benchmark::State& state) {
-  const auto& bytes = Files().Payload();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(~crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
+    const auto& bytes = Files().Payload();
+    for (auto _ : state) benchmark::DoNotOptimize(~crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
 }
 BENCHMARK(BM_ZlibCrc32InMemory)->Unit(benchmark::kMillisecond);
 
 void BM_UnpackContainer(benchmark::State& state) {
-  const std::string folder = Files().UnpackFolder("ours");
-  for (auto _ : state) {
-    ZipHandle* handle = ZipOpenFile(Files().ContainerPath().c_str(), nullptr);
-    ZipSetBaseFolder(handle, folder.c_str());
-    ZipItem count{};
-    ZipGetItem(handle, -1, &count);
-    for (int i = 0; i < count.index; ++i) {
-      ZipItem item{};
-      ZipGetItem(handle, i, &item);
-      if (ZipUnzipToFile(handle, i, item.name) != ZipResult::kSuccess) state.SkipWithError("unzip failed");
+    const std::string folder = Files().UnpackFolder("ours");
+    for (auto _ : state) {
+        ZipHandle* handle = ZipOpenFile(Files().ContainerPath().c_str(), nullptr);
+        ZipSetBaseFolder(handle, folder.c_str());
+        ZipItem count{};
+        ZipGetItem(handle, -1, &count);
+        for (int i = 0; i < count.index; ++i) {
+            ZipItem item{};
+            ZipGetItem(handle, i, &item);
+            if (ZipUnzipToFile(handle, i, item.name) != ZipResult::kSuccess)
+                state.SkipWithError("unzip failed");
+        }
+        ZipClose(handle);
     }
-    ZipClose(handle);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kContainerItems * kItemSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kContainerItems * kItemSize));
 }
 BENCHMARK(BM_UnpackContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnpackContainerWithUnzip(benchmark::State& state) {
-  const std::string folder = Files().UnpackFolder("unzip");
-  std::string archive = Files().ContainerPath();
-  std::vector<std::string> args = {"unzip", "-o", "-qq", archive, "-d", folder};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  for (auto _ : state) {
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, "unzip", nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("unzip could not run");
-      break;
+    const std::string folder = Files().UnpackFolder("unzip");
+    std::string archive = Files().ContainerPath();
+    std::vector<std::string> args = {"unzip", "-o", "-qq", archive, "-d", folder};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "unzip", nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("unzip could not run");
+            break;
+        }
     }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kContainerItems * kItemSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kContainerItems * kItemSize));
 }
 BENCHMARK(BM_UnpackContainerWithUnzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -70,7 +70,8 @@ void BM_Store(benchmark::State& state, char version, char revision) {
         CQuorraUtil::StoreQorToBuffer2(SetFor(version), buffer, version, revision);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(buffer.size()));
 }
 
 void BM_Load(benchmark::State& state, char version, char revision) {
@@ -79,7 +80,8 @@ void BM_Load(benchmark::State& state, char version, char revision) {
         CQuorra set;
         benchmark::DoNotOptimize(CQuorraUtil::LoadQorFromBuffer2(set, buffer));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(buffer.size()));
 }
 
 BENCHMARK_CAPTURE(BM_Store, v2_x, '2', '4')->Unit(benchmark::kMillisecond);
@@ -112,7 +114,8 @@ const std::string& ArchivePath() {
 void BM_V4_Md5InProcess(benchmark::State& state) {
     const std::string archive = Store('4', '0');
     for (auto _ : state) benchmark::DoNotOptimize(quorra_v4::Md5Hex(archive));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(archive.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(archive.size()));
 }
 BENCHMARK(BM_V4_Md5InProcess)->Unit(benchmark::kMillisecond);
 
@@ -125,12 +128,16 @@ void RunCommand(benchmark::State& state, const std::string& command) {
     }
 }
 
-void BM_V4_Md5sumProgram(benchmark::State& state) { RunCommand(state, "md5sum '" + ArchivePath() + "' > /dev/null"); }
+void BM_V4_Md5sumProgram(benchmark::State& state) {
+    RunCommand(state, "md5sum '" + ArchivePath() + "' > /dev/null");
+}
 BENCHMARK(BM_V4_Md5sumProgram)->Unit(benchmark::kMillisecond);
 
 void BM_V4_PythonZipfileReadsAll(benchmark::State& state) {
-    RunCommand(state, "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                      "[z.read(n) for n in z.namelist()]\" '" + ArchivePath() + "'");
+    RunCommand(state,
+               "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+               "[z.read(n) for n in z.namelist()]\" '" +
+                   ArchivePath() + "'");
 }
 BENCHMARK(BM_V4_PythonZipfileReadsAll)->Unit(benchmark::kMillisecond);
 

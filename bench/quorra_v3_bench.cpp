@@ -66,7 +66,8 @@ double Crc32Seconds() {
         double fastest = 1e9;
         for (int run = 0; run < 20; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()), static_cast<uInt>(Buffer().size()));
+            const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()),
+                                    static_cast<uInt>(Buffer().size()));
             benchmark::DoNotOptimize(crc);
             fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
         }
@@ -77,7 +78,8 @@ double Crc32Seconds() {
 
 void Report(benchmark::State& state, std::chrono::steady_clock::duration spent) {
     const double perIteration = Seconds(spent) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Buffer().size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(Buffer().size()));
     state.counters["buffer_bytes"] = static_cast<double>(Buffer().size());
     state.counters["times_crc32"] = perIteration / Crc32Seconds();
 }
@@ -85,7 +87,8 @@ void Report(benchmark::State& state, std::chrono::steady_clock::duration spent) 
 void BM_ZlibCrc32(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()), static_cast<uInt>(Buffer().size()));
+        const uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()), static_cast<uInt>(Buffer().size()));
         benchmark::DoNotOptimize(crc);
     }
     Report(state, std::chrono::steady_clock::now() - start);

@@ -88,7 +88,8 @@ void BM_ReadS2PFile(benchmark::State& state) {
         benchmark::DoNotOptimize(file.GetRowCount());
     }
     const double readSeconds = SecondsSince(readStart) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(data.text.size()));
 
     // The strtod loop's time per file, measured here so that the ratio stands on its own.
     constexpr int loops = 5;

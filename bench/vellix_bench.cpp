@@ -34,7 +34,8 @@ std::string SensorText(int index) {
     s += "    <hardware>\n"
          "      <connector>N</connector><operation>avg</operation><imp>50</imp><paths>3</paths>\n"
          "      <fullscale>1e-6 1e-3 1</fullscale><rfgain>1 10 100</rfgain><rdiv>1 2 4</rdiv>\n"
-         "      <diodes>1 2 3</diodes><rload>1e6</rload><lfgain>1.5 15 150</lfgain><dgain>0.1 -0.2 0.3</dgain>\n"
+         "      <diodes>1 2 3</diodes><rload>1e6</rload><lfgain>1.5 15 150</lfgain><dgain>0.1 -0.2 "
+         "0.3</dgain>\n"
          "      <dshift>-2</dshift><vref>2.5</vref><ts_chop>1e-3</ts_chop><hwfbits>0x1F</hwfbits>\n"
          "      <version>000100002</version><variant>000000001</variant><detector>1000.3000.00</detector>\n"
          "    </hardware>\n";
@@ -49,14 +50,16 @@ std::string SensorText(int index) {
          "        0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n"
          "        9 8 7 6 5 4 3 2\n"
          "      </diodepar>\n"
-         "      <modelpar>1 2 3 4 5 6 7 8 9 10</modelpar><gmodelpar>1 -2 3</gmodelpar><noise>1e-10 2e-10</noise>\n"
+         "      <modelpar>1 2 3 4 5 6 7 8 9 10</modelpar><gmodelpar>1 -2 3</gmodelpar><noise>1e-10 "
+         "2e-10</noise>\n"
          "      <format>3</format><revision>1</revision>\n"
          "      <properties>gain.offset \"0.25 dB\" lot 4711 <!-- origin --> site \"A\"</properties>\n"
          "    </calibration>\n";
     s += "    <perftest>\n"
          "      <calfreqs>[1e7:1e8:1.8e10]</calfreqs><calfreqs4rep>1e9 5e9</calfreqs4rep>\n"
          "      <calfreqsclip>1e6 2e10</calfreqsclip><callevels>-20 -10 0</callevels>\n"
-         "      <calfilt>1 2 3</calfilt><calavgf>4 4 4</calavgf><calerrlimits>0.1 0.2 0.3 0.4 0.5</calerrlimits>\n"
+         "      <calfilt>1 2 3</calfilt><calavgf>4 4 4</calavgf><calerrlimits>0.1 0.2 0.3 0.4 "
+         "0.5</calerrlimits>\n"
          "      <rederrlimits>1 2 3 4</rederrlimits><path2path>1 2 3 4</path2path>\n"
          "      <linlevels>-60 [-50:2.5:20] 23</linlevels><linerrlimits>-1 2 -inf 3</linerrlimits>\n"
          "      <refllimits>1 2</refllimits><zulcaper>0.5</zulcaper><zulcavgf>2 2 2</zulcavgf>\n"
@@ -67,7 +70,8 @@ std::string SensorText(int index) {
     s += "    <firmware><platform>zx3</platform><features>logging trigger gamma</features>"
          "<application>1000.4000.02</application><bootloader>1000.4001.02</bootloader></firmware>\n";
     s += "    <service><exchangekit>1000.5000K02</exchangekit></service>\n";
-    s += "    <selftest_limits><r_term>40 60</r_term><r_vid>1 2</r_vid><u_n>0.1 0.2</u_n></selftest_limits>\n";
+    s +=
+        "    <selftest_limits><r_term>40 60</r_term><r_vid>1 2</r_vid><u_n>0.1 0.2</u_n></selftest_limits>\n";
     s += "  </sensor>\n";
     return s;
 }
@@ -83,14 +87,16 @@ public:
     const std::string& Path(int megabytes) {
         auto found = paths_.find(megabytes);
         if (found != paths_.end()) return found->second;
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("vellix_bench_" + std::to_string(::getpid()) + "_" +
-                                   std::to_string(megabytes) + "MB.xml"))
-                                     .string();
+        const std::string path =
+            (std::filesystem::temp_directory_path() /
+             ("vellix_bench_" + std::to_string(::getpid()) + "_" + std::to_string(megabytes) + "MB.xml"))
+                .string();
         std::ofstream out(path, std::ios::binary);
         std::string head =
-            "<?xml version=\"1.0\"?>\n<sensordb>\n<version><format>3</format><date>2024-01-01</date></version>\n"
-            "<ddtmap><ddtdef><key>DDT_FS</key><val><ep0ps>64</ep0ps><cfg0>1 2</cfg0></val></ddtdef></ddtmap>\n"
+            "<?xml "
+            "version=\"1.0\"?>\n<sensordb>\n<version><format>3</format><date>2024-01-01</date></version>\n"
+            "<ddtmap><ddtdef><key>DDT_FS</key><val><ep0ps>64</ep0ps><cfg0>1 "
+            "2</cfg0></val></ddtdef></ddtmap>\n"
             "<sensorlist>\n";
         out << head;
         std::size_t written = head.size();
@@ -140,7 +146,8 @@ void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex
         } catch (const MorvaneDLLError& error) {
             if (error.code != 503) state.SkipWithError("unexpected parse error");
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         parsed += seconds;
         kept = db.GetSensorDataVector().size();
@@ -167,6 +174,18 @@ void BM_NewlineScan(benchmark::State& state) {
 BENCHMARK(BM_NewlineScan)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 // Several iterations even for 50 MB: the first one also pays for touching
 // fresh memory for the kept records.
-BENCHMARK(BM_ParseKeepAll)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseKeepNone)->Arg(1)->Arg(10)->Arg(50)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKeepAll)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKeepNone)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRegex)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);

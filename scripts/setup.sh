@@ -42,6 +42,12 @@ case $mode in
     exec scripts/run-main.sh build
     ;;
   test)
+    # 0. Every C++ file of ours keeps the one style of .clang-format.
+    fmt_rc=0
+    git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror || fmt_rc=$?
+    if [ $fmt_rc -eq 0 ]; then total_passed=$((total_passed + 1)); else
+      echo "clang-format: the files above differ from .clang-format (run clang-format -i)" >&2
+      total_failed=$((total_failed + 1)); fi
     # 1. Unit and GUI tests under AddressSanitizer and UBSan, on a virtual display.
     configure_and_build build-test all -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON
     ON_XVFB=1 run_ctest build-test

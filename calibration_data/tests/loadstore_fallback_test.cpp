@@ -132,7 +132,8 @@ TEST(LoadStoreFiles, StoreAndLoadThroughFiles) {
         CQuorraUtil::StoreQorToFile2(set, path.c_str(), version.first, version.second);
         EXPECT_EQ(lstest::ReadBytes(path), Stored(set, version.first, version.second));
         CQuorra loaded;
-        EXPECT_EQ(CQuorraUtil::LoadQorFromFile2(loaded, path.c_str()), std::make_tuple(version.first, version.second));
+        EXPECT_EQ(CQuorraUtil::LoadQorFromFile2(loaded, path.c_str()),
+                  std::make_tuple(version.first, version.second));
         EXPECT_EQ(lstest::DumpWithoutVersion(loaded), lstest::DumpWithoutVersion(set));
     }
     CQuorra set = PortableSet();
@@ -152,17 +153,21 @@ TEST(LoadStoreFiles, FailuresCarryTheCallersPath) {
     std::string content;
 
     EXPECT_QUORRA_ERROR_TEXT(1, missing.c_str(), CQuorraUtil::LoadQorFromFile2(set, missing.c_str()));
-    EXPECT_QUORRA_ERROR_TEXT(1, missing.c_str(), CQuorraUtil::LoadQorFromFile(set, missing.c_str(), true, true));
+    EXPECT_QUORRA_ERROR_TEXT(1, missing.c_str(),
+                             CQuorraUtil::LoadQorFromFile(set, missing.c_str(), true, true));
     EXPECT_QUORRA_ERROR_TEXT(1, missing.c_str(), CQuorraUtil::ReadFile(missing.c_str(), content));
     EXPECT_QUORRA_ERROR_TEXT(208, badSum.c_str(), CQuorraUtil::LoadQorFromFile2(set, badSum.c_str()));
-    EXPECT_QUORRA_ERROR_TEXT(208, badSum.c_str(), CQuorraUtil::LoadQorFromFile(set, badSum.c_str(), true, true));
+    EXPECT_QUORRA_ERROR_TEXT(208, badSum.c_str(),
+                             CQuorraUtil::LoadQorFromFile(set, badSum.c_str(), true, true));
     EXPECT_QUORRA_ERROR_TEXT(2, inMissingFolder.c_str(),
                              CQuorraUtil::StoreQorToFile2(set, inMissingFolder.c_str(), '3', '0'));
-    EXPECT_QUORRA_ERROR_TEXT(205, badSum.c_str(), CQuorraUtil::StoreQorToFile2(set, badSum.c_str(), '7', '0'));
+    EXPECT_QUORRA_ERROR_TEXT(205, badSum.c_str(),
+                             CQuorraUtil::StoreQorToFile2(set, badSum.c_str(), '7', '0'));
     EXPECT_QUORRA_ERROR_TEXT(2, folder.Path().c_str(), CQuorraUtil::WriteFile(folder.Path().c_str(), "x"));
     // A folder opens like a file but cannot be read.
     EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(), CQuorraUtil::ReadFile(folder.Path().c_str(), content));
-    EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(), CQuorraUtil::LoadQorFromFile2(set, folder.Path().c_str()));
+    EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(),
+                             CQuorraUtil::LoadQorFromFile2(set, folder.Path().c_str()));
 }
 
 // A store through a link writes the file the link names and keeps the link;
@@ -197,7 +202,8 @@ TEST(LoadStoreFiles, FailedStoreKeepsTheExistingFile) {
     lstest::WriteBytes(path, "previous contents");
     CQuorra refused = PortableSet();
     refused.SetSParaDeviceNumber(2);  // version 2 holds one device
-    EXPECT_QUORRA_ERROR_TEXT(214, path.c_str(), CQuorraUtil::StoreQorToFile2(refused, path.c_str(), '2', '4'));
+    EXPECT_QUORRA_ERROR_TEXT(214, path.c_str(),
+                             CQuorraUtil::StoreQorToFile2(refused, path.c_str(), '2', '4'));
     EXPECT_EQ(lstest::ReadBytes(path), "previous contents");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"sensor.cal"});
 

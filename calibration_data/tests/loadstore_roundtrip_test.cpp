@@ -14,7 +14,7 @@ using lstest::Stored;
 
 struct Version {
     char version;
-    char revision;              // asked for
+    char revision;                 // asked for
     std::tuple<char, char> found;  // what a load reports
     // Load result with a firmware update header in front: 0 for success,
     // else the code (3.1 and 4.0 readers do not skip the header).

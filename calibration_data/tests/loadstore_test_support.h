@@ -55,7 +55,8 @@ inline CQuorra PortableSet() {
     for (int f = 0; f < 3; ++f) {
         q.SetAbsoFreq(f, freqs[f]);
         q.SetReflFreq(f, freqs[f]);
-        for (int c = 0; c < 2; ++c) q.SetAbsoCF(f, 0, c, CQuorra::Pair(1.0 - f / 8.0 + c / 16.0, 0.0078125 * (f + 1)));
+        for (int c = 0; c < 2; ++c)
+            q.SetAbsoCF(f, 0, c, CQuorra::Pair(1.0 - f / 8.0 + c / 16.0, 0.0078125 * (f + 1)));
         q.SetReflCoeff(f, 0, CQuorra::Triple(0.125 * f, -0.0625, 0.03125));
     }
     v3test::FillTemperatureTable(q);
@@ -103,8 +104,9 @@ inline std::string Stored(const CQuorra& set, char version, char revision) {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-                              "/quorra-test-XXXXXX";
+        std::string pattern =
+            (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
+            "/quorra-test-XXXXXX";
         if (::mkdtemp(&pattern[0]) == nullptr) ADD_FAILURE() << "no temporary folder";
         m_path = pattern;
     }

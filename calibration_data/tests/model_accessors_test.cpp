@@ -18,41 +18,43 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 // levels, temperature 2 x 2 x 2, linearity 2 points of degree 2, 1 zero
 // configuration and 2 devices of 3 points.
 TEST(ModelAccessors, EveryIndexOutOfRangeIsCode105AndChangesNothing) {
-    ExpectRefusedWithoutChange(105, FilledSet(), {
-        {"abso freq -1", [](CQuorra& q) { q.GetAbsoFreq(-1); }},
-        {"abso freq 3", [](CQuorra& q) { q.SetAbsoFreq(3, 1); }},
-        {"abso level 2", [](CQuorra& q) { q.GetAbsoLevel(2); }},
-        {"abso cf freq", [](CQuorra& q) { q.SetAbsoCF(3, 0, 0, Pair(1, 1)); }},
-        {"abso cf level", [](CQuorra& q) { q.GetAbsoCF(0, 2, 0); }},
-        {"abso cf channel", [](CQuorra& q) { q.SetAbsoCF(0, 0, 2, Pair(1, 1)); }},
-        {"abso cf negative channel", [](CQuorra& q) { q.GetAbsoCF(0, 0, -1); }},
-        {"refl freq", [](CQuorra& q) { q.SetReflFreq(2, 1); }},
-        {"refl level 1 without levels", [](CQuorra& q) { q.GetReflCoeff(0, 1); }},
-        {"refl coeff freq", [](CQuorra& q) { q.SetReflCoeff(-1, 0, Triple(1, 1, 1)); }},
-        {"temp freq", [](CQuorra& q) { q.GetTempFreq(2); }},
-        {"temp temp", [](CQuorra& q) { q.SetTempTemp(2, 1); }},
-        {"temp level", [](CQuorra& q) { q.GetTempLevel(-1); }},
-        {"temp cf freq", [](CQuorra& q) { q.SetTempCF(2, 0, 0, 0, Pair(1, 1)); }},
-        {"temp cf temp", [](CQuorra& q) { q.GetTempCF(0, 2, 0, 0); }},
-        {"temp cf channel", [](CQuorra& q) { q.SetTempCF(0, 0, 2, 0, Pair(1, 1)); }},
-        {"temp cf level", [](CQuorra& q) { q.GetTempCF(0, 0, 0, 2); }},
-        {"zero config", [](CQuorra& q) { q.SetZeroDefault(1, 0, Pair(1, 1)); }},
-        {"zero channel", [](CQuorra& q) { q.GetZeroDefault(0, 2); }},
-        {"diode channel", [](CQuorra& q) { q.SetDiodeParam(2, DiodeParam{}); }},
-        {"model channel", [](CQuorra& q) { q.GetPerChannelModelParam(-1); }},
-        {"dither channel", [](CQuorra& q) { q.SetDitherParam(2, 1); }},
-        {"lin channel", [](CQuorra& q) { q.SetLinLevel(2, 0, 1); }},
-        {"lin point", [](CQuorra& q) { q.GetLinSigma(0, 2); }},
-        {"lin coeff degree + 1", [](CQuorra& q) { q.SetLinCoeff(0, 0, 3, 1); }},
-        {"lin coeff negative", [](CQuorra& q) { q.GetLinCoeff(0, 0, -1); }},
-        {"lin level index channel", [](CQuorra& q) { q.GetLinLevelIndex(2, 0.5); }},
-        {"cal date null kind", [](CQuorra& q) { q.SetCalDate(nullptr, "x"); }},
-        {"cal lab end marker", [](CQuorra& q) { q.GetCalLab(&CMeasurement::Unknown); }},
-        {"cal eng end marker", [](CQuorra& q) { q.SetCalEng(&CMeasurement::Unknown, "x"); }},
-        {"negative channel count", [](CQuorra& q) { q.SetChannelNumber(-1); }},
-        {"negative degree", [](CQuorra& q) { q.SetIntPolyDegree(-1); }},
-        {"negative zero configurations", [](CQuorra& q) { q.SetZeroDefaultConfigNumber(-1); }},
-    });
+    ExpectRefusedWithoutChange(
+        105, FilledSet(),
+        {
+            {"abso freq -1", [](CQuorra& q) { q.GetAbsoFreq(-1); }},
+            {"abso freq 3", [](CQuorra& q) { q.SetAbsoFreq(3, 1); }},
+            {"abso level 2", [](CQuorra& q) { q.GetAbsoLevel(2); }},
+            {"abso cf freq", [](CQuorra& q) { q.SetAbsoCF(3, 0, 0, Pair(1, 1)); }},
+            {"abso cf level", [](CQuorra& q) { q.GetAbsoCF(0, 2, 0); }},
+            {"abso cf channel", [](CQuorra& q) { q.SetAbsoCF(0, 0, 2, Pair(1, 1)); }},
+            {"abso cf negative channel", [](CQuorra& q) { q.GetAbsoCF(0, 0, -1); }},
+            {"refl freq", [](CQuorra& q) { q.SetReflFreq(2, 1); }},
+            {"refl level 1 without levels", [](CQuorra& q) { q.GetReflCoeff(0, 1); }},
+            {"refl coeff freq", [](CQuorra& q) { q.SetReflCoeff(-1, 0, Triple(1, 1, 1)); }},
+            {"temp freq", [](CQuorra& q) { q.GetTempFreq(2); }},
+            {"temp temp", [](CQuorra& q) { q.SetTempTemp(2, 1); }},
+            {"temp level", [](CQuorra& q) { q.GetTempLevel(-1); }},
+            {"temp cf freq", [](CQuorra& q) { q.SetTempCF(2, 0, 0, 0, Pair(1, 1)); }},
+            {"temp cf temp", [](CQuorra& q) { q.GetTempCF(0, 2, 0, 0); }},
+            {"temp cf channel", [](CQuorra& q) { q.SetTempCF(0, 0, 2, 0, Pair(1, 1)); }},
+            {"temp cf level", [](CQuorra& q) { q.GetTempCF(0, 0, 0, 2); }},
+            {"zero config", [](CQuorra& q) { q.SetZeroDefault(1, 0, Pair(1, 1)); }},
+            {"zero channel", [](CQuorra& q) { q.GetZeroDefault(0, 2); }},
+            {"diode channel", [](CQuorra& q) { q.SetDiodeParam(2, DiodeParam{}); }},
+            {"model channel", [](CQuorra& q) { q.GetPerChannelModelParam(-1); }},
+            {"dither channel", [](CQuorra& q) { q.SetDitherParam(2, 1); }},
+            {"lin channel", [](CQuorra& q) { q.SetLinLevel(2, 0, 1); }},
+            {"lin point", [](CQuorra& q) { q.GetLinSigma(0, 2); }},
+            {"lin coeff degree + 1", [](CQuorra& q) { q.SetLinCoeff(0, 0, 3, 1); }},
+            {"lin coeff negative", [](CQuorra& q) { q.GetLinCoeff(0, 0, -1); }},
+            {"lin level index channel", [](CQuorra& q) { q.GetLinLevelIndex(2, 0.5); }},
+            {"cal date null kind", [](CQuorra& q) { q.SetCalDate(nullptr, "x"); }},
+            {"cal lab end marker", [](CQuorra& q) { q.GetCalLab(&CMeasurement::Unknown); }},
+            {"cal eng end marker", [](CQuorra& q) { q.SetCalEng(&CMeasurement::Unknown, "x"); }},
+            {"negative channel count", [](CQuorra& q) { q.SetChannelNumber(-1); }},
+            {"negative degree", [](CQuorra& q) { q.SetIntPolyDegree(-1); }},
+            {"negative zero configurations", [](CQuorra& q) { q.SetZeroDefaultConfigNumber(-1); }},
+        });
 }
 
 TEST(ModelAccessors, LevelIndependentTablesAcceptLevelZeroButHaveNoStoredLevel) {
@@ -168,7 +170,8 @@ TEST(ModelAccessors, DiodeParametersReadAsUnsetWhileAnyChannelHoldsNaN) {
     q.SetDiodeParam(1, withNaN);
     for (std::int32_t c = 0; c < 2; ++c) {
         const DiodeParam& p = q.GetDiodeParam(c);
-        for (float f : {p.r_null_ref, p.r_ser_ref, p.n_ref, p.a_therm, p.tc_r_null, p.c_therm, p.d_therm, p.c_j}) {
+        for (float f :
+             {p.r_null_ref, p.r_ser_ref, p.n_ref, p.a_therm, p.tc_r_null, p.c_therm, p.d_therm, p.c_j}) {
             EXPECT_TRUE(std::isnan(f));
         }
     }
@@ -201,8 +204,8 @@ TEST(ModelAccessors, IndexSearchFindsTheLastEntryAtOrBelow) {
     q.SetAbsoFreq(0, 1);
     q.SetAbsoFreq(1, 2);
     q.SetAbsoFreq(2, 4);
-    const std::vector<std::pair<double, std::int32_t>> cases{
-        {0.5, -1}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {9, 2}, {std::nan(""), 2}};
+    const std::vector<std::pair<double, std::int32_t>> cases{{0.5, -1}, {1, 0}, {2, 1},           {3, 1},
+                                                             {4, 2},    {9, 2}, {std::nan(""), 2}};
     for (const auto& c : cases) {
         EXPECT_EQ(q.GetAbsoFreqIndex(c.first), c.second) << c.first;
     }
@@ -238,7 +241,9 @@ TEST(ModelAccessors, CalibrationTextsAreHeldInUtf8AndConvertedAtTheInterface) {
     q.EnableUtf8Support(true);
     EXPECT_EQ(q.GetCalLab(&CMeasurement::Temp), "Caf\xC3\xA9");
     // A character ISO-8859-1 cannot hold is skipped on the way out.
-    q.SetCalEng(&CMeasurement::Lin, "A\xE2\x82\xAC" "B");  // A, euro sign, B
+    q.SetCalEng(&CMeasurement::Lin,
+                "A\xE2\x82\xAC"
+                "B");  // A, euro sign, B
     q.EnableUtf8Support(false);
     EXPECT_EQ(q.GetCalEng(&CMeasurement::Lin), "AB");
 
@@ -280,7 +285,8 @@ TEST(ModelAccessors, PlainFieldsStoreWhatTheyAreGiven) {
 // exhausted heap cannot be provoked under the sanitizers, so it is fed in.
 TEST(ModelAccessors, HeapExhaustionIsReportedAsCode101) {
     EXPECT_QUORRA_ERROR(101, quorra_error::ReportingHeapExhaustion([]() -> int { throw std::bad_alloc(); }));
-    EXPECT_QUORRA_ERROR(101, quorra_error::ReportingHeapExhaustion([]() -> int { throw std::length_error("n"); }));
+    EXPECT_QUORRA_ERROR(101,
+                        quorra_error::ReportingHeapExhaustion([]() -> int { throw std::length_error("n"); }));
     EXPECT_EQ(quorra_error::ReportingHeapExhaustion([] { return 7; }), 7);
 }
 

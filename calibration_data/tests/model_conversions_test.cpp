@@ -42,9 +42,9 @@ TEST(ModelConversions, SignedFixedPointBoundsTruncationAndClip) {
     const std::vector<FixedCase> cases{
         {1.0, 1073741824, false, 1073741824},
         {-0.75, -805306368, false, -805306368},
-        {0.3, 322122547, false, 322122547},    // 322122547.2 truncated
-        {-0.3, -322122547, false, -322122547}, // toward zero
-        {5e-10, 0, false, 0},                  // 0.537
+        {0.3, 322122547, false, 322122547},     // 322122547.2 truncated
+        {-0.3, -322122547, false, -322122547},  // toward zero
+        {5e-10, 0, false, 0},                   // 0.537
         {1.9999999990686774, 2147483647, false, 2147483647},
         {2.0, 0, true, 2147483647},
         {-2.0, -2147483648LL, false, -2147483648LL},
@@ -83,7 +83,8 @@ TEST(ModelConversions, FloatOverflowIsTestedOnTheDouble) {
         EXPECT_EQ(CQuorra::ConvertToFloat(-x, true), -FLT_MAX);
     }
     EXPECT_EQ(static_cast<double>(CQuorra::ConvertToFloat(0.1, false)), 0.10000000149011612);
-    EXPECT_EQ(static_cast<double>(CQuorra::ConvertToFloat(1e-45, false)), 1.401298464324817e-45);  // subnormal
+    EXPECT_EQ(static_cast<double>(CQuorra::ConvertToFloat(1e-45, false)),
+              1.401298464324817e-45);  // subnormal
     EXPECT_EQ(CQuorra::ConvertToFloat(1e-46, false), 0.0f);
     EXPECT_TRUE(std::isnan(CQuorra::ConvertToFloat(nan, false)));
 }
@@ -154,10 +155,30 @@ TEST(ModelConversions, MonotonicityChecksAxesInTheirFixedOrder) {
         {"device freqs", [](CQuorra& q) { q.SetSParaFreq(1, 2, 1e9); }, 109},
         // Frequencies first, then the table levels, then temperatures, then the
         // linearity levels and the device frequencies.
-        {"temps and abso freqs", [](CQuorra& q) { q.SetTempTemp(1, 1); q.SetAbsoFreq(0, 9e9); }, 109},
-        {"temps and lin levels", [](CQuorra& q) { q.SetTempTemp(1, 1); q.SetLinLevel(0, 0, 1); }, 110},
-        {"lin levels and device freqs", [](CQuorra& q) { q.SetSParaFreq(0, 0, 5e9); q.SetLinLevel(0, 0, 1); }, 111},
-        {"temps and refl levels", [](CQuorra& q) { q.SetReflCalPointNumber(2, 2); q.SetTempTemp(1, 1); }, 111},
+        {"temps and abso freqs",
+         [](CQuorra& q) {
+             q.SetTempTemp(1, 1);
+             q.SetAbsoFreq(0, 9e9);
+         },
+         109},
+        {"temps and lin levels",
+         [](CQuorra& q) {
+             q.SetTempTemp(1, 1);
+             q.SetLinLevel(0, 0, 1);
+         },
+         110},
+        {"lin levels and device freqs",
+         [](CQuorra& q) {
+             q.SetSParaFreq(0, 0, 5e9);
+             q.SetLinLevel(0, 0, 1);
+         },
+         111},
+        {"temps and refl levels",
+         [](CQuorra& q) {
+             q.SetReflCalPointNumber(2, 2);
+             q.SetTempTemp(1, 1);
+         },
+         111},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,8 +99,8 @@ TEST(ModelLifecycle, MeasurementKindsFormOneFixedList) {
     for (const CMeasurement* m = CMeasurement::first; m->hasNext(); m = m->next()) {
         seen.emplace_back(m->num(), m->txt());
     }
-    const std::vector<std::pair<std::int32_t, std::string>> expected{
-        {0, "misc"}, {1, "abs"}, {2, "refl"}, {3, "temp"}, {4, "lin"}, {5, "s-par"}};
+    const std::vector<std::pair<std::int32_t, std::string>> expected{{0, "misc"}, {1, "abs"}, {2, "refl"},
+                                                                     {3, "temp"}, {4, "lin"}, {5, "s-par"}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(CMeasurement::numberOfMeas, 6);
     EXPECT_FALSE(CMeasurement::Unknown.hasNext());

@@ -104,23 +104,25 @@ TEST(ModelSParaDevices, FrequencyPointsAreInsertedAndDeletedWithTheirValues) {
 }
 
 TEST(ModelSParaDevices, EveryBadDeviceIndexPointOrSelectorIsCode105) {
-    ExpectRefusedWithoutChange(105, FilledSet(), {
-        {"flags", [](CQuorra& q) { q.GetSParaDeviceFlags(2); }},
-        {"set flags", [](CQuorra& q) { q.SetSParaDeviceFlags(-1, 1); }},
-        {"min power", [](CQuorra& q) { q.SetSParaMinPower(2, 1); }},
-        {"max power", [](CQuorra& q) { q.GetSParaMaxPower(2); }},
-        {"mnemonic", [](CQuorra& q) { q.SetSPDMnemonic(2, "x"); }},
-        {"point count", [](CQuorra& q) { q.GetSParaFreqNumber(2); }},
-        {"freq point", [](CQuorra& q) { q.SetSParaFreq(0, 3, 1); }},
-        {"value point", [](CQuorra& q) { q.GetSParaValue(0, -1, &SParaType::S11); }},
-        {"null selector", [](CQuorra& q) { q.SetSParaValue(0, 0, nullptr, Triple(1, 1, 1)); }},
-        {"end marker", [](CQuorra& q) { q.GetSParaValue(0, 0, &SParaType::Unknown); }},
-        {"insert device at the end", [](CQuorra& q) { q.InsertSParaDeviceBefore(2); }},
-        {"delete device", [](CQuorra& q) { q.DeleteSParaDevice(2); }},
-        {"swap", [](CQuorra& q) { q.SwapSParaDevices(0, 2); }},
-        {"insert point at the end", [](CQuorra& q) { q.InsertSParaFreqBefore(0, 3); }},
-        {"delete point", [](CQuorra& q) { q.DeleteSParaFreq(1, 3); }},
-    });
+    ExpectRefusedWithoutChange(
+        105, FilledSet(),
+        {
+            {"flags", [](CQuorra& q) { q.GetSParaDeviceFlags(2); }},
+            {"set flags", [](CQuorra& q) { q.SetSParaDeviceFlags(-1, 1); }},
+            {"min power", [](CQuorra& q) { q.SetSParaMinPower(2, 1); }},
+            {"max power", [](CQuorra& q) { q.GetSParaMaxPower(2); }},
+            {"mnemonic", [](CQuorra& q) { q.SetSPDMnemonic(2, "x"); }},
+            {"point count", [](CQuorra& q) { q.GetSParaFreqNumber(2); }},
+            {"freq point", [](CQuorra& q) { q.SetSParaFreq(0, 3, 1); }},
+            {"value point", [](CQuorra& q) { q.GetSParaValue(0, -1, &SParaType::S11); }},
+            {"null selector", [](CQuorra& q) { q.SetSParaValue(0, 0, nullptr, Triple(1, 1, 1)); }},
+            {"end marker", [](CQuorra& q) { q.GetSParaValue(0, 0, &SParaType::Unknown); }},
+            {"insert device at the end", [](CQuorra& q) { q.InsertSParaDeviceBefore(2); }},
+            {"delete device", [](CQuorra& q) { q.DeleteSParaDevice(2); }},
+            {"swap", [](CQuorra& q) { q.SwapSParaDevices(0, 2); }},
+            {"insert point at the end", [](CQuorra& q) { q.InsertSParaFreqBefore(0, 3); }},
+            {"delete point", [](CQuorra& q) { q.DeleteSParaFreq(1, 3); }},
+        });
 }
 
 TEST(ModelSParaDevices, DeviceFieldsAreStoredUnchanged) {

@@ -15,15 +15,15 @@
 #include "quorra/Quorra.h"
 
 // Expects the statement to throw MorvaneDLLError with the code and no text.
-#define EXPECT_QUORRA_ERROR(expectedCode, statement)                                  \
-    do {                                                                              \
-        try {                                                                         \
-            statement;                                                                \
-            ADD_FAILURE() << "no error thrown, expected code " << (expectedCode);     \
-        } catch (const MorvaneDLLError& error_) {                                     \
-            EXPECT_EQ(error_.code, (expectedCode));                                   \
-            EXPECT_EQ(error_.text, nullptr);                                          \
-        }                                                                             \
+#define EXPECT_QUORRA_ERROR(expectedCode, statement)                              \
+    do {                                                                          \
+        try {                                                                     \
+            statement;                                                            \
+            ADD_FAILURE() << "no error thrown, expected code " << (expectedCode); \
+        } catch (const MorvaneDLLError& error_) {                                 \
+            EXPECT_EQ(error_.code, (expectedCode));                               \
+            EXPECT_EQ(error_.text, nullptr);                                      \
+        }                                                                         \
     } while (false)
 
 // Reads every member of a set, so tests can compare two sets member by member.
@@ -31,10 +31,11 @@ class CQuorraTestPeer {
 public:
     static std::string Dump(const CQuorra& q) {
         std::ostringstream out;
-        out << q.m_clipInsteadOfFailForFixedPointConversions << q.m_clipInsteadOfFailForFloatingPointConversions
-            << std::get<0>(q.m_versionAndRevision) << std::get<1>(q.m_versionAndRevision) << '|' << q.m_charset
-            << '|' << q.m_sensorName << '|' << q.m_stockNumber << '|' << q.m_attribute << '|' << q.m_serialNumber
-            << '|' << q.m_serialNumberInternal << '|' << q.m_calInfo.size();
+        out << q.m_clipInsteadOfFailForFixedPointConversions
+            << q.m_clipInsteadOfFailForFloatingPointConversions << std::get<0>(q.m_versionAndRevision)
+            << std::get<1>(q.m_versionAndRevision) << '|' << q.m_charset << '|' << q.m_sensorName << '|'
+            << q.m_stockNumber << '|' << q.m_attribute << '|' << q.m_serialNumber << '|'
+            << q.m_serialNumberInternal << '|' << q.m_calInfo.size();
         for (const auto& info : q.m_calInfo) {
             out << '[' << info.calDate << ',' << info.calLab << ',' << info.calEng << ']';
         }
@@ -58,8 +59,9 @@ public:
         out << '[' << g.c_k << ',' << g.a_lin << ',' << g.b_lin << "]|misc[" << misc.ditherSlope << ','
             << misc.refTemperature << ',' << misc.refFrequency << ',' << misc.lowerPowerLimit << ','
             << misc.upperPowerLimit << "]|noise[" << q.m_noise.voltage << ',' << q.m_noise.cornerFrequency
-            << "]|dither" << q.m_channelDependentDither << List(q.m_dither) << "|temp offset " << q.m_tempOffset
-            << "|channels " << q.m_channelNumber << "|abso" << List(q.m_absoFreqs) << List(q.m_absoLevels);
+            << "]|dither" << q.m_channelDependentDither << List(q.m_dither) << "|temp offset "
+            << q.m_tempOffset << "|channels " << q.m_channelNumber << "|abso" << List(q.m_absoFreqs)
+            << List(q.m_absoLevels);
         for (const auto& row : q.m_absoCF) {
             for (const auto& entry : row) {
                 out << '[';
@@ -93,7 +95,8 @@ public:
         }
         out << "|spara " << q.m_sParaCorrDef << ' ' << q.m_sParaDefaultDevice;
         for (const auto& d : q.m_sParaDevices) {
-            out << '[' << d.flags << ',' << d.minPower << ',' << d.maxPower << ',' << d.mnemonic << List(d.freqs);
+            out << '[' << d.flags << ',' << d.minPower << ',' << d.maxPower << ',' << d.mnemonic
+                << List(d.freqs);
             for (const auto& point : d.values) {
                 for (const auto& t : point) out << Triple(t);
             }
@@ -163,7 +166,8 @@ inline CQuorra FilledSet() {
     for (std::int32_t f = 0; f < 3; ++f) {
         q.SetAbsoFreq(f, 1e6 * (f + 1));
         for (std::int32_t l = 0; l < 2; ++l)
-            for (std::int32_t c = 0; c < 2; ++c) q.SetAbsoCF(f, l, c, CQuorra::Pair(f + 0.1 * l + 0.01 * c, 0.5));
+            for (std::int32_t c = 0; c < 2; ++c)
+                q.SetAbsoCF(f, l, c, CQuorra::Pair(f + 0.1 * l + 0.01 * c, 0.5));
     }
     q.SetAbsoLevel(0, 1e-6);
     q.SetAbsoLevel(1, 1e-3);
@@ -175,7 +179,8 @@ inline CQuorra FilledSet() {
         q.SetTempLevel(f, 0.001 * (f + 1));
         for (std::int32_t t = 0; t < 2; ++t)
             for (std::int32_t c = 0; c < 2; ++c)
-                for (std::int32_t l = 0; l < 2; ++l) q.SetTempCF(f, t, c, l, CQuorra::Pair(f + t + c + l, 0.25));
+                for (std::int32_t l = 0; l < 2; ++l)
+                    q.SetTempCF(f, t, c, l, CQuorra::Pair(f + t + c + l, 0.25));
     }
     for (std::int32_t c = 0; c < 2; ++c) {
         q.SetZeroDefault(0, c, CQuorra::Pair(-0.5 * c, 0.5 * c));

@@ -21,7 +21,8 @@ namespace {
 
 std::string ReadFixture(const std::string& relativePath) {
     const char* folder = std::getenv("QUORRA_TEST_DATA");
-    const std::string path = std::string(folder != nullptr ? folder : "calibration_data/tests/data") + "/" + relativePath;
+    const std::string path =
+        std::string(folder != nullptr ? folder : "calibration_data/tests/data") + "/" + relativePath;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing fixture " << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -52,7 +53,9 @@ CQuorra FullSet() {
     return q;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -85,7 +88,10 @@ TEST(Report, OptionalSectionsFollowTheirConditions) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"misc numbers need channels", [](CQuorra& q) { q.SetMiscNum(MiscNum{0, 1, 2, 3, 4}); },
+        {"misc numbers need channels",
+         [](CQuorra& q) {
+             q.SetMiscNum(MiscNum{0, 1, 2, 3, 4});
+         },
          "Miscellaneous Numerical Content", false},
         {"misc numbers with one NaN",
          [nan](CQuorra& q) {
@@ -93,12 +99,15 @@ TEST(Report, OptionalSectionsFollowTheirConditions) {
              q.SetMiscNum(MiscNum{0, 1, 2, nan, 4});
          },
          "Miscellaneous Numerical Content", false},
-        {"zero defaults need a configuration", [](CQuorra& q) { q.SetChannelNumber(1); }, "Zero Defaults", false},
-        {"noise", [](CQuorra& q) {
+        {"zero defaults need a configuration", [](CQuorra& q) { q.SetChannelNumber(1); }, "Zero Defaults",
+         false},
+        {"noise",
+         [](CQuorra& q) {
              q.SetChannelNumber(1);
              q.SetNoise(Noise{1, 2});
          },
-         "\r\nNoise Parameters\r\n----------------\r\nNoise Voltage:              1 V\r\n1/f Noise Corner Frequency: 2 Hz\r\n",
+         "\r\nNoise Parameters\r\n----------------\r\nNoise Voltage:              1 V\r\n1/f Noise Corner "
+         "Frequency: 2 Hz\r\n",
          true},
         {"absolute table without levels",
          [](CQuorra& q) {
@@ -112,12 +121,14 @@ TEST(Report, OptionalSectionsFollowTheirConditions) {
         {"absolute table needs channels", [](CQuorra& q) { q.SetAbsoCalPointNumber(2, 0); },
          "Absolute Calibration Data", false},
         {"reflection table without channels", [](CQuorra& q) { q.SetReflCalPointNumber(1, 0); },
-         "\r\nReflection Coefficient\r\n----------------------\r\n0.00000e+00 Hz, {  0.0000e+00,   0.0000e+00, 0.0000}\r\n",
+         "\r\nReflection Coefficient\r\n----------------------\r\n0.00000e+00 Hz, {  0.0000e+00,   "
+         "0.0000e+00, 0.0000}\r\n",
          true},
         {"temperature table needs levels", [](CQuorra& q) { q.SetTempCalPointNumber(1, 1, 0); },
          "Temperature Calibration", false},
         {"properties need an entry", [](CQuorra& q) { q.DeleteProperties(); }, "Properties", false},
-        {"negative fixed point clips", [](CQuorra& q) {
+        {"negative fixed point clips",
+         [](CQuorra& q) {
              q.SetChannelNumber(1);
              q.SetZeroDefaultConfigNumber(1);
              q.SetZeroDefault(0, 0, CQuorra::Pair(-3.0, 2.0));
@@ -139,7 +150,9 @@ TEST(Report, Utf8InterfacePrintsUtf8TextsAndDeclaration) {
     set.EnableUtf8Support(true);
     const std::string report = set.Visualize();
     EXPECT_TRUE(Contains(report, "Calibration Lab.: \"Z\xC3\xBCrich\"\r\n"));
-    EXPECT_TRUE(Contains(report, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<properties>\r\n\t<site>Z\xC3\xBCrich</site>\r\n"));
+    EXPECT_TRUE(Contains(
+        report,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<properties>\r\n\t<site>Z\xC3\xBCrich</site>\r\n"));
 
     set.EnableUtf8Support(false);
     EXPECT_TRUE(Contains(set.Visualize(), "\t<site>Z\xFCrich</site>\r\n"));
@@ -174,7 +187,9 @@ TEST(Report, IdentityAndMnemonicsKeepTheirCharacters) {
 TEST(Report, ParsedSetNamesItsSourceVersion) {
     CQuorra set;
     set.ParseBuffer_3_1(ReadFixture("v3/empty_3_1.bin"));
-    EXPECT_EQ(set.Visualize().rfind("Source Calibration Data Set Version: 3.1\r\n\r\nSensor Identification\r\n", 0), 0u);
+    EXPECT_EQ(
+        set.Visualize().rfind("Source Calibration Data Set Version: 3.1\r\n\r\nSensor Identification\r\n", 0),
+        0u);
 }
 
 TEST(Report, ExhaustedHeapIsCode101) {

@@ -29,8 +29,8 @@ struct Point {
     CQuorra::Triple s11, s12, s21, s22;
 };
 
-void AddDevice(CQuorra& set, std::int32_t flags, double minPower, double maxPower, const std::string& mnemonic,
-               const std::vector<Point>& points) {
+void AddDevice(CQuorra& set, std::int32_t flags, double minPower, double maxPower,
+               const std::string& mnemonic, const std::vector<Point>& points) {
     const std::int32_t d = set.GetSParaDeviceNumber();
     set.SetSParaDeviceNumber(d + 1);
     set.SetSParaDeviceFlags(d, flags);
@@ -53,8 +53,8 @@ std::string TripleBits(const CQuorra::Triple& t) {
 }
 
 std::string PointBits(const Point& p) {
-    return "cp " + Bits(p.freq) + TripleBits(p.s11) + TripleBits(p.s12) + TripleBits(p.s21) + TripleBits(p.s22) +
-           "\n";
+    return "cp " + Bits(p.freq) + TripleBits(p.s11) + TripleBits(p.s12) + TripleBits(p.s21) +
+           TripleBits(p.s22) + "\n";
 }
 
 }  // namespace
@@ -87,7 +87,10 @@ TEST(SParaXmlExport, IndependentReaderGetsBackEveryValueExactly) {
     const std::vector<Point> points = {
         {1.5e10, {NaN, -NaN, inf}, {-inf, -0.0, tiny}, {huge, -huge, 0.1}, {1.0 / 3, 1e-300, -2.5e-7}},
         {-NaN, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}},
-        {2.0000000000000004, {-1, 0.99999999999999989, 6.02214076e23}, {inf, inf, inf}, {NaN, NaN, NaN},
+        {2.0000000000000004,
+         {-1, 0.99999999999999989, 6.02214076e23},
+         {inf, inf, inf},
+         {NaN, NaN, NaN},
          {123456789012345678.0, -9.8765432109876543e-200, 1.7976931348623157e308}},
     };
     CQuorra set;
@@ -99,7 +102,8 @@ TEST(SParaXmlExport, IndependentReaderGetsBackEveryValueExactly) {
     const std::string document = Exported(set);
     EXPECT_TRUE(IsWellFormed(document));
     std::string expected =
-        "root s_parameter_data active_after_reset=false state_locked=true device_locked=false default_device=1\n"
+        "root s_parameter_data active_after_reset=false state_locked=true device_locked=false "
+        "default_device=1\n"
         "device device idx=0 mnemonic=DUT #1 write_protected=true p_min=" +
         Bits(NaN) + " p_max=" + Bits(inf) + "\ncomment " + columnHeader + "\n";
     for (const Point& p : points) expected += PointBits(p);
@@ -112,7 +116,9 @@ TEST(SParaXmlExport, RoundTripRestoresTheSParameterPart) {
     CQuorra set = FilledSet();
     set.SetSParaCorrDef(static_cast<std::int32_t>(0x80000007u));
     set.SetSParaDefaultDevice(1);
-    AddDevice(set, 0x11, -NaN, -inf, "", {{inf, {NaN, -0.0, std::numeric_limits<double>::denorm_min()}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}}});
+    AddDevice(
+        set, 0x11, -NaN, -inf, "",
+        {{inf, {NaN, -0.0, std::numeric_limits<double>::denorm_min()}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}}});
     const std::string document = Exported(set);
 
     CQuorra copy;

@@ -117,8 +117,9 @@ TEST(SParaXmlImport, DefaultDeviceBeyondTheDevicesBecomesZero) {
         const char* defaultDevice;
         std::int32_t expected;
     };
-    const std::string threeDevices = "<device write_protected=\"0\"/><device write_protected=\"0\"/>"
-                                     "<device write_protected=\"0\"/>";
+    const std::string threeDevices =
+        "<device write_protected=\"0\"/><device write_protected=\"0\"/>"
+        "<device write_protected=\"0\"/>";
     for (const Case& c : {Case{"5", 0}, Case{"3", 0}, Case{"2", 2}, Case{"-1", -1}, Case{" +1 ", 1}}) {
         SCOPED_TRACE(c.defaultDevice);
         CQuorra set;
@@ -147,15 +148,17 @@ TEST(SParaXmlImport, MalformedDocumentFailsAndLeavesTheSetAsItWas) {
         {"unclosed element", std::string(declaration) + "<s_parameter_data " + rootAttributes + "><device"},
         {"unquoted attribute", Document(rootAttributes, "<device write_protected=true/>")},
         {"other root", std::string(declaration) + "<s_parameters " + rootAttributes + "/>"},
-        {"root without attributes", std::string(declaration) + "<s_parameter_data>" + device + "</s_parameter_data>"},
+        {"root without attributes",
+         std::string(declaration) + "<s_parameter_data>" + device + "</s_parameter_data>"},
         {"missing root attribute",
          Document("active_after_reset=\"false\" state_locked=\"false\" default_device=\"0\"", device)},
         {"unreadable flag",
-         Document("active_after_reset=\"yes\" state_locked=\"false\" device_locked=\"false\" default_device=\"0\"",
-                  device)},
-        {"unreadable default device",
-         Document("active_after_reset=\"true\" state_locked=\"false\" device_locked=\"false\" default_device=\"1.5\"",
-                  device)},
+         Document(
+             "active_after_reset=\"yes\" state_locked=\"false\" device_locked=\"false\" default_device=\"0\"",
+             device)},
+        {"unreadable default device", Document("active_after_reset=\"true\" state_locked=\"false\" "
+                                               "device_locked=\"false\" default_device=\"1.5\"",
+                                               device)},
         {"default device too large",
          Document("active_after_reset=\"true\" state_locked=\"false\" device_locked=\"false\" "
                   "default_device=\"2147483648\"",
@@ -188,7 +191,8 @@ TEST(SParaXmlImport, AbsurdlyDeepNestingIsRefused) {
             open += "<n>";
             close += "</n>";
         }
-        return Document(rootAttributes, "<device write_protected=\"1\"><cp>7 0.5</cp>" + open + close + "</device>");
+        return Document(rootAttributes,
+                        "<device write_protected=\"1\"><cp>7 0.5</cp>" + open + close + "</device>");
     };
     // Root, device and 200 foreign levels: deep, but still read.
     CQuorra read;
@@ -197,9 +201,8 @@ TEST(SParaXmlImport, AbsurdlyDeepNestingIsRefused) {
     EXPECT_EQ(read.GetSParaFreq(0, 0), 7.0);
     EXPECT_EQ(std::get<0>(read.GetSParaValue(0, 0, &SParaType::S11)), 0.5);
 
-    ExpectRefusedWithoutChange(107, FilledSet(), {{"100000 levels", [&](CQuorra& set) {
-                                                       Import(set, nested(100000));
-                                                   }}});
+    ExpectRefusedWithoutChange(107, FilledSet(),
+                               {{"100000 levels", [&](CQuorra& set) { Import(set, nested(100000)); }}});
 
     // A declaration ends at its first '>', quoted or not: a quote in it must
     // not hide the deep nesting that follows from the check.
@@ -211,7 +214,8 @@ TEST(SParaXmlImport, AbsurdlyDeepNestingIsRefused) {
         }
         return Document(rootAttributes, declaration + open + close + "\">");
     };
-    ExpectRefusedWithoutChange(107, FilledSet(),
-                               {{"unknown declaration", [&](CQuorra& set) { Import(set, behindDeclaration("<!x \">")); }},
-                                {"doctype", [&](CQuorra& set) { Import(set, behindDeclaration("<!DOCTYPE x \">")); }}});
+    ExpectRefusedWithoutChange(
+        107, FilledSet(),
+        {{"unknown declaration", [&](CQuorra& set) { Import(set, behindDeclaration("<!x \">")); }},
+         {"doctype", [&](CQuorra& set) { Import(set, behindDeclaration("<!DOCTYPE x \">")); }}});
 }

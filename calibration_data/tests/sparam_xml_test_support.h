@@ -82,7 +82,8 @@ inline std::string ReadWithPython(const std::string& document) {
     TempFile file(document);
     int status = 0;
     const std::string output =
-        Run("python3 " + Quoted(TestDataFolder() + "/../tools/sparam_read.py") + " " + Quoted(file.Path()), status);
+        Run("python3 " + Quoted(TestDataFolder() + "/../tools/sparam_read.py") + " " + Quoted(file.Path()),
+            status);
     EXPECT_EQ(status, 0) << output;
     return output;
 }
@@ -107,8 +108,9 @@ inline std::string Bits(double value) {
 // Exact equality: NaN equals NaN of the same sign, anything else by its bits
 // (so 0 and -0 differ).
 inline ::testing::AssertionResult SameDouble(double expected, double actual) {
-    const bool same = std::isnan(expected) ? std::isnan(actual) && std::signbit(expected) == std::signbit(actual)
-                                           : Bits(expected) == Bits(actual);
+    const bool same = std::isnan(expected)
+                          ? std::isnan(actual) && std::signbit(expected) == std::signbit(actual)
+                          : Bits(expected) == Bits(actual);
     if (same) {
         return ::testing::AssertionSuccess();
     }

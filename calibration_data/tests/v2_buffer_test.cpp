@@ -90,13 +90,13 @@ std::string SmallSetBuffer() {
     for (int k = 0; k < 4; ++k) body += F32(static_cast<float>(0.1 * (k + 1))) + F32(-0.1f) + F32(0.01f);
 
     std::string header = std::string("V&M_CALIB_DATA") + "2" + "2" + I32(432);
-    const std::int64_t words[41] = {184, 188, 192,                                    // identity texts
-                                    196, 208, 220, 232, 244, 256,                      // dates
-                                    200, 212, 224, 236, 248, 260,                      // laboratories
-                                    204, 216, 228, 240, 252, 264,                      // engineers
-                                    272, 348, 0, 352, 0, 0, 0, 0, 372, 424,            // sections, length
-                                    1, 0, 0, 0, 0, 1, 1,                               // counts
-                                    268, 0, 0};                                        // mnemonic, expiry, cert
+    const std::int64_t words[41] = {184, 188, 192,                                 // identity texts
+                                    196, 208, 220, 232, 244, 256,                  // dates
+                                    200, 212, 224, 236, 248, 260,                  // laboratories
+                                    204, 216, 228, 240, 252, 264,                  // engineers
+                                    272, 348, 0,   352, 0,   0,   0, 0, 372, 424,  // sections, length
+                                    1,   0,   0,   0,   0,   1,   1,               // counts
+                                    268, 0,   0};                                  // mnemonic, expiry, cert
     for (std::int64_t w : words) header += I32(w);
     return WithFreshSum(header + body + std::string(8, '\0'));
 }
@@ -128,7 +128,11 @@ TEST(V2Buffer, RevisionFollowsWhatTheSetHolds) {
         {"expiry date", [](CQuorra& q) { q.SetExpiryDate("2030-01-01"); }, '3'},
         {"certificate number", [](CQuorra& q) { q.SetCertificateNo("C-1"); }, '3'},
         {"temperature offset", [](CQuorra& q) { q.SetTempOffset(0.5f); }, '3'},
-        {"model parameters", [](CQuorra& q) { q.SetGlobalModelParam(GlobalModelParam{1, 2, 3}); }, '4'},
+        {"model parameters",
+         [](CQuorra& q) {
+             q.SetGlobalModelParam(GlobalModelParam{1, 2, 3});
+         },
+         '4'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +152,8 @@ TEST(V2Buffer, ExpiryDateAloneWritesANaNTemperatureOffset) {
     const std::string buffer = Stored(set, '2', 'x');
     // The temperature offset word follows the last diode fields of the scalar
     // block: one zero pair, misc numbers, powers, diode fields, two words.
-    const std::int32_t word = ReadI32(buffer, static_cast<std::size_t>(ReadI32(buffer, 104)) + 8 + 20 + 8 + 20 + 8 + 12);
+    const std::int32_t word =
+        ReadI32(buffer, static_cast<std::size_t>(ReadI32(buffer, 104)) + 8 + 20 + 8 + 20 + 8 + 12);
     float offset;
     std::memcpy(&offset, &word, 4);
     EXPECT_TRUE(std::isnan(offset));
@@ -162,9 +167,16 @@ TEST(V2Buffer, WriterRefusesWhatVersion2CannotHold) {
     const CQuorra base = PortableSet();
     const std::vector<NamedChange> refusals214 = {
         {"two zero configurations", [](CQuorra& q) { q.SetZeroDefaultConfigNumber(2); }},
-        {"no diode parameters", [](CQuorra& q) { q.SetDiodeParam(1, DiodeParam{NAN, 0, 0, 0, 0, 0, 0, 0}); }},
+        {"no diode parameters",
+         [](CQuorra& q) {
+             q.SetDiodeParam(1, DiodeParam{NAN, 0, 0, 0, 0, 0, 0, 0});
+         }},
         {"a reflection frequency differs", [](CQuorra& q) { q.SetReflFreq(2, 2.5e9); }},
-        {"a reflection frequency is NaN", [](CQuorra& q) { q.SetReflFreq(2, NAN); q.SetAbsoFreq(2, NAN); }},
+        {"a reflection frequency is NaN",
+         [](CQuorra& q) {
+             q.SetReflFreq(2, NAN);
+             q.SetAbsoFreq(2, NAN);
+         }},
         {"reflection levels differ", [](CQuorra& q) { q.SetReflCalPointNumber(3, 1); }},
         {"two devices", [](CQuorra& q) { q.SetSParaDeviceNumber(2); }},
         {"a user property", [](CQuorra& q) { q.SetPropertyValue("owner", "x"); }},
@@ -188,7 +200,12 @@ TEST(V2Buffer, WriterRefusesWhatVersion2CannotHold) {
         {"no reflection frequency", [](CQuorra& q) { q.SetReflCalPointNumber(0, 0); }, 210},
         {"no device", [](CQuorra& q) { q.SetSParaDeviceNumber(0); }, 211},
         {"device 0 without points", [](CQuorra& q) { q.SetSParaFreqNumber(0, 0); }, 211},
-        {"frequencies not increasing", [](CQuorra& q) { q.SetAbsoFreq(0, 3e9); q.SetReflFreq(0, 3e9); }, 109},
+        {"frequencies not increasing",
+         [](CQuorra& q) {
+             q.SetAbsoFreq(0, 3e9);
+             q.SetReflFreq(0, 3e9);
+         },
+         109},
         {"polynomial degree 255 fits", [](CQuorra& q) { q.SetIntPolyDegree(255); }, 0},
     };
     for (const Other& o : others) {
@@ -414,8 +431,13 @@ TEST(V2Buffer, ForgedTemperatureCountsWithoutLevelsAreRefused) {
 // comes back as an attribute.
 TEST(V2Buffer, TextsEndAtTheirFirstNul) {
     CQuorra set = SmallSet();
-    set.SetStockNumber(std::string("1234\0" "5678", 9));
-    set.SetSPDMnemonic(0, std::string("ATT\0" "X", 5));
+    set.SetStockNumber(
+        std::string("1234\0"
+                    "5678",
+                    9));
+    set.SetSPDMnemonic(0, std::string("ATT\0"
+                                      "X",
+                                      5));
     const std::string buffer = Stored(set, '2', '2');
     // Stock number at 188: "1234" and four NUL bytes; serial number at 196.
     EXPECT_EQ(buffer.substr(188, 8), std::string("1234\0\0\0\0", 8));

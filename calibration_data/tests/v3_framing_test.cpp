@@ -15,7 +15,9 @@ std::string WithByte(std::string buffer, std::size_t at, char value) {
     return buffer;
 }
 
-std::string WithTotalLength(std::string buffer, std::int32_t total) { return buffer.replace(16, 4, I32(total)); }
+std::string WithTotalLength(std::string buffer, std::int32_t total) {
+    return buffer.replace(16, 4, I32(total));
+}
 
 std::string ArHeader() { return "arhdr_01" + std::string(236 - 8, 'x'); }
 
@@ -34,7 +36,8 @@ TEST(V3Header, EachCheckHasItsResultAndErrorCode) {
         {"magic", WithByte(valid, 3, '-'), 2},
         {"version", WithByte(valid, 14, '2'), 3},
         {"revision", WithByte(valid, 15, '1'), 4},
-        {"total length beyond the buffer", WithTotalLength(valid, static_cast<std::int32_t>(valid.size() + 1)), 5},
+        {"total length beyond the buffer",
+         WithTotalLength(valid, static_cast<std::int32_t>(valid.size() + 1)), 5},
         {"negative total length", WithTotalLength(valid, -4), 5},
         {"record byte", WithByte(valid, 40, 'q'), 6},
         {"trailer byte", WithByte(valid, valid.size() - 1, 'q'), 6},

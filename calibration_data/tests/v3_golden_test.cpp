@@ -25,7 +25,9 @@ const GoldenCase kGoldenCases[] = {
     {"empty_3_1.bin", '1', &EmptySet},
 };
 
-std::string Format(const CQuorra& set, char revision) { return revision == '0' ? Formatted30(set) : Formatted31(set); }
+std::string Format(const CQuorra& set, char revision) {
+    return revision == '0' ? Formatted30(set) : Formatted31(set);
+}
 
 void Parse(CQuorra& set, const std::string& buffer, char revision) {
     if (revision == '0')
@@ -43,7 +45,8 @@ TEST(V3Golden, WriterProducesTheReferenceBytes) {
         const std::string written = Format(c.makeSet(), c.revision);
         ASSERT_EQ(written.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(static_cast<unsigned char>(written[i]), static_cast<unsigned char>(expected[i])) << "byte " << i;
+            ASSERT_EQ(static_cast<unsigned char>(written[i]), static_cast<unsigned char>(expected[i]))
+                << "byte " << i;
     }
 }
 

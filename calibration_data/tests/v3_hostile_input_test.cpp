@@ -30,9 +30,10 @@ const int kMaxCount = 0x7FFFFFFF;
 std::string Abso2() { return I32(1) + I32(2) + F32(1e6f) + Fixed(0.5) + F32(0) + Fixed(0.5) + F32(0); }
 
 std::string Xml31(const std::string& scalarParts) {
-    return Padded("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<properties><sensor_id/><cal_info><misc/>"
-                  "<abs/><refl/><temp/><lin/><s-par/></cal_info>" +
-                  scalarParts + "</properties>");
+    return Padded(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<properties><sensor_id/><cal_info><misc/>"
+        "<abs/><refl/><temp/><lin/><s-par/></cal_info>" +
+        scalarParts + "</properties>");
 }
 
 }  // namespace
@@ -82,8 +83,8 @@ TEST(V3HostileInput, ChangedRecordsWithAValidChecksumNeverCrash) {
                 std::string damaged = buffer;
                 damaged[at] = static_cast<char>(value);
                 const std::int32_t code = ParseCode(WithFreshChecksum(damaged), revision);
-                ASSERT_TRUE(code == 0 || code == 101 || code == 113 || code == 201) << file << " byte " << at
-                                                                                     << " code " << code;
+                ASSERT_TRUE(code == 0 || code == 101 || code == 113 || code == 201)
+                    << file << " byte " << at << " code " << code;
             }
     }
 }
@@ -153,19 +154,25 @@ TEST(V3HostileInput, TheXmlPartMustMatchTheTablesOfVersion31) {
         std::string scalarParts;
         std::int32_t code;
     } cases[] = {
-        {"matching counts", "<zero_offset cfg_count=\"1\" chan_count=\"2\"><cfg0>" + zero1 + "</cfg0></zero_offset>"
-                            "<diode_par chan_count=\"2\"/><model_par chan_count=\"2\"/>", 0},
+        {"matching counts",
+         "<zero_offset cfg_count=\"1\" chan_count=\"2\"><cfg0>" + zero1 +
+             "</cfg0></zero_offset>"
+             "<diode_par chan_count=\"2\"/><model_par chan_count=\"2\"/>",
+         0},
         {"zero offsets of 3 channels", "<zero_offset cfg_count=\"1\" chan_count=\"3\"/>", 201},
         {"diode parameters of 1 channel", "<diode_par chan_count=\"1\"><ch0/></diode_par>", 201},
         {"model parameters of 4 channels", "<model_par chan_count=\"4\"/>", 201},
         {"forged configuration count", "<zero_offset cfg_count=\"4000000000\" chan_count=\"2\"/>", 113},
-        {"configuration count beyond the text", "<zero_offset cfg_count=\"100000000\" chan_count=\"2\"/>", 113},
+        {"configuration count beyond the text", "<zero_offset cfg_count=\"100000000\" chan_count=\"2\"/>",
+         113},
         {"zero default table beyond the text", "<zero_offset cfg_count=\"400\" chan_count=\"2\"/>", 113},
         {"negative channel count", "<diode_par chan_count=\"-2\"/>", 113},
         {"channel count that is no number", "<diode_par chan_count=\"two\"/>", 113},
         {"missing channel count", "<model_par/>", 113},
-        {"configuration beyond the count", "<zero_offset cfg_count=\"1\" chan_count=\"2\"><cfg0/><cfg1/></zero_offset>", 113},
-        {"diode entry beyond the channels", "<diode_par chan_count=\"2\"><ch0/><ch1/><ch2/></diode_par>", 113},
+        {"configuration beyond the count",
+         "<zero_offset cfg_count=\"1\" chan_count=\"2\"><cfg0/><cfg1/></zero_offset>", 113},
+        {"diode entry beyond the channels", "<diode_par chan_count=\"2\"><ch0/><ch1/><ch2/></diode_par>",
+         113},
         {"dither that is no number", "<dgain><ch0>abc</ch0></dgain>", 113},
         {"surplus dither entry", "<dgain><ch0>1</ch0><ch1>2</ch1><ch2>3</ch2></dgain>", 0},
     };
@@ -179,9 +186,13 @@ TEST(V3HostileInput, TheXmlPartMustMatchTheTablesOfVersion31) {
 TEST(V3HostileInput, MissingXmlPartsOfVersion31Give113) {
     const std::string cases[] = {
         "<?xml version=\"1.0\"?>\n<other/>",
-        "<?xml version=\"1.0\"?>\n<properties><cal_info><misc/><abs/><refl/><temp/><lin/><s-par/></cal_info></properties>",
+        "<?xml "
+        "version=\"1.0\"?>\n<properties><cal_info><misc/><abs/><refl/><temp/><lin/><s-par/></cal_info></"
+        "properties>",
         "<?xml version=\"1.0\"?>\n<properties><sensor_id/></properties>",
-        "<?xml version=\"1.0\"?>\n<properties><sensor_id/><cal_info><misc/><abs/><refl/><temp/><lin/></cal_info></properties>",
+        "<?xml "
+        "version=\"1.0\"?>\n<properties><sensor_id/><cal_info><misc/><abs/><refl/><temp/><lin/></cal_info></"
+        "properties>",
     };
     for (const std::string& xml : cases) {
         SCOPED_TRACE(xml);

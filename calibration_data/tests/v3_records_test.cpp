@@ -46,13 +46,20 @@ TEST(V3Records, AWriterStoresOnlyTheRecordsThatHoldSomething) {
          },
          {0, 10, 90},
          {90, 130}},
-        {"full set", [](CQuorra& q) { q = FullSet(); },
-         {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
-        {"full set without temperature levels", [](CQuorra& q) { q = FullSet(), q.SetTempCalPointNumber(2, 2, 0); },
-         {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 80, 90, 130}, {51, 60, 81, 90, 130}},
+        {"full set",
+         [](CQuorra& q) { q = FullSet(); },
+         {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 70, 80, 90, 130},
+         {51, 60, 71, 81, 90, 130}},
+        {"full set without temperature levels",
+         [](CQuorra& q) { q = FullSet(), q.SetTempCalPointNumber(2, 2, 0); },
+         {0, 10, 11, 20, 30, 120, 40, 100, 110, 50, 60, 80, 90, 130},
+         {51, 60, 81, 90, 130}},
         {"full set without reference temperature",
-         [](CQuorra& q) { q = FullSet(), q.SetMiscNum(MiscNum{7, std::nanf(""), 1e6f, 0.1f, 1.0f}); },
-         {0, 10, 11, 20, 30, 120, 100, 110, 50, 60, 70, 80, 90, 130}, {51, 60, 71, 81, 90, 130}},
+         [](CQuorra& q) {
+             q = FullSet(), q.SetMiscNum(MiscNum{7, std::nanf(""), 1e6f, 0.1f, 1.0f});
+         },
+         {0, 10, 11, 20, 30, 120, 100, 110, 50, 60, 70, 80, 90, 130},
+         {51, 60, 71, 81, 90, 130}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,8 +89,8 @@ TEST(V3Records, IdentityFieldsSplitAtTheMarkers) {
     struct Case {
         std::string field, main, extra;
     } cases[] = {
-        {"K-100 >>B7<<", "K-100", "B7"},  {"K-100", "K-100", ""},      {"X >>A<<tail", "X", "A"},
-        {"X >>A", "X >>A", ""},           {"X>>A<<", "X>>A<<", ""},    {"X >><<", "X", ""},
+        {"K-100 >>B7<<", "K-100", "B7"}, {"K-100", "K-100", ""},   {"X >>A<<tail", "X", "A"},
+        {"X >>A", "X >>A", ""},          {"X>>A<<", "X>>A<<", ""}, {"X >><<", "X", ""},
         {"a << b >>c<<", "a << b", "c"},
     };
     for (const Case& c : cases) {
@@ -116,18 +123,19 @@ TEST(V3Records, UnknownAndOtherRevisionTagsAreSkipped) {
     set.ParseBuffer_3_0(BuildBuffer('0', {{55, "junk"}, {51, "x"}, {71, ""}, {0, name}}));
     EXPECT_EQ(set.GetSensorName(), "kept");
 
-    const std::string xml = "<?xml version=\"1.0\"?>\n<properties><sensor_id><name>xml</name></sensor_id>"
-                            "<cal_info><misc/><abs/><refl/><temp/><lin/><s-par/></cal_info></properties>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<properties><sensor_id><name>xml</name></sensor_id>"
+        "<cal_info><misc/><abs/><refl/><temp/><lin/><s-par/></cal_info></properties>";
     set.ParseBuffer_3_1(BuildBuffer('1', {{50, "junk"}, {70, ""}, {0, name}, {130, Padded(xml)}}));
     EXPECT_EQ(set.GetSensorName(), "xml");
     EXPECT_EQ(set.GetChannelNumber(), 0);
 }
 
 TEST(V3Records, ReflectionWithoutLevelsHoldsOneCoefficientPerFrequency) {
-    const std::string noLevels = I32(2) + I32(0) + F32(1e6f) + F32(2e6f) + F32(0.5f) + F32(0.25f) + F32(0.125f) +
-                                 F32(-0.5f) + F32(0) + F32(0);
-    const std::string twoLevels = I32(1) + I32(2) + F32(1e6f) + F32(0.5f) + F32(1.0f) + F32(0.5f) + F32(0.25f) +
-                                  F32(0.125f) + F32(-0.5f) + F32(0) + F32(0);
+    const std::string noLevels = I32(2) + I32(0) + F32(1e6f) + F32(2e6f) + F32(0.5f) + F32(0.25f) +
+                                 F32(0.125f) + F32(-0.5f) + F32(0) + F32(0);
+    const std::string twoLevels = I32(1) + I32(2) + F32(1e6f) + F32(0.5f) + F32(1.0f) + F32(0.5f) +
+                                  F32(0.25f) + F32(0.125f) + F32(-0.5f) + F32(0) + F32(0);
     CQuorra set;
     set.ParseBuffer_3_0(BuildBuffer('0', {{60, noLevels}}));
     EXPECT_EQ(set.GetReflLevelNumber(), 0);
@@ -161,11 +169,13 @@ TEST(V3Records, ChannelCountsOfTheTablesMustAgreeWithTheAbsoluteRecord) {
         {"zero offsets with 1 channel", 20, I32(1) + I32(1) + zeroPairs, false},
         {"diode parameters of 1 channel", 30, I32(1) + std::string(32, '\0'), false},
         {"model parameters of 3 channels", 120, I32(3) + std::string(72, '\0'), false},
-        {"temperature table without frequencies", 70, I32(0) + I32(1) + I32(1) + I32(5) + F32(300) + Fixed(0.5), true},
+        {"temperature table without frequencies", 70,
+         I32(0) + I32(1) + I32(1) + I32(5) + F32(300) + Fixed(0.5), true},
         {"temperature table of 1 channel", 70,
          I32(1) + I32(1) + I32(1) + I32(1) + F32(1e6f) + F32(300) + Fixed(0.5) + Fixed(1.0) + F32(0), false},
         {"linearity without points", 80, I32(0) + I32(0) + I32(0) + I32(3), true},
-        {"linearity of 1 channel", 80, I32(0) + I32(0) + I32(1) + I32(1) + Fixed(0.5) + Fixed(0.25) + F32(0), false},
+        {"linearity of 1 channel", 80, I32(0) + I32(0) + I32(1) + I32(1) + Fixed(0.5) + Fixed(0.25) + F32(0),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +191,8 @@ TEST(V3Records, ChannelCountsOfTheTablesMustAgreeWithTheAbsoluteRecord) {
 }
 
 TEST(V3Records, ADeviceWithoutFrequenciesReadsButCannotBeWrittenAgain) {
-    const std::string devices = I32(0) + I32(1) + I32(0) + I32(1) + F32(0) + F32(0) + I32(0) + Padded("empty");
+    const std::string devices =
+        I32(0) + I32(1) + I32(0) + I32(1) + F32(0) + F32(0) + I32(0) + Padded("empty");
     CQuorra set;
     set.ParseBuffer_3_0(BuildBuffer('0', {{90, devices}}));
     ASSERT_EQ(set.GetSParaDeviceNumber(), 1);

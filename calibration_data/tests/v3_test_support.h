@@ -24,7 +24,8 @@ namespace v3test {
 
 inline std::string ReadFixture(const std::string& name) {
     const char* folder = std::getenv("QUORRA_TEST_DATA");
-    const std::string path = std::string(folder != nullptr ? folder : "calibration_data/tests/data") + "/v3/" + name;
+    const std::string path =
+        std::string(folder != nullptr ? folder : "calibration_data/tests/data") + "/v3/" + name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing fixture " << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -51,7 +52,9 @@ inline std::string F32(float v) {
 
 inline std::string Fixed(double v) { return I32(static_cast<std::int32_t>(v * 1073741824.0)); }
 
-inline std::string Padded(const std::string& text) { return text + std::string((text.size() & ~std::size_t{3}) + 4 - text.size(), '\0'); }
+inline std::string Padded(const std::string& text) {
+    return text + std::string((text.size() & ~std::size_t{3}) + 4 - text.size(), '\0');
+}
 
 inline std::int32_t ReadI32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -60,7 +63,8 @@ inline std::int32_t ReadI32(const std::string& bytes, std::size_t at) {
 }
 
 // Assembles a buffer from (tag, payload) records: next offsets, header, trailer.
-inline std::string BuildBuffer(char revision, const std::vector<std::pair<std::int32_t, std::string>>& records) {
+inline std::string BuildBuffer(char revision,
+                               const std::vector<std::pair<std::int32_t, std::string>>& records) {
     std::string body;
     std::size_t position = 20;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -69,7 +73,8 @@ inline std::string BuildBuffer(char revision, const std::vector<std::pair<std::i
                 records[i].second;
         position = end;
     }
-    std::string data = std::string("V&M_CALIB_DATA3") + revision + I32(static_cast<std::int32_t>(20 + body.size() + 4)) + body;
+    std::string data = std::string("V&M_CALIB_DATA3") + revision +
+                       I32(static_cast<std::int32_t>(20 + body.size() + 4)) + body;
     return data + I32(static_cast<std::int32_t>(ZlibJamCrc(data)));
 }
 
@@ -227,7 +232,9 @@ inline CQuorra FullSet() {
     for (int p = 0; p < 2; ++p)
         for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
             const int k = s->idx();
-            q.SetSParaValue(0, p, s, CQuorra::Triple(0.125 * (k + 1) - 0.25 * p, -0.0625 * (k + 1) + 0.5 * p, 0.0078125 * (p + 1)));
+            q.SetSParaValue(0, p, s,
+                            CQuorra::Triple(0.125 * (k + 1) - 0.25 * p, -0.0625 * (k + 1) + 0.5 * p,
+                                            0.0078125 * (p + 1)));
         }
     q.SetSPDMnemonic(0, "ATT 10 dB");
     // Device 1 stays the ideal through of a new device.

@@ -35,8 +35,12 @@ TEST(V3TreeMapping, NumbersAreWrittenAsPercentG) {
         const char* text;  // null: not written
         float readBack;
     } cases[] = {
-        {0.7654321f, "0.765432", 0.765432f}, {1.0e-12f, "1e-12", 1.0e-12f}, {2.5e6f, "2.5e+06", 2.5e6f},
-        {-40.0f, "-40", -40.0f},            {0.0f, nullptr, 0.0f},          {nan, "nan", 0.0f},
+        {0.7654321f, "0.765432", 0.765432f},
+        {1.0e-12f, "1e-12", 1.0e-12f},
+        {2.5e6f, "2.5e+06", 2.5e6f},
+        {-40.0f, "-40", -40.0f},
+        {0.0f, nullptr, 0.0f},
+        {nan, "nan", 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -23,7 +23,8 @@ TEST(V4Md5, MatchesTheExamplesOfRfc1321) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -76,8 +77,10 @@ TEST(V4Archive, OutsideToolsAcceptTheArchive) {
     ASSERT_EQ(RunTool("unzip -q '" + archive + "' -d '" + out + "'", &output), 0) << output;
     for (const char* directory : {"misc", "abs", "refl", "temp", "lin", "s-par"}) {
         const std::string path = out + "/" + directory;
-        EXPECT_EQ(RunTool("cd '" + path + "' && md5sum -c --strict " + directory + ".md5", &output), 0) << output;
-        EXPECT_EQ(RunTool(std::string("xmllint --noout '") + path + "/" + directory + ".xml'", &output), 0) << output;
+        EXPECT_EQ(RunTool("cd '" + path + "' && md5sum -c --strict " + directory + ".md5", &output), 0)
+            << output;
+        EXPECT_EQ(RunTool(std::string("xmllint --noout '") + path + "/" + directory + ".xml'", &output), 0)
+            << output;
     }
     EXPECT_EQ(RunTool("cd '" + out + "' && md5sum -c --strict root.md5", &output), 0) << output;
     EXPECT_EQ(RunTool("xmllint --noout '" + out + "/root.xml'", &output), 0) << output;
@@ -85,9 +88,10 @@ TEST(V4Archive, OutsideToolsAcceptTheArchive) {
     // The absolute table, packed by Python from the set's values.
     const std::string expected = folder.File("abs.expected");
     ASSERT_EQ(RunTool("python3 -c \"import struct,sys; v=[1e6,1e9,2e9]; "
-                  "v+=[x for f in range(3) for c in range(2) for x in (1-f/8+c/16, 0.0078125*(f+1))]; "
-                  "open(sys.argv[1],'wb').write(struct.pack('<%df' % len(v), *v))\" '" + expected + "'",
-                  &output),
+                      "v+=[x for f in range(3) for c in range(2) for x in (1-f/8+c/16, 0.0078125*(f+1))]; "
+                      "open(sys.argv[1],'wb').write(struct.pack('<%df' % len(v), *v))\" '" +
+                          expected + "'",
+                      &output),
               0)
         << output;
     EXPECT_EQ(lstest::ReadBytes(out + "/abs/abs.raw"), lstest::ReadBytes(expected));
@@ -103,7 +107,8 @@ TEST(V4Archive, SetWithoutChannelsHoldsOnlyTheDevicesAndTheRoot) {
     lstest::WriteBytes(folder.File("set.zip"), Stored(set, '4', '0'));
     lstest::WriteBytes(folder.File("inspect.py"), kInspect);
     std::string names;
-    ASSERT_EQ(RunTool("python3 '" + folder.File("inspect.py") + "' '" + folder.File("set.zip") + "'", &names), 0);
+    ASSERT_EQ(RunTool("python3 '" + folder.File("inspect.py") + "' '" + folder.File("set.zip") + "'", &names),
+              0);
     EXPECT_EQ(names, "s-par/s-par000.raw\ns-par/s-par.xml\ns-par/s-par.md5\nroot.xml\nroot.md5\n");
 
     CQuorra loaded;
@@ -228,9 +233,9 @@ std::string Tampered(const TempFolder& folder, const std::string& archive, const
     lstest::WriteBytes(folder.File("tamper.py"), kTamper);
     lstest::WriteBytes(folder.File("in.zip"), archive);
     std::string output;
-    const int status = RunTool("python3 '" + folder.File("tamper.py") + "' '" + folder.File("in.zip") + "' '" +
-                               folder.File("out.zip") + "' '" + ops + "'",
-                           &output);
+    const int status = RunTool("python3 '" + folder.File("tamper.py") + "' '" + folder.File("in.zip") +
+                                   "' '" + folder.File("out.zip") + "' '" + ops + "'",
+                               &output);
     EXPECT_EQ(status, 0) << output;
     return lstest::ReadBytes(folder.File("out.zip"));
 }
@@ -253,7 +258,8 @@ TEST(V4Archive, ChangedArchivesGiveTheirCodes) {
         {"revision 1", R"([["sub","root.xml","revision=\"0\"","revision=\"1\""],["refresh"]])", 206},
         {"no revision", R"([["sub","root.xml"," revision=\"0\"",""],["refresh"]])", 0},
         {"a raw table one float short", R"([["cut","abs/abs.raw",4],["refresh"]])", 201},
-        {"a forged frequency count", R"([["sub","abs/abs.xml","freq_count=\"3\"","freq_count=\"300000000\""],["refresh"]])", 201},
+        {"a forged frequency count",
+         R"([["sub","abs/abs.xml","freq_count=\"3\"","freq_count=\"300000000\""],["refresh"]])", 201},
         {"a forged channel count",
          R"([["sub","temp/temp.xml","chan_count=\"2\"","chan_count=\"3\""],["refresh"]])", 201},
         {"temperature levels dropped and the raw table cut to 10 floats: the one level slot is missing",
@@ -283,9 +289,9 @@ TEST(V4Archive, ChangedArchivesGiveTheirCodes) {
 
 TEST(V4Archive, DirectoryMarkedAbsentIsNotRead) {
     TempFolder folder;
-    const std::string changed =
-        Tampered(folder, Stored(PortableSet(), '4', '0'),
-                 R"([["sub","root.xml","meas=\"abs\" category=\"factory\" present=\"true\"","meas=\"abs\" category=\"factory\" present=\"false\""],["refresh"]])");
+    const std::string changed = Tampered(
+        folder, Stored(PortableSet(), '4', '0'),
+        R"([["sub","root.xml","meas=\"abs\" category=\"factory\" present=\"true\"","meas=\"abs\" category=\"factory\" present=\"false\""],["refresh"]])");
     CQuorra loaded;
     loaded.ParseBuffer_4_x(changed);
     EXPECT_EQ(loaded.GetAbsoFreqNumber(), 0);

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{504, nullptr, L"Sensor database contains inconsistent data!"},
         ErrorTextCase{902, nullptr, L"Regular expression matching caused stack exhaustion!"},
         // The text is ISO-8859-1: E9 is an e with acute accent.
-        ErrorTextCase{2, "/home/r\xe9sum\xe9.cal", L"\"/home/r\u00e9sum\u00e9.cal\": File write access failed!"},
+        ErrorTextCase{2, "/home/r\xe9sum\xe9.cal",
+                      L"\"/home/r\u00e9sum\u00e9.cal\": File write access failed!"},
         ErrorTextCase{1, "", L"\"\": File read access failed!"}));
 
 TEST(ErrorCodeTable, IsOrderedByCodeWithOneRowPerCodeFromZeroTo902) {

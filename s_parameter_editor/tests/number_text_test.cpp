@@ -28,27 +28,19 @@ TEST_P(NumberFormat, WritesBothDisplayFormats) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, NumberFormat,
-    testing::Values(FormatCase{1.5e9, L"1.5e9", L"1.5e9"},
-                    FormatCase{2.5e9, L"2.5e9", L"2.5e9"},
-                    FormatCase{5e7, L"50e6", L"5e7"},
-                    FormatCase{1e7, L"10e6", L"1e7"},
-                    FormatCase{9.87654321e8, L"987.654e6", L"9.87654e8"},
-                    FormatCase{0.2, L"200e-3", L"0.2"},
-                    FormatCase{0, L"0", L"0"},
-                    FormatCase{-2.5e3, L"-2.5e3", L"-2500"},
+    testing::Values(FormatCase{1.5e9, L"1.5e9", L"1.5e9"}, FormatCase{2.5e9, L"2.5e9", L"2.5e9"},
+                    FormatCase{5e7, L"50e6", L"5e7"}, FormatCase{1e7, L"10e6", L"1e7"},
+                    FormatCase{9.87654321e8, L"987.654e6", L"9.87654e8"}, FormatCase{0.2, L"200e-3", L"0.2"},
+                    FormatCase{0, L"0", L"0"}, FormatCase{-2.5e3, L"-2.5e3", L"-2500"},
                     FormatCase{6.543217e5, L"654.322e3", L"6.54322e5"},
-                    FormatCase{0.00005, L"50e-6", L"5e-5"},
-                    FormatCase{100000, L"100e3", L"100000"},
-                    FormatCase{100001, L"100.001e3", L"1.00001e5"},
-                    FormatCase{0.0001, L"100e-6", L"0.0001"},
+                    FormatCase{0.00005, L"50e-6", L"5e-5"}, FormatCase{100000, L"100e3", L"100000"},
+                    FormatCase{100001, L"100.001e3", L"1.00001e5"}, FormatCase{0.0001, L"100e-6", L"0.0001"},
                     FormatCase{0.998765, L"998.765e-3", L"0.998765"},
                     FormatCase{-0.0456789, L"-45.6789e-3", L"-0.0456789"},
                     FormatCase{1.7976931348623157e308, L"179.769e306", L"1.79769e308"},
-                    FormatCase{std::nan(""), L"nan", L"nan"},
-                    FormatCase{-std::nan(""), L"nan", L"nan"},
+                    FormatCase{std::nan(""), L"nan", L"nan"}, FormatCase{-std::nan(""), L"nan", L"nan"},
                     // Infinite magnitudes are written as such instead of being scaled forever.
-                    FormatCase{inf, L"inf", L"inf"},
-                    FormatCase{-inf, L"-inf", L"-inf"}));
+                    FormatCase{inf, L"inf", L"inf"}, FormatCase{-inf, L"-inf", L"-inf"}));
 
 TEST(NumberText, TheSmallestValuesStillEnd) {
     // 4.94e-324 is the smallest positive double: the scaling loops must still end.
@@ -76,22 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, Normalize,
     testing::Values(NormalizeCase{L"  7.5E+3\t", true, true, L"7.5e3"},
                     NormalizeCase{L" 7.5E+3 ", false, true, L"7500"},
-                    NormalizeCase{L".5", true, true, L"500e-3"},
-                    NormalizeCase{L"-12.", false, true, L"-12"},
+                    NormalizeCase{L".5", true, true, L"500e-3"}, NormalizeCase{L"-12.", false, true, L"-12"},
                     NormalizeCase{L"+1e-5", false, true, L"1e-5"},
-                    NormalizeCase{L"NaN(x1)", false, true, L"nan"},
-                    NormalizeCase{L"INF", true, true, L"inf"},
+                    NormalizeCase{L"NaN(x1)", false, true, L"nan"}, NormalizeCase{L"INF", true, true, L"inf"},
                     NormalizeCase{L"-Infinity", false, true, L"-inf"},
-                    NormalizeCase{L" abc ", false, false, L"abc"},
-                    NormalizeCase{L"1e+", true, false, L"1e+"},
-                    NormalizeCase{L"1e", false, false, L"1e"},
-                    NormalizeCase{L"5-", false, false, L"5-"},
-                    NormalizeCase{L"+", false, false, L"+"},
-                    NormalizeCase{L"", false, false, L""},
-                    NormalizeCase{L".", false, false, L"."},
-                    NormalizeCase{L"0x10", false, false, L"0x10"},
-                    NormalizeCase{L"1,5", false, false, L"1,5"},
-                    NormalizeCase{L"1 5", false, false, L"1 5"},
+                    NormalizeCase{L" abc ", false, false, L"abc"}, NormalizeCase{L"1e+", true, false, L"1e+"},
+                    NormalizeCase{L"1e", false, false, L"1e"}, NormalizeCase{L"5-", false, false, L"5-"},
+                    NormalizeCase{L"+", false, false, L"+"}, NormalizeCase{L"", false, false, L""},
+                    NormalizeCase{L".", false, false, L"."}, NormalizeCase{L"0x10", false, false, L"0x10"},
+                    NormalizeCase{L"1,5", false, false, L"1,5"}, NormalizeCase{L"1 5", false, false, L"1 5"},
                     NormalizeCase{L"1\u20ac5", false, false, L"1\u20ac5"}));
 
 TEST(NumberText, ReadEditDoubleTakesOnlyAnUntrimmedWholeNumber) {

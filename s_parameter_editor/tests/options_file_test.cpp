@@ -92,8 +92,8 @@ TEST_P(FaultyOptionsFile, LeavesEveryOptionAsItWasAndIsReplacedOnWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FaultyOptionsFile,
-                         testing::Values("[rc]\ncolour = blue\n",           // key outside the description
-                                         "[rc]\ntimeout = 1.5s\n",          // not a decimal number
+                         testing::Values("[rc]\ncolour = blue\n",   // key outside the description
+                                         "[rc]\ntimeout = 1.5s\n",  // not a decimal number
                                          "[rc]\nincludeNetworkResources = maybe\n",  // not a boolean
                                          "[rc]\ntimeout = 1\ntimeout = 2\n",         // key given twice
                                          "[rc]\njust some words\n"));                // no assignment

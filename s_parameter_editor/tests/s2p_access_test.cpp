@@ -117,10 +117,11 @@ TEST(S2PAccess, OutOfRangeAccessIsCode105) {
 
 TEST(S2PAccess, MaxS21PowerGainIsTheLargestSquaredMagnitude) {
     // S21 magnitudes 0.5, 0.9, 0.7 at various angles: the largest |S21|^2 is 0.81.
-    const auto file = Read('s', "# GHz MA\n"
-                                "1 0 0 0.5 10 0 0 0 0\n"
-                                "2 0 0 0.9 -135 0 0 0 0\n"
-                                "3 0 0 0.7 77 0 0 0 0\n");
+    const auto file = Read('s',
+                           "# GHz MA\n"
+                           "1 0 0 0.5 10 0 0 0 0\n"
+                           "2 0 0 0.9 -135 0 0 0 0\n"
+                           "3 0 0 0.7 77 0 0 0 0\n");
     ASSERT_TRUE(file);
     EXPECT_FLOAT_EQ(file->GetMaxS21PowerGain(), 0.81f);
 }
@@ -164,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UncertaintyCase{2.0000001e9, 0.15, 0.35, 0.05, 0.45},  // within 1 ppm of row 1
                     // between rows 1 and 2: S12 of row 2 is NaN, so row 1's value stands
                     UncertaintyCase{2.5e9, 0.15, 0.35, 0.60, 0.45},
-                    UncertaintyCase{3e9, 0.01, NAN, 0.60, 0.02},           // the last point
-                    UncertaintyCase{7e9, 0.01, NAN, 0.60, 0.02}));         // above the last point
+                    UncertaintyCase{3e9, 0.01, NAN, 0.60, 0.02},    // the last point
+                    UncertaintyCase{7e9, 0.01, NAN, 0.60, 0.02}));  // above the last point
 
 TEST(S2PAccess, UncertaintiesOfASParameterFileAreZero) {
     const auto file = Read('s', "# GHz\n1 1 2 3 4 5 6 7 8\n");

@@ -48,27 +48,26 @@ TEST_P(OptionLine, SetsTheGivenSettingsAndKeepsTheDefaultsOfTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, OptionLine,
-    testing::Values(
-        OptionLineCase{"AllLowerCase", "# hz s ri r 50\n", &CFreqUnit::Hz, &CParamType::SParameter,
-                       &CDataFormat::RI, 50},
-        OptionLineCase{"MixedCase", "# Hz S Ri R 50\n", &CFreqUnit::Hz, &CParamType::SParameter,
-                       &CDataFormat::RI, 50},
-        OptionLineCase{"AnyOrder", "# R 25 db KHZ\n", &CFreqUnit::kHz, &CParamType::SParameter,
-                       &CDataFormat::DB, 25},
-        OptionLineCase{"UnitAndFormatOnly", "# MHz RI\n", &CFreqUnit::MHz, &CParamType::SParameter,
-                       &CDataFormat::RI, 50},
-        OptionLineCase{"GigahertzMagnitudeAngle", "# GHz S MA\n", &CFreqUnit::GHz, &CParamType::SParameter,
-                       &CDataFormat::MA, 50},
-        OptionLineCase{"OnlyAComment", "# ! nothing set here\n", &CFreqUnit::GHz, &CParamType::SParameter,
-                       &CDataFormat::MA, 50},
-        OptionLineCase{"KeywordRightAfterHash", "#mhz\n", &CFreqUnit::MHz, &CParamType::SParameter,
-                       &CDataFormat::MA, 50},
-        OptionLineCase{"ImpedanceAfterTab", "# R\t75\n", &CFreqUnit::GHz, &CParamType::SParameter,
-                       &CDataFormat::MA, 75},
-        OptionLineCase{"CommentAfterBlank", "# Hz S ri ! note\n", &CFreqUnit::Hz, &CParamType::SParameter,
-                       &CDataFormat::RI, 50},
-        OptionLineCase{"Uncertainty", "# GHz U RI\n", &CFreqUnit::GHz, &CParamType::Uncertainty,
-                       &CDataFormat::RI, 50}),
+    testing::Values(OptionLineCase{"AllLowerCase", "# hz s ri r 50\n", &CFreqUnit::Hz,
+                                   &CParamType::SParameter, &CDataFormat::RI, 50},
+                    OptionLineCase{"MixedCase", "# Hz S Ri R 50\n", &CFreqUnit::Hz, &CParamType::SParameter,
+                                   &CDataFormat::RI, 50},
+                    OptionLineCase{"AnyOrder", "# R 25 db KHZ\n", &CFreqUnit::kHz, &CParamType::SParameter,
+                                   &CDataFormat::DB, 25},
+                    OptionLineCase{"UnitAndFormatOnly", "# MHz RI\n", &CFreqUnit::MHz,
+                                   &CParamType::SParameter, &CDataFormat::RI, 50},
+                    OptionLineCase{"GigahertzMagnitudeAngle", "# GHz S MA\n", &CFreqUnit::GHz,
+                                   &CParamType::SParameter, &CDataFormat::MA, 50},
+                    OptionLineCase{"OnlyAComment", "# ! nothing set here\n", &CFreqUnit::GHz,
+                                   &CParamType::SParameter, &CDataFormat::MA, 50},
+                    OptionLineCase{"KeywordRightAfterHash", "#mhz\n", &CFreqUnit::MHz,
+                                   &CParamType::SParameter, &CDataFormat::MA, 50},
+                    OptionLineCase{"ImpedanceAfterTab", "# R\t75\n", &CFreqUnit::GHz, &CParamType::SParameter,
+                                   &CDataFormat::MA, 75},
+                    OptionLineCase{"CommentAfterBlank", "# Hz S ri ! note\n", &CFreqUnit::Hz,
+                                   &CParamType::SParameter, &CDataFormat::RI, 50},
+                    OptionLineCase{"Uncertainty", "# GHz U RI\n", &CFreqUnit::GHz, &CParamType::Uncertainty,
+                                   &CDataFormat::RI, 50}),
     [](const testing::TestParamInfo<OptionLineCase>& info) { return info.param.name; });
 
 TEST(S2PReader, KeepsEveryDataLineAsReadAcrossLineEndsBlankAndCommentLines) {
@@ -100,8 +99,9 @@ TEST(S2PReader, KeepsEveryDataLineAsReadAcrossLineEndsBlankAndCommentLines) {
 }
 
 TEST(S2PReader, DropsTheNoiseParameterBlock) {
-    const S2PReading reading = ReadS2PText('s', "# GHz\n" + nineNumbers + "2 1 1 1 1 1 1 1 1\n\n! noise\n"
-                                                 "1 0.5 0.1 20 0.2\n2 0.6 0.2 30 0.3\n");
+    const S2PReading reading = ReadS2PText('s', "# GHz\n" + nineNumbers +
+                                                    "2 1 1 1 1 1 1 1 1\n\n! noise\n"
+                                                    "1 0.5 0.1 20 0.2\n2 0.6 0.2 30 0.3\n");
     ASSERT_TRUE(reading.file) << "code " << reading.code;
     EXPECT_EQ(reading.file->m_data.data_lines.size(), 2u);
     EXPECT_EQ(reading.file->m_data.data_lines[1][0], 2.0);
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Expecting("<option_line>", "")},
         RejectionCase{"DataBeforeOptionLine", "! header\n" + nineNumbers, 's', 401, true,
                       Expecting("<option_line>", "1 2 3 4 5 6 7 8 9\n\r\n")},
-        RejectionCase{"BracketedKeywordLine", "! v2\n  [Version] 2.0\n# GHz S MA R 50\n" + nineNumbers, 's', 401,
-                      true, Expecting("<option_line>", "[Version] 2.0\n# GHz S MA R 50\n1 ")},
+        RejectionCase{"BracketedKeywordLine", "! v2\n  [Version] 2.0\n# GHz S MA R 50\n" + nineNumbers, 's',
+                      401, true, Expecting("<option_line>", "[Version] 2.0\n# GHz S MA R 50\n1 ")},
         RejectionCase{"OnlyHash", "#\n", 's', 301, true, Expecting("<data_line_list>", "")},
         RejectionCase{"NoSettingAfterHash", "# GHz! note\n" + nineNumbers, 's', 301, true,
                       Expecting(alternativeExpected, "GHz! note\n1 2 3 4 5 6 7 8 9\n\r\n")},
@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Expecting("<eoi>", "# again\n\r\n")},
         RejectionCase{"HighByteInIgnoredOptionLine", "# GHz\n# caf\xE9\n" + nineNumbers, 's', 301, true,
                       Expecting("<eol>", "\xE9\n1 2 3 4 5 6 7 8 9\n\r\n")},
-        RejectionCase{"LongQuoteIsCut", "# GHz\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n", 's', 301,
-                      true, Expecting("<eol>", "10 11 12 13 14 15 16 17 18 19 20")},
+        RejectionCase{"LongQuoteIsCut", "# GHz\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n", 's',
+                      301, true, Expecting("<eol>", "10 11 12 13 14 15 16 17 18 19 20")},
         // Quotes start where the expected element was sought: after the blanks
         // and comments in front of it, whichever parser gave up there.
         RejectionCase{"IndentedFirstLine", " \t1 2 3 4 5 6 7 8 9\n", 's', 401, true,

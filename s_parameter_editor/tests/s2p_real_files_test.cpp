@@ -9,9 +9,7 @@
 
 namespace {
 
-std::string SampleFile(const std::string& name) {
-    return std::string(S2P_TEST_DATA) + "/touchstone/" + name;
-}
+std::string SampleFile(const std::string& name) { return std::string(S2P_TEST_DATA) + "/touchstone/" + name; }
 
 struct AcceptedFile {
     const char* name;
@@ -44,14 +42,13 @@ TEST_P(AcceptedSample, ReadsSettingsAndRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AcceptedSample,
-    testing::Values(AcceptedFile{"01-hz-lowercase-crlf.s2p", &CFreqUnit::Hz, &CDataFormat::RI, 4, 1, 20},
-                    AcceptedFile{"03-hz-ri-tabs.s2p", &CFreqUnit::Hz, &CDataFormat::RI, 40, 50e6, 2e9},
-                    AcceptedFile{"04-mhz-ma-noise.s2p", &CFreqUnit::MHz, &CDataFormat::MA, 37, 400e6, 2000e6},
-                    AcceptedFile{"05-ghz-ma-no-r-port-impedance.s2p", &CFreqUnit::GHz, &CDataFormat::MA, 5,
-                                 0.9e9, 1.1e9},
-                    AcceptedFile{"06-ghz-ri-latin1-comment.s2p", &CFreqUnit::GHz, &CDataFormat::RI, 1, 1e9, 1e9},
-                    AcceptedFile{"07-bare-hash-defaults-noise.s2p", &CFreqUnit::GHz, &CDataFormat::MA, 2, 2e9,
-                                 22e9}),
+    testing::Values(
+        AcceptedFile{"01-hz-lowercase-crlf.s2p", &CFreqUnit::Hz, &CDataFormat::RI, 4, 1, 20},
+        AcceptedFile{"03-hz-ri-tabs.s2p", &CFreqUnit::Hz, &CDataFormat::RI, 40, 50e6, 2e9},
+        AcceptedFile{"04-mhz-ma-noise.s2p", &CFreqUnit::MHz, &CDataFormat::MA, 37, 400e6, 2000e6},
+        AcceptedFile{"05-ghz-ma-no-r-port-impedance.s2p", &CFreqUnit::GHz, &CDataFormat::MA, 5, 0.9e9, 1.1e9},
+        AcceptedFile{"06-ghz-ri-latin1-comment.s2p", &CFreqUnit::GHz, &CDataFormat::RI, 1, 1e9, 1e9},
+        AcceptedFile{"07-bare-hash-defaults-noise.s2p", &CFreqUnit::GHz, &CDataFormat::MA, 2, 2e9, 22e9}),
     [](const testing::TestParamInfo<AcceptedFile>& info) {
         return "File" + std::string(info.param.name).substr(0, 2);
     });
@@ -101,8 +98,8 @@ TEST(RealFiles, VersionTwoFileIsRejectedForItsBracketedKeywords) {
     }
     const S2PReading reading = ReadS2PFile('s', path);
     EXPECT_EQ(reading.code, 401);
-    EXPECT_EQ(reading.messages,
-              std::vector<std::string>{"Expecting <option_line> here:\n\"[Version] 2.1\n# GHz S RI R 50\n[N\""});
+    EXPECT_EQ(reading.messages, std::vector<std::string>{
+                                    "Expecting <option_line> here:\n\"[Version] 2.1\n# GHz S RI R 50\n[N\""});
 }
 
 }  // namespace

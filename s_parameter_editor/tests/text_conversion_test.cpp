@@ -9,7 +9,9 @@
 namespace {
 
 TEST(TextConversion, Latin1KeepsWhatItCanHoldAndDropsTheRest) {
-    EXPECT_EQ(ToLatin1(L"Gr\u00fc\u00dfe \u20ac5 \u00ff"), "Gr\xfc\xdf" "e 5 \xff");
+    EXPECT_EQ(ToLatin1(L"Gr\u00fc\u00dfe \u20ac5 \u00ff"),
+              "Gr\xfc\xdf"
+              "e 5 \xff");
     EXPECT_EQ(ToLatin1(L""), "");
     EXPECT_EQ(FromLatin1("caf\xe9 \xa0\xff"), L"caf\u00e9 \u00a0\u00ff");
     std::string allBytes;
@@ -23,7 +25,9 @@ TEST(TextConversion, Utf8RoundTripsAndDropsInvalidSequences) {
     // U+00E9 is C3 A9, U+20AC is E2 82 AC, U+1D11E is F0 9D 84 9E.
     EXPECT_EQ(ToUtf8(L"\u00e9\u20ac\U0001D11E"), "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e");
     EXPECT_EQ(FromUtf8("\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e"), L"\u00e9\u20ac\U0001D11E");
-    EXPECT_EQ(FromUtf8("a\xff" "b"), L"ab");
+    EXPECT_EQ(FromUtf8("a\xff"
+                       "b"),
+              L"ab");
     EXPECT_EQ(FromUtf8("lab\xe2\x82"), L"lab");  // cut-off sequence at the end
 }
 

@@ -82,7 +82,8 @@ void CSensorDB::Parse(const std::function<void(const std::string&)>& messageCall
                                                  boost::spirit::qi::skip_flag::postskip, m_data);
         const auto stop = std::chrono::steady_clock::now();
         m_parseTime =
-            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()) / 1e9;
+            static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()) /
+            1e9;
     } catch (const boost::regex_error& error) {
         Fail(error.code() == boost::regex_constants::error_stack ? kRegexStackExhausted : kRegexError);
     }

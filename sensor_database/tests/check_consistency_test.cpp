@@ -78,7 +78,8 @@ std::vector<CheckCase> Cases() {
     return {
         {"default sensor without hardware", [] { return sensor_data_t(); }, 0},
         {"two paths, all tables filled", TwoPathSensor, 0},
-        {"empty fullscale with two paths", twoPath([](sensor_data_t& s) { s.hardware.fullscale.clear(); }), 1},
+        {"empty fullscale with two paths", twoPath([](sensor_data_t& s) { s.hardware.fullscale.clear(); }),
+         1},
         {"three rfgain values", twoPath([](sensor_data_t& s) { s.hardware.rfgain.push_back(3); }), 2},
         {"one rdiv value", twoPath([](sensor_data_t& s) { s.hardware.rdiv.pop_back(); }), 3},
         {"one diode", twoPath([](sensor_data_t& s) { s.hardware.diodes.pop_back(); }), 4},
@@ -92,8 +93,7 @@ std::vector<CheckCase> Cases() {
          },
          1},
         // The first failing item is reported even when later ones fail too.
-        {"both rfgain and dgain short",
-         twoPath([](sensor_data_t& s) {
+        {"both rfgain and dgain short", twoPath([](sensor_data_t& s) {
              s.hardware.rfgain.clear();
              s.hardware.dgain.clear();
          }),
@@ -108,16 +108,14 @@ std::vector<CheckCase> Cases() {
              return s;
          },
          0},
-        {"2 configurations without zero defaults",
-         twoPath([](sensor_data_t& s) {
+        {"2 configurations without zero defaults", twoPath([](sensor_data_t& s) {
              s.calibration.configurations = 2;
              s.calibration.zerodefault.clear();
          }),
          8},
         {"zero defaults without configurations",
          twoPath([](sensor_data_t& s) { s.calibration.configurations = 0; }), 8},
-        {"negative configuration count",
-         twoPath([](sensor_data_t& s) {
+        {"negative configuration count", twoPath([](sensor_data_t& s) {
              s.calibration.configurations = -1;
              s.calibration.zerodefault.clear();
          }),
@@ -126,28 +124,24 @@ std::vector<CheckCase> Cases() {
          twoPath([](sensor_data_t& s) { s.calibration.intpolydata.pop_back(); }), 9},
         {"degree 3 with 6 data values",
          twoPath([](sensor_data_t& s) { s.calibration.intpolydata.push_back(6); }), 0},
-        {"interpolation type 0 ignores the data",
-         twoPath([](sensor_data_t& s) {
+        {"interpolation type 0 ignores the data", twoPath([](sensor_data_t& s) {
              s.calibration.intpolytype = 0;
              s.calibration.intpolydata.clear();
          }),
          0},
-        {"negative interpolation type ignores the data",
-         twoPath([](sensor_data_t& s) {
+        {"negative interpolation type ignores the data", twoPath([](sensor_data_t& s) {
              s.calibration.intpolytype = -1;
              s.calibration.intpolydata.clear();
          }),
          0},
         // degree -2 plus 2 is 0 as an unsigned count: nothing needed; degree
         // -3 plus 2 wraps to 4294967295: never enough.
-        {"degree -2 needs no data",
-         twoPath([](sensor_data_t& s) {
+        {"degree -2 needs no data", twoPath([](sensor_data_t& s) {
              s.calibration.intpolydegree = -2;
              s.calibration.intpolydata.clear();
          }),
          0},
-        {"degree -3 wraps around",
-         twoPath([](sensor_data_t& s) { s.calibration.intpolydegree = -3; }), 9},
+        {"degree -3 wraps around", twoPath([](sensor_data_t& s) { s.calibration.intpolydegree = -3; }), 9},
         {"format 3 revision 0", formatRevision('3', '0'), 0},
         {"format 3 revision 2", formatRevision('3', '2'), 10},
         {"format 2 revision 1", formatRevision('2', '1'), 10},
@@ -182,12 +176,16 @@ std::vector<CheckCase> Cases() {
              return s;
          },
          12},
-        {"three filters on 2 paths", twoPath([](sensor_data_t& s) { s.perftest.calfilt = {1, 2, 3}; }), 13},
+        {"three filters on 2 paths", twoPath([](sensor_data_t& s) {
+             s.perftest.calfilt = {1, 2, 3};
+         }),
+         13},
         {"one averaging factor on 2 paths", twoPath([](sensor_data_t& s) { s.perftest.calavgf = {1}; }), 14},
-        {"three zeroing averages on 2 paths",
-         twoPath([](sensor_data_t& s) { s.perftest.zulcavgf = {1, 1, 1}; }), 15},
-        {"per-path test tables left out",
-         twoPath([](sensor_data_t& s) {
+        {"three zeroing averages on 2 paths", twoPath([](sensor_data_t& s) {
+             s.perftest.zulcavgf = {1, 1, 1};
+         }),
+         15},
+        {"per-path test tables left out", twoPath([](sensor_data_t& s) {
              s.perftest.calfilt.clear();
              s.perftest.calavgf.clear();
              s.perftest.zulcavgf.clear();

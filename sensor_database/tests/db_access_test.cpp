@@ -43,7 +43,8 @@ std::string ParseTimeLine(const CSensorDB& db) {
 
 TEST(Mapping, NullPathIs501) {
     EXPECT_EQ(ErrorOf([] { CSensorDB db(nullptr); }).code, 501);
-    const MorvaneDLLError error = ErrorOf([] { CSensorDB db(nullptr, kNoMessages, nullptr, nullptr, nullptr, false); });
+    const MorvaneDLLError error =
+        ErrorOf([] { CSensorDB db(nullptr, kNoMessages, nullptr, nullptr, nullptr, false); });
     EXPECT_EQ(error.code, 501);
     EXPECT_EQ(error.text, nullptr);
 }
@@ -63,8 +64,9 @@ TEST(Parse, SyntaxErrorIs502WithOneMessageOrNoneWithoutCallback) {
     const TempDatabaseFile file(Database(SensorWith("a", "<usb><pid>-1</pid></usb>")));
     std::vector<std::string> messages;
     const MorvaneDLLError error = ErrorOf([&] {
-        CSensorDB db(file.path(), [&](const std::string& m) { messages.push_back(m); }, nullptr, nullptr, nullptr,
-                     false);
+        CSensorDB db(
+            file.path(), [&](const std::string& m) { messages.push_back(m); }, nullptr, nullptr, nullptr,
+            false);
     });
     EXPECT_EQ(error.code, 502);
     EXPECT_EQ(error.text, nullptr);

@@ -24,8 +24,8 @@ struct FilterCase {
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
     auto show = [](const char* p) { return p ? "\"" + std::string(p) + "\"" : std::string("null"); };
-    *os << (c.filter.useRegex ? "regex " : "exact ") << show(c.filter.name) << " " << show(c.filter.stocknumber)
-        << " " << show(c.filter.attribute);
+    *os << (c.filter.useRegex ? "regex " : "exact ") << show(c.filter.name) << " "
+        << show(c.filter.stocknumber) << " " << show(c.filter.attribute);
 }
 
 class SensorSelection : public ::testing::TestWithParam<FilterCase> {};
@@ -50,30 +50,24 @@ TEST_P(SensorSelection, KeepsExactlyTheMatchingSensorsInFileOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exact, SensorSelection,
-    ::testing::Values(FilterCase{{}, {k1, k2, k3, k4}},
-                      FilterCase{{"ZS-10"}, {k1, k3}},
-                      FilterCase{{"zs-10"}, {k4}},
-                      FilterCase{{"ZS-1"}, {}},
-                      FilterCase{{""}, {}},
-                      FilterCase{{"["}, {}},
-                      FilterCase{{nullptr, "1000.0001.02"}, {k1, k4}},
-                      FilterCase{{nullptr, "1000.0001"}, {}},
-                      FilterCase{{nullptr, nullptr, ""}, {k2}},
-                      FilterCase{{nullptr, nullptr, "std"}, {k1}},
-                      FilterCase{{"ZS-10", nullptr, "hs"}, {k3}},
+    ::testing::Values(FilterCase{{}, {k1, k2, k3, k4}}, FilterCase{{"ZS-10"}, {k1, k3}},
+                      FilterCase{{"zs-10"}, {k4}}, FilterCase{{"ZS-1"}, {}}, FilterCase{{""}, {}},
+                      FilterCase{{"["}, {}}, FilterCase{{nullptr, "1000.0001.02"}, {k1, k4}},
+                      FilterCase{{nullptr, "1000.0001"}, {}}, FilterCase{{nullptr, nullptr, ""}, {k2}},
+                      FilterCase{{nullptr, nullptr, "std"}, {k1}}, FilterCase{{"ZS-10", nullptr, "hs"}, {k3}},
                       FilterCase{{"ZS-10", "1000.0003.02", "std"}, {}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Regex, SensorSelection,
-    ::testing::Values(FilterCase{{nullptr, nullptr, nullptr, true}, {k1, k2, k3, k4}},
-                      FilterCase{{"ZS-.*", nullptr, nullptr, true}, {k1, k2, k3}},
-                      FilterCase{{"ZS", nullptr, nullptr, true}, {}},
-                      FilterCase{{"S-10", nullptr, nullptr, true}, {}},
-                      FilterCase{{"[Zz]S-10", nullptr, nullptr, true}, {k1, k3}},
-                      FilterCase{{nullptr, "1000\\.000[12]\\.02", nullptr, true}, {k1, k2, k4}},
-                      FilterCase{{nullptr, nullptr, "", true}, {k2}},
-                      FilterCase{{nullptr, nullptr, "h.", true}, {k3}},
-                      FilterCase{{nullptr, nullptr, ".*td", true}, {k1, k4}},
-                      FilterCase{{"ZS-.*", ".*3.*", nullptr, true}, {k3}}));
+INSTANTIATE_TEST_SUITE_P(Regex, SensorSelection,
+                         ::testing::Values(FilterCase{{nullptr, nullptr, nullptr, true}, {k1, k2, k3, k4}},
+                                           FilterCase{{"ZS-.*", nullptr, nullptr, true}, {k1, k2, k3}},
+                                           FilterCase{{"ZS", nullptr, nullptr, true}, {}},
+                                           FilterCase{{"S-10", nullptr, nullptr, true}, {}},
+                                           FilterCase{{"[Zz]S-10", nullptr, nullptr, true}, {k1, k3}},
+                                           FilterCase{{nullptr, "1000\\.000[12]\\.02", nullptr, true},
+                                                      {k1, k2, k4}},
+                                           FilterCase{{nullptr, nullptr, "", true}, {k2}},
+                                           FilterCase{{nullptr, nullptr, "h.", true}, {k3}},
+                                           FilterCase{{nullptr, nullptr, ".*td", true}, {k1, k4}},
+                                           FilterCase{{"ZS-.*", ".*3.*", nullptr, true}, {k3}}));
 
 }  // namespace

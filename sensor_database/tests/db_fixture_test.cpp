@@ -15,8 +15,9 @@ using vellix_test::FixturePath;
 class SmallDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = std::make_unique<CSensorDB>(path.c_str(), [this](const std::string& m) { messages.push_back(m); },
-                                         nullptr, nullptr, nullptr, false);
+        db = std::make_unique<CSensorDB>(
+            path.c_str(), [this](const std::string& m) { messages.push_back(m); }, nullptr, nullptr, nullptr,
+            false);
     }
 
     std::string path = FixturePath("small_valid.xml");

@@ -31,9 +31,10 @@ public:
         for (char& c : stem) {
             if (c == '/') c = '_';
         }
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vellix_" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".xml"))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() /
+             ("vellix_" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".xml"))
+                .string();
         std::ofstream out(path_, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }

@@ -62,7 +62,7 @@ inline sensor_data_t FilledSensor() {
     hw.variant = "000000001";
     hw.det_assy = "D1";
     hw.detector = "5\xb5m";  // ISO-8859-1 micro sign, written unchanged
-    hw.aboard = "A\nB";       // a line break, not escaped either
+    hw.aboard = "A\nB";      // a line break, not escaped either
 
     s.usb.pid = 0x1234;
     s.usb.ddt = "a";

@@ -52,7 +52,8 @@ const char* const kCautionFrame =
     "************************************************************\r\n";
 
 bool EndsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 TEST(DumpSensorDBTest, CautionFrameOnlyWhenSeveralSensorsWereKept) {

@@ -15,17 +15,21 @@ using vellix_test::ReportStart;
 
 constexpr const char* kDecl = "<?xml version=\"1.0\"?>";
 
-std::string Root(const std::string& content) { return std::string(kDecl) + "<sensordb>" + content + "</sensordb>"; }
+std::string Root(const std::string& content) {
+    return std::string(kDecl) + "<sensordb>" + content + "</sensordb>";
+}
 
 std::string OneTemplate(const std::string& key, const std::string& val) {
     return "<ddtdef><key>" + key + "</key><val>" + val + "</val></ddtdef>";
 }
 
-const std::string kOneSensor = "<sensorlist><sensor><identity><name>a</name></identity></sensor></sensorlist>";
+const std::string kOneSensor =
+    "<sensorlist><sensor><identity><name>a</name></identity></sensor></sensorlist>";
 
 TEST(Document, DeclarationsAndVersionOnlyParseButKeepNoSensor) {
-    const auto outcome = ParseText("  <!-- lead -->\n<?a?>\n<?b <!-- ?> --> ?>\n<sensordb>\n<version>"
-                                   "<format> 12 </format></version>\n</sensordb>\n<!-- tail -->\n");
+    const auto outcome = ParseText(
+        "  <!-- lead -->\n<?a?>\n<?b <!-- ?> --> ?>\n<sensordb>\n<version>"
+        "<format> 12 </format></version>\n</sensordb>\n<!-- tail -->\n");
     EXPECT_EQ(outcome.code, 503);
     EXPECT_TRUE(outcome.messages.empty());
     EXPECT_EQ(outcome.db->GetSensorDBFormat(), 12);
@@ -34,7 +38,7 @@ TEST(Document, DeclarationsAndVersionOnlyParseButKeepNoSensor) {
 
 TEST(Document, WithoutDeclarationFailsWithoutMessage) {
     for (const std::string& text : {"<sensordb>" + kOneSensor + "</sensordb>", std::string("  \n"),
-                                   "<!-- never closed <?x?><sensordb>" + kOneSensor + "</sensordb>"}) {
+                                    "<!-- never closed <?x?><sensordb>" + kOneSensor + "</sensordb>"}) {
         const auto outcome = ParseText(text);
         EXPECT_EQ(outcome.code, 502) << text;
         EXPECT_TRUE(outcome.messages.empty()) << text;
@@ -86,11 +90,11 @@ TEST(Document, ExactReports) {
 }
 
 TEST(Document, WhatWasStoredBeforeASyntaxErrorStays) {
-    const auto outcome =
-        ParseText(Root("<version><format>4</format></version><ddtmap>" + OneTemplate("K", "<ep0ps>9</ep0ps>") +
-                       "</ddtmap><sensorlist><sensor><identity><name>kept</name></identity></sensor>"
-                       "<sensor><identity><name>broken</name></identity><usb><pid>x</pid></usb></sensor>"
-                       "</sensorlist>"));
+    const auto outcome = ParseText(
+        Root("<version><format>4</format></version><ddtmap>" + OneTemplate("K", "<ep0ps>9</ep0ps>") +
+             "</ddtmap><sensorlist><sensor><identity><name>kept</name></identity></sensor>"
+             "<sensor><identity><name>broken</name></identity><usb><pid>x</pid></usb></sensor>"
+             "</sensorlist>"));
     EXPECT_EQ(outcome.code, 502);
     EXPECT_EQ(outcome.db->GetSensorDBFormat(), 4);
     EXPECT_EQ(outcome.db->GetDeviceDescriptorTemplateMap().at("K").ep0ps, 9);
@@ -133,15 +137,16 @@ TEST(Document, UnclosedCommentIsNotSkipped) {
 TEST(Document, ManyUnclosedCommentOpenersInADeclaration) {
     std::string openers;
     for (int i = 0; i < 200000; ++i) openers += "<!--";
-    const auto outcome = ParseText("<?" + openers + "?>" + Root(kOneSensor).substr(std::string(kDecl).size()));
+    const auto outcome =
+        ParseText("<?" + openers + "?>" + Root(kOneSensor).substr(std::string(kDecl).size()));
     EXPECT_EQ(outcome.code, 0) << outcome.message();
     EXPECT_EQ(outcome.first().identity.name, "a");
 }
 
 TEST(Templates, FirstDefinitionOfAKeyWinsAndEmptyMapsAreAllowed) {
-    const auto outcome =
-        ParseText(Root("<ddtmap>" + OneTemplate("B", "<ep0ps>1</ep0ps>") + OneTemplate("A", "<ep0ps>2</ep0ps>") +
-                       OneTemplate("B", "<ep0ps>3</ep0ps><usbtmc>true</usbtmc>") + "</ddtmap>" + kOneSensor));
+    const auto outcome = ParseText(
+        Root("<ddtmap>" + OneTemplate("B", "<ep0ps>1</ep0ps>") + OneTemplate("A", "<ep0ps>2</ep0ps>") +
+             OneTemplate("B", "<ep0ps>3</ep0ps><usbtmc>true</usbtmc>") + "</ddtmap>" + kOneSensor));
     ASSERT_EQ(outcome.code, 0) << outcome.message();
     const auto& map = outcome.db->GetDeviceDescriptorTemplateMap();
     ASSERT_EQ(map.size(), 2u);
@@ -174,8 +179,8 @@ TEST(Templates, ValueErrors) {
 }
 
 TEST(Templates, NumbersKeepTheir32BitPattern) {
-    const auto outcome = ParseText(
-        Root("<ddtmap>" + OneTemplate("K", "<cfg0if0ep3>0 4294967295 2147483648 007</cfg0if0ep3>") + "</ddtmap>"));
+    const auto outcome = ParseText(Root(
+        "<ddtmap>" + OneTemplate("K", "<cfg0if0ep3>0 4294967295 2147483648 007</cfg0if0ep3>") + "</ddtmap>"));
     EXPECT_THAT(outcome.db->GetDeviceDescriptorTemplateMap().at("K").cfg0if0ep3,
                 ElementsAre(0, -1, -2147483647 - 1, 7));
 }

@@ -51,22 +51,21 @@ const auto variant = [](const sensor_data_t& s) { return s.hardware.variant; };
 const auto ddt = [](const sensor_data_t& s) { return s.usb.ddt; };
 const auto format = [](const sensor_data_t& s) { return std::string(1, s.calibration.format); };
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, TextValues,
-    ::testing::Values(
-        TextCase{Id("name", ""), name, ""},
-        TextCase{Id("name", "A-b_c.9"), name, "A-b_c.9"},
-        TextCase{Id("name", " <!-- before --> abc\n"), name, "abc"},
-        TextCase{Id("name", "\xE9t\xE9"), name, "\xE9t\xE9"},
-        TextCase{Id("name", "\xA0\xB2x"), name, "\xB2x"},  // no-break space skipped, superscript two kept
-        TextCase{Cal("spdev", "\n a b  "), spdev, "a b  "},
-        TextCase{Cal("spdev", "x\ty"), spdev, "x\ty"},
-        TextCase{Hw("variant", "12345678\xB9"), variant, "12345678\xB9"},
-        TextCase{Id("stocknumber", "1234.5678.02"), stock, "1234.5678.02"},
-        TextCase{Id("stocknumber", "1234.5678K02"), stock, "1234.5678K02"},
-        TextCase{Usb("ddt", "T-1"), ddt, "T-1"},
-        TextCase{Cal("format", " 3 "), format, "3"},
-        TextCase{Cal("format", "<!-- c -->x"), format, "x"}));
+INSTANTIATE_TEST_SUITE_P(Rules, TextValues,
+                         ::testing::Values(TextCase{Id("name", ""), name, ""},
+                                           TextCase{Id("name", "A-b_c.9"), name, "A-b_c.9"},
+                                           TextCase{Id("name", " <!-- before --> abc\n"), name, "abc"},
+                                           TextCase{Id("name", "\xE9t\xE9"), name, "\xE9t\xE9"},
+                                           TextCase{Id("name", "\xA0\xB2x"), name,
+                                                    "\xB2x"},  // no-break space skipped, superscript two kept
+                                           TextCase{Cal("spdev", "\n a b  "), spdev, "a b  "},
+                                           TextCase{Cal("spdev", "x\ty"), spdev, "x\ty"},
+                                           TextCase{Hw("variant", "12345678\xB9"), variant, "12345678\xB9"},
+                                           TextCase{Id("stocknumber", "1234.5678.02"), stock, "1234.5678.02"},
+                                           TextCase{Id("stocknumber", "1234.5678K02"), stock, "1234.5678K02"},
+                                           TextCase{Usb("ddt", "T-1"), ddt, "T-1"},
+                                           TextCase{Cal("format", " 3 "), format, "3"},
+                                           TextCase{Cal("format", "<!-- c -->x"), format, "x"}));
 
 // --- single numbers --------------------------------------------------------
 
@@ -104,21 +103,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, NumberValues,
-    ::testing::Values(
-        NumberCase{Usb("pid", "0x1F"), pid, 31}, NumberCase{Usb("pid", "0X1f"), pid, 31},
-        NumberCase{Usb("pid", "0031"), pid, 31}, NumberCase{Usb("pid", "4294967295"), pid, 4294967295.0},
-        NumberCase{Hw("hwfbits", "0xffffffff"), hwfbits, 4294967295.0},
-        NumberCase{Hw("imp", "1."), imp, 1}, NumberCase{Hw("imp", ".5"), imp, 0.5},
-        NumberCase{Hw("imp", "1e3"), imp, 1000}, NumberCase{Hw("imp", "2.5E-2"), imp, 0.025},
-        NumberCase{Hw("imp", "inf"), imp, std::numeric_limits<double>::infinity()},
-        NumberCase{Hw("imp", "NaN"), imp, kNaN},
-        NumberCase{Hw("paths", " 12 "), paths, 12}, NumberCase{Hw("paths", "007"), paths, 7},
-        // the same 32-bit pattern: 2^32 - 1 reads back as -1
-        NumberCase{Hw("paths", "4294967295"), paths, -1},
-        NumberCase{Hw("dshift", "-5"), dshift, -5}, NumberCase{Hw("dshift", "+7"), dshift, 7},
-        NumberCase{Perf("spnomatt", "-1.5e1"), spnomatt, -15},
-        NumberCase{Perf("limits_db", "true"), limitsDb, 1},
-        NumberCase{Perf("calrepl", "false"), calrepl, 0}));
+    ::testing::Values(NumberCase{Usb("pid", "0x1F"), pid, 31}, NumberCase{Usb("pid", "0X1f"), pid, 31},
+                      NumberCase{Usb("pid", "0031"), pid, 31},
+                      NumberCase{Usb("pid", "4294967295"), pid, 4294967295.0},
+                      NumberCase{Hw("hwfbits", "0xffffffff"), hwfbits, 4294967295.0},
+                      NumberCase{Hw("imp", "1."), imp, 1}, NumberCase{Hw("imp", ".5"), imp, 0.5},
+                      NumberCase{Hw("imp", "1e3"), imp, 1000}, NumberCase{Hw("imp", "2.5E-2"), imp, 0.025},
+                      NumberCase{Hw("imp", "inf"), imp, std::numeric_limits<double>::infinity()},
+                      NumberCase{Hw("imp", "NaN"), imp, kNaN}, NumberCase{Hw("paths", " 12 "), paths, 12},
+                      NumberCase{Hw("paths", "007"), paths, 7},
+                      // the same 32-bit pattern: 2^32 - 1 reads back as -1
+                      NumberCase{Hw("paths", "4294967295"), paths, -1},
+                      NumberCase{Hw("dshift", "-5"), dshift, -5}, NumberCase{Hw("dshift", "+7"), dshift, 7},
+                      NumberCase{Perf("spnomatt", "-1.5e1"), spnomatt, -15},
+                      NumberCase{Perf("limits_db", "true"), limitsDb, 1},
+                      NumberCase{Perf("calrepl", "false"), calrepl, 0}));
 
 // --- lists and groups ------------------------------------------------------
 
@@ -173,17 +172,14 @@ const auto linerr = [](const sensor_data_t& s) {
     return all;
 };
 const auto zulcavgf = [](const sensor_data_t& s) { return AsDoubles(s.perftest.zulcavgf); };
-const auto rterm = [](const sensor_data_t& s) {
-    return AsDoubles(s.selftest_limits.r_term);
-};
+const auto rterm = [](const sensor_data_t& s) { return AsDoubles(s.selftest_limits.r_term); };
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ListValues,
     ::testing::Values(
         ListCase{Hw("diodes", "1 2 <!-- third --> 3"), diodes, {1, 2, 3}},
-        ListCase{Hw("diodes", ""), diodes, {}},
-        ListCase{Hw("dgain", "-1.5 2"), dgain, {-1.5, 2}},
+        ListCase{Hw("diodes", ""), diodes, {}}, ListCase{Hw("dgain", "-1.5 2"), dgain, {-1.5, 2}},
         ListCase{Hw("fullscale", "\n1e-3\t2e-3\n"), fullscale, {1e-3, 2e-3}},
         ListCase{Cal("intpolydata", "3 1 -2.5 0.25"), intpoly, {3, 1, -2.5, 0.25}},
         ListCase{Perf("linlevels", "-10 [0:2.5:5] 7"), linlevels, {-10, 0, 2.5, 5, 7}},
@@ -194,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{Perf("calfreqs", "0.5 [1:1:2] 2"), calfreqs, {0.5, 1, 2, 2}},
         ListCase{Perf("calfreqs", "[1e9:1e8:5e8]"), calfreqs, {}},
         ListCase{Perf("calfreqs", "[1e9:2.5e8:2e9]"), calfreqs, {1e9, 1.25e9, 1.5e9, 1.75e9, 2e9}},
-        ListCase{Cal("diodepar", "1 2 3 -4 -5 -6 -7 8 0 0 0 0 0 0 0 1"), diodepar,
+        ListCase{Cal("diodepar", "1 2 3 -4 -5 -6 -7 8 0 0 0 0 0 0 0 1"),
+                 diodepar,
                  {1, 2, 3, -4, -5, -6, -7, 8, 0, 0, 0, 0, 0, 0, 0, 1}},
         ListCase{Cal("diodepar", ""), diodepar, {}},
         ListCase{Cal("modelpar", "1 2 3 4 5"), modelpar, {1, 2, 3, 4, 5}},
@@ -204,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{Perf("rederrlimits", "1 2 3 4"), rederr, {1, 2, 3, 4}},
         ListCase{Perf("linerrlimits", "-1 2 -inf 3"), linerr, {-1, 2, -kInf, 3}},
         ListCase{Perf("splimits_s21", "1 -2 3"), s21, {1, -2, 3}},
-        ListCase{Perf("zulcavgf", "4 8"), zulcavgf, {4, 8}},
-        ListCase{Lim("freq", "1 2"), freq, {1, 2}},
+        ListCase{Perf("zulcavgf", "4 8"), zulcavgf, {4, 8}}, ListCase{Lim("freq", "1 2"), freq, {1, 2}},
         ListCase{Element("selftest_limits", "r_term", "1 <!-- ohm --> 2"), rterm, {1, 2}}));
 
 // --- properties and features -----------------------------------------------
@@ -229,8 +225,8 @@ TEST(FeatureValues, EmptyAndSeveral) {
 }
 
 TEST(DateValues, NoCalendarCheck) {
-    const auto outcome = vellix_test::ParseText(std::string("<?x?><sensordb><version><date>2024-13-40</date>") +
-                                                "</version></sensordb>");
+    const auto outcome = vellix_test::ParseText(
+        std::string("<?x?><sensordb><version><date>2024-13-40</date>") + "</version></sensordb>");
     EXPECT_EQ(outcome.code, 503);
     EXPECT_EQ(outcome.db->GetSensorDBDate(), "2024-13-40");
 }
@@ -274,55 +270,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ValueErrors,
-    ::testing::Values(
-        ErrorCase{Usb("pid", "0x</pid>"), "<unsigned-integer>", "</pid>"},
-        ErrorCase{Usb("pid", "0x100000000"), "<unsigned-integer>", "100000000</pid>"},
-        ErrorCase{Usb("pid", "x12"), "<dec_hex_p>", "x12</pid>"},
-        ErrorCase{Usb("pid", "4294967296"), "<dec_hex_p>", "4294967296</pid>"},
-        ErrorCase{Hw("imp", "+1"), "<ureal_p>", "+1</imp>"},
-        ErrorCase{Hw("imp", " -1"), "<ureal_p>", "-1</imp>"},
-        ErrorCase{Hw("imp", "1e"), "\"</imp>\"", "e</imp>"},
-        ErrorCase{Hw("paths", "12 13"), "\"</paths>\"", "13</paths>"},
-        ErrorCase{Hw("paths", "-1"), "<unsigned-integer>", "-1</paths>"},
-        ErrorCase{Hw("paths", "4294967296"), "<unsigned-integer>", "4294967296</paths>"},
-        ErrorCase{Hw("dshift", "x"), "<integer>", "x</dshift>"},
-        ErrorCase{Perf("limits_db", "True"), "<boolean>", "True</limits_db>"},
-        ErrorCase{Perf("limits_db", "1"), "<boolean>", "1</limits_db>"},
-        ErrorCase{Perf("spnomatt", "x"), "<real>", "x</spnomatt>"},
-        ErrorCase{Cal("format", "31"), "\"</format>\"", "1</format>"}));
+    ::testing::Values(ErrorCase{Usb("pid", "0x</pid>"), "<unsigned-integer>", "</pid>"},
+                      ErrorCase{Usb("pid", "0x100000000"), "<unsigned-integer>", "100000000</pid>"},
+                      ErrorCase{Usb("pid", "x12"), "<dec_hex_p>", "x12</pid>"},
+                      ErrorCase{Usb("pid", "4294967296"), "<dec_hex_p>", "4294967296</pid>"},
+                      ErrorCase{Hw("imp", "+1"), "<ureal_p>", "+1</imp>"},
+                      ErrorCase{Hw("imp", " -1"), "<ureal_p>", "-1</imp>"},
+                      ErrorCase{Hw("imp", "1e"), "\"</imp>\"", "e</imp>"},
+                      ErrorCase{Hw("paths", "12 13"), "\"</paths>\"", "13</paths>"},
+                      ErrorCase{Hw("paths", "-1"), "<unsigned-integer>", "-1</paths>"},
+                      ErrorCase{Hw("paths", "4294967296"), "<unsigned-integer>", "4294967296</paths>"},
+                      ErrorCase{Hw("dshift", "x"), "<integer>", "x</dshift>"},
+                      ErrorCase{Perf("limits_db", "True"), "<boolean>", "True</limits_db>"},
+                      ErrorCase{Perf("limits_db", "1"), "<boolean>", "1</limits_db>"},
+                      ErrorCase{Perf("spnomatt", "x"), "<real>", "x</spnomatt>"},
+                      ErrorCase{Cal("format", "31"), "\"</format>\"", "1</format>"}));
 
 INSTANTIATE_TEST_SUITE_P(
     ListsAndGroups, ValueErrors,
-    ::testing::Values(
-        ErrorCase{Hw("fullscale", "1 -2"), "\"</fullscale>\"", "-2</fullscale>"},
-        ErrorCase{Hw("diodes", "1,2"), "\"</diodes>\"", ",2</diodes>"},
-        ErrorCase{Cal("intpolydata", "-3 1"), "<intpoly_p>", "-3 1</intpolydata>"},
-        ErrorCase{Cal("diodepar", "1 2 3 4 5 6 7"), "<ureal_p>", "</diodepar>"},
-        ErrorCase{Cal("diodepar", "1 2 3 4 5 6 -7 -8"), "<ureal_p>", "-8</diodepar>"},
-        ErrorCase{Cal("diodepar", "1 2 3 x"), "<real>", "x</diodepar>"},
-        ErrorCase{Cal("diodepar", "1 -2"), "<ureal_p>", "-2</diodepar>"},
-        ErrorCase{Cal("diodepar", "-1"), "\"</diodepar>\"", "-1</diodepar>"},
-        ErrorCase{Cal("modelpar", "1 2 3 4"), "<ureal_p>", "</modelpar>"},
-        ErrorCase{Cal("gmodelpar", "1 2"), "<real>", "</gmodelpar>"},
-        ErrorCase{Cal("noise", "1"), "<ureal_p>", "</noise>"},
-        ErrorCase{Perf("path2path", "1 2 3"), "<unsigned-integer>", "</path2path>"},
-        ErrorCase{Perf("rederrlimits", "1 2 3"), "<ureal_p>", "</rederrlimits>"},
-        ErrorCase{Perf("linerrlimits", "-1 -2"), "<ureal_p>", "-2</linerrlimits>"},
-        ErrorCase{Perf("splimits_s21", "1 2"), "<real>", "</splimits_s21>"},
-        ErrorCase{Lim("freq", "1"), "<ureal_p>", "</freq>"},
-        ErrorCase{Cal("properties", "k</properties>"), "<unnamed-rule>", "</properties>"},
-        ErrorCase{Cal("properties", "k <y"), "<unnamed-rule>", "<y</properties>"}));
+    ::testing::Values(ErrorCase{Hw("fullscale", "1 -2"), "\"</fullscale>\"", "-2</fullscale>"},
+                      ErrorCase{Hw("diodes", "1,2"), "\"</diodes>\"", ",2</diodes>"},
+                      ErrorCase{Cal("intpolydata", "-3 1"), "<intpoly_p>", "-3 1</intpolydata>"},
+                      ErrorCase{Cal("diodepar", "1 2 3 4 5 6 7"), "<ureal_p>", "</diodepar>"},
+                      ErrorCase{Cal("diodepar", "1 2 3 4 5 6 -7 -8"), "<ureal_p>", "-8</diodepar>"},
+                      ErrorCase{Cal("diodepar", "1 2 3 x"), "<real>", "x</diodepar>"},
+                      ErrorCase{Cal("diodepar", "1 -2"), "<ureal_p>", "-2</diodepar>"},
+                      ErrorCase{Cal("diodepar", "-1"), "\"</diodepar>\"", "-1</diodepar>"},
+                      ErrorCase{Cal("modelpar", "1 2 3 4"), "<ureal_p>", "</modelpar>"},
+                      ErrorCase{Cal("gmodelpar", "1 2"), "<real>", "</gmodelpar>"},
+                      ErrorCase{Cal("noise", "1"), "<ureal_p>", "</noise>"},
+                      ErrorCase{Perf("path2path", "1 2 3"), "<unsigned-integer>", "</path2path>"},
+                      ErrorCase{Perf("rederrlimits", "1 2 3"), "<ureal_p>", "</rederrlimits>"},
+                      ErrorCase{Perf("linerrlimits", "-1 -2"), "<ureal_p>", "-2</linerrlimits>"},
+                      ErrorCase{Perf("splimits_s21", "1 2"), "<real>", "</splimits_s21>"},
+                      ErrorCase{Lim("freq", "1"), "<ureal_p>", "</freq>"},
+                      ErrorCase{Cal("properties", "k</properties>"), "<unnamed-rule>", "</properties>"},
+                      ErrorCase{Cal("properties", "k <y"), "<unnamed-rule>", "<y</properties>"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ValueErrors,
-    ::testing::Values(
-        ErrorCase{Perf("calfreqs", "[1,2,3]"), "\":\"", ",2,3]</calfreqs>"},
-        ErrorCase{Perf("calfreqs", "[1:1]"), "\":\"", "]</calfreqs>"},
-        ErrorCase{Perf("calfreqs", "[1:-1:3]"), "<ureal_p>", "-1:3]</calfreqs>"},
-        ErrorCase{Perf("calfreqs", "[-1:1:3]"), "<ureal_p>", "-1:1:3]</calfreqs>"},
-        ErrorCase{Perf("linlevels", "[0:1:2"), "\"]\"", "</linlevels>"},
-        ErrorCase{Perf("linlevels", "[0:1: x]"), "<real>", "x]</linlevels>"},
-        ErrorCase{Perf("linlevels", "[0:-1:2]"), "<ureal_p>", "-1:2]</linlevels>"}));
+    ::testing::Values(ErrorCase{Perf("calfreqs", "[1,2,3]"), "\":\"", ",2,3]</calfreqs>"},
+                      ErrorCase{Perf("calfreqs", "[1:1]"), "\":\"", "]</calfreqs>"},
+                      ErrorCase{Perf("calfreqs", "[1:-1:3]"), "<ureal_p>", "-1:3]</calfreqs>"},
+                      ErrorCase{Perf("calfreqs", "[-1:1:3]"), "<ureal_p>", "-1:1:3]</calfreqs>"},
+                      ErrorCase{Perf("linlevels", "[0:1:2"), "\"]\"", "</linlevels>"},
+                      ErrorCase{Perf("linlevels", "[0:1: x]"), "<real>", "x]</linlevels>"},
+                      ErrorCase{Perf("linlevels", "[0:-1:2]"), "<ureal_p>", "-1:2]</linlevels>"}));
 
 // Ranges that would never end, or end only after absurdly many values, are
 // rejected where they start instead of filling memory.
@@ -338,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Perf("calfreqs", "[1e20:1000:1.000000005e20]"), "<bounded-range>", "[1e20:1000:"},
         ErrorCase{Perf("calfreqs", "[5:0:1]"), "<bounded-range>", "[5:0:1]"},
         // the bound holds for the whole list, not for each range alone
-        ErrorCase{Perf("calfreqs", "[1:1:600000] [1:1:600000]"), "<bounded-range>", "[1:1:600000]</calfreqs>"}));
+        ErrorCase{Perf("calfreqs", "[1:1:600000] [1:1:600000]"), "<bounded-range>",
+                  "[1:1:600000]</calfreqs>"}));
 
 TEST(RangeLimits, AMillionValuesAreStillExpanded) {
     const auto outcome = ParseSections(Perf("calfreqs", "[1:1:1000000]"));

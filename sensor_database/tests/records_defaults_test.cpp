@@ -48,17 +48,16 @@ TEST(RecordsTest, DatabaseAndTemplateDefaults) {
     EXPECT_EQ(ddt.ep0pshs, 64);
     const std::array<std::int32_t, 4> zeros{};
     EXPECT_EQ(ddt.cfg0, (std::array<std::int32_t, 2>{}));
-    for (const auto* ep : {&ddt.cfg0if0ep1, &ddt.cfg0if0ep2, &ddt.cfg0if0ep3, &ddt.cfg0if0ep1hs,
-                           &ddt.cfg0if0ep2hs, &ddt.cfg0if0ep3hs, &ddt.cfg0if1ep1, &ddt.cfg0if1ep2,
-                           &ddt.cfg0if1ep1hs, &ddt.cfg0if1ep2hs}) {
+    for (const auto* ep :
+         {&ddt.cfg0if0ep1, &ddt.cfg0if0ep2, &ddt.cfg0if0ep3, &ddt.cfg0if0ep1hs, &ddt.cfg0if0ep2hs,
+          &ddt.cfg0if0ep3hs, &ddt.cfg0if1ep1, &ddt.cfg0if1ep2, &ddt.cfg0if1ep1hs, &ddt.cfg0if1ep2hs}) {
         EXPECT_EQ(*ep, zeros);
     }
 }
 
 TEST(RecordsTest, SensorPartDefaults) {
     const sensor_data_t s;
-    EXPECT_TRUE(s.identity.name.empty() && s.identity.stocknumber.empty() &&
-                s.identity.attribute.empty());
+    EXPECT_TRUE(s.identity.name.empty() && s.identity.stocknumber.empty() && s.identity.attribute.empty());
 
     const sensor_data_hardware_t& hw = s.hardware;
     EXPECT_EQ(hw.imp, 50.0);

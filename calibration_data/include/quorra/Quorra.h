@@ -74,9 +74,9 @@ public:
     };
     struct SParaDevice {
         std::int32_t flags;
-        double minPower;  // W
-        double maxPower;  // W
-        std::vector<double> freqs;                 // Hz
+        double minPower;                            // W
+        double maxPower;                            // W
+        std::vector<double> freqs;                  // Hz
         std::vector<std::array<Triple, 4>> values;  // [point][SParaType index]
         std::string mnemonic;
     };
@@ -370,11 +370,11 @@ private:
     std::string m_serialNumber;
     std::string m_serialNumberInternal;
     std::vector<MeasCalInfo> m_calInfo = std::vector<MeasCalInfo>(CMeasurement::numberOfMeas);  // [num()]
-    std::string m_expiryDate;     // UTF-8
-    std::string m_certificateNo;  // UTF-8
-    std::vector<std::vector<Pair>> m_zeroDefaults;  // [config][channel], FS
-    std::vector<DiodeParam> m_diodeParams;          // [channel]
-    bool m_diodeParamsValid = false;                // no channel's record holds a NaN
+    std::string m_expiryDate;                                                                   // UTF-8
+    std::string m_certificateNo;                                                                // UTF-8
+    std::vector<std::vector<Pair>> m_zeroDefaults;              // [config][channel], FS
+    std::vector<DiodeParam> m_diodeParams;                      // [channel]
+    bool m_diodeParamsValid = false;                            // no channel's record holds a NaN
     std::vector<PerChannelModelParam> m_perChannelModelParams;  // [channel]
     GlobalModelParam m_globalModelParam{0.0f, 0.0f, 0.0f};
     bool m_modelParamsValid = false;  // the global record holds no NaN

@@ -28,7 +28,8 @@ public:
     static std::tuple<char, char> LoadQorFromBuffer2(CQuorra& set, const char* data, std::size_t size);
     static std::tuple<char, char> LoadQorFromFile2(CQuorra& set, const char* path);
     // Older forms: true when the set was read as version 3.0, false for 2.x.
-    static bool LoadQorFromBuffer(CQuorra& set, const std::string& buffer, bool tryOtherVersion, bool asVersion3);
+    static bool LoadQorFromBuffer(CQuorra& set, const std::string& buffer, bool tryOtherVersion,
+                                  bool asVersion3);
     static bool LoadQorFromBuffer(CQuorra& set, const char* data, std::size_t size, bool tryOtherVersion,
                                   bool asVersion3);
     static bool LoadQorFromFile(CQuorra& set, const char* path, bool tryOtherVersion, bool asVersion3);

@@ -76,8 +76,10 @@ Tree& CalibDataBufferFormatter::AddEntry(Tree& node, const char* prefix, std::si
 void CalibDataBufferFormatter::FormatSensorId(Tree& node) {
     Tree& id = PutKey(node, "sensor_id", std::string());
     const std::pair<const char*, const std::string*> keys[] = {
-        {"name", &m_set.m_sensorName},     {"stock_num", &m_set.m_stockNumber},
-        {"stock_num_int", &m_set.m_attribute}, {"serial_num", &m_set.m_serialNumber},
+        {"name", &m_set.m_sensorName},
+        {"stock_num", &m_set.m_stockNumber},
+        {"stock_num_int", &m_set.m_attribute},
+        {"serial_num", &m_set.m_serialNumber},
         {"serial_num_int", &m_set.m_serialNumberInternal}};
     for (const auto& key : keys)
         if (!key.second->empty()) PutKey(id, key.first, *key.second);
@@ -126,10 +128,10 @@ void CalibDataBufferFormatter::FormatDiodePar(Tree& node) {
 }
 
 void CalibDataBufferFormatter::FormatDiodeChannel(Tree& channel, const DiodeParam& p) {
-    const std::pair<const char*, float> fields[] = {
-        {"r_null_ref", p.r_null_ref}, {"r_ser_ref", p.r_ser_ref}, {"n_ref", p.n_ref},
-        {"a_therm", p.a_therm},       {"tc_r_null", p.tc_r_null}, {"c_therm", p.c_therm},
-        {"d_therm", p.d_therm},       {"c_j", p.c_j}};
+    const std::pair<const char*, float> fields[] = {{"r_null_ref", p.r_null_ref}, {"r_ser_ref", p.r_ser_ref},
+                                                    {"n_ref", p.n_ref},           {"a_therm", p.a_therm},
+                                                    {"tc_r_null", p.tc_r_null},   {"c_therm", p.c_therm},
+                                                    {"d_therm", p.d_therm},       {"c_j", p.c_j}};
     for (const auto& field : fields)
         if (field.second != 0) PutKey(channel, field.first, FormatValue(field.second));
 }
@@ -209,7 +211,8 @@ bool CalibDataBufferFormatter::HasLinTable() const { return HasChannels() && m_s
 
 void CalibDataBufferFormatter::CheckStorable() const {
     // Versions 3 and 4 hold neither a temperature offset nor absolute levels.
-    if (!std::isnan(m_set.m_tempOffset) || !m_set.m_absoLevels.empty()) quorra_error::Throw(quorra_error::incompatibleWithVersion);
+    if (!std::isnan(m_set.m_tempOffset) || !m_set.m_absoLevels.empty())
+        quorra_error::Throw(quorra_error::incompatibleWithVersion);
     m_set.CheckMonotonicity();
 }
 
@@ -226,8 +229,8 @@ std::int32_t CalibDataBufferParser::ReadCount(const Tree& node, const char* key)
     const Tree& attributes = node.get_child(kXmlAttr);
     const Tree& field = attributes.get_child(key);
     const unsigned count = field.get_value<unsigned>();
-    const std::uint64_t limit =
-        std::min<std::uint64_t>(m_countLimit, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+    const std::uint64_t limit = std::min<std::uint64_t>(
+        m_countLimit, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
     if (count > limit)
         throw boost::property_tree::ptree_bad_data("count larger than its text allows", field.data());
     return static_cast<std::int32_t>(count);
@@ -259,7 +262,8 @@ void CalibDataBufferParser::ParseZeroOffset(Tree& node, bool remove) {
     const std::int32_t configs = ReadCount(zero, "cfg_count");
     const std::int32_t channels = ReadCount(zero, "chan_count");
     // Every pair of the table would need an entry in the text.
-    if (static_cast<std::uint64_t>(configs) * static_cast<std::uint64_t>(std::max(channels, 1)) > m_countLimit)
+    if (static_cast<std::uint64_t>(configs) * static_cast<std::uint64_t>(std::max(channels, 1)) >
+        m_countLimit)
         throw boost::property_tree::ptree_bad_data("zero default table larger than its text allows", configs);
     m_set.SetZeroDefaultConfigNumber(configs);
     m_set.SetChannelNumber(channels);

@@ -33,7 +33,8 @@ std::uint32_t CalibDataBufferCommonV3::Checksum(const void* data, std::size_t si
     return crc.checksum();
 }
 
-std::int32_t CalibDataBufferCommonV3::CheckHeader(const unsigned char* buffer, std::size_t size, char revision) {
+std::int32_t CalibDataBufferCommonV3::CheckHeader(const unsigned char* buffer, std::size_t size,
+                                                  char revision) {
     if (buffer == nullptr || size < minimumSize) return headerTooShort;
     if (std::memcmp(buffer, magic, magicSize) != 0) return headerBadMagic;
     if (static_cast<char>(buffer[versionOffset]) != version) return headerBadVersion;

@@ -55,12 +55,12 @@ public:
     // Results of CheckHeader, in the order the header is tested.
     enum HeaderCheck : std::int32_t {
         headerValid = 0,
-        headerTooShort = 1,       // null buffer or fewer than 32 bytes
+        headerTooShort = 1,  // null buffer or fewer than 32 bytes
         headerBadMagic = 2,
         headerBadVersion = 3,
         headerBadRevision = 4,
-        headerBadLength = 5,      // total length beyond the buffer, or negative
-        headerBadChecksum = 6     // CRC over [0, total length) is not 0
+        headerBadLength = 5,   // total length beyond the buffer, or negative
+        headerBadChecksum = 6  // CRC over [0, total length) is not 0
     };
     static std::int32_t CheckHeader(const unsigned char* buffer, std::size_t size, char revision);
     // The MorvaneDLLError code of a failed header check (203 to 208).

@@ -37,30 +37,34 @@ CalibDataBufferFormatter::Tree& CalibDataBufferFormatterV3::PropertiesOrNew() {
     return *m_properties;
 }
 
-bool CalibDataBufferFormatterV3::FixedClip() const { return Set().m_clipInsteadOfFailForFixedPointConversions; }
+bool CalibDataBufferFormatterV3::FixedClip() const {
+    return Set().m_clipInsteadOfFailForFixedPointConversions;
+}
 
-bool CalibDataBufferFormatterV3::FloatClip() const { return Set().m_clipInsteadOfFailForFloatingPointConversions; }
+bool CalibDataBufferFormatterV3::FloatClip() const {
+    return Set().m_clipInsteadOfFailForFloatingPointConversions;
+}
 
 void CalibDataBufferFormatterV3::WriteCalFactor(const CQuorra::Pair& cf, ValueForm form) {
     switch (form) {
-        case ValueForm::signedFixed: {
-            const KAtt v = CQuorra::ConvertToKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
-            m_writer.WriteInt32(v.value);
-            m_writer.WriteFloat(v.unc);
-            break;
-        }
-        case ValueForm::unsignedFixed: {
-            const UKAtt v = CQuorra::ConvertToUKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
-            m_writer.WriteUInt32(v.value);
-            m_writer.WriteFloat(v.unc);
-            break;
-        }
-        case ValueForm::floating: {
-            const FKAtt v = CQuorra::ConvertToFKAtt(cf, FloatClip());
-            m_writer.WriteFloat(v.value);
-            m_writer.WriteFloat(v.unc);
-            break;
-        }
+    case ValueForm::signedFixed: {
+        const KAtt v = CQuorra::ConvertToKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
+        m_writer.WriteInt32(v.value);
+        m_writer.WriteFloat(v.unc);
+        break;
+    }
+    case ValueForm::unsignedFixed: {
+        const UKAtt v = CQuorra::ConvertToUKAtt(cf, CQuorra::ClipFlags(FixedClip(), FloatClip()));
+        m_writer.WriteUInt32(v.value);
+        m_writer.WriteFloat(v.unc);
+        break;
+    }
+    case ValueForm::floating: {
+        const FKAtt v = CQuorra::ConvertToFKAtt(cf, FloatClip());
+        m_writer.WriteFloat(v.value);
+        m_writer.WriteFloat(v.unc);
+        break;
+    }
     }
 }
 
@@ -113,7 +117,8 @@ void CalibDataBufferFormatterV3::WriteDiodePar() {
     m_writer.WriteInt32(set.m_channelNumber);
     for (std::int32_t c = 0; c < set.m_channelNumber; ++c) {
         const DiodeParam& p = set.m_diodeParams[c];
-        for (float v : {p.r_null_ref, p.r_ser_ref, p.n_ref, p.a_therm, p.tc_r_null, p.c_therm, p.d_therm, p.c_j})
+        for (float v :
+             {p.r_null_ref, p.r_ser_ref, p.n_ref, p.a_therm, p.tc_r_null, p.c_therm, p.d_therm, p.c_j})
             m_writer.WriteFloat(v);
     }
 }
@@ -246,8 +251,8 @@ void CalibDataBufferFormatterV3::WriteSPara() {
 void CalibDataBufferFormatterV3::WriteProperties() {
     std::ostringstream xml;
     // No indentation: the declaration, one line feed, then all elements on one line.
-    boost::property_tree::write_xml(xml, m_tree,
-                                    boost::property_tree::xml_writer_make_settings<std::string>('\t', 0, "ISO-8859-1"));
+    boost::property_tree::write_xml(
+        xml, m_tree, boost::property_tree::xml_writer_make_settings<std::string>('\t', 0, "ISO-8859-1"));
     // A NUL byte in a key or value would end the record's text and leave a
     // document that no longer reads; XML cannot hold it anyway.
     std::string text = xml.str();
@@ -257,7 +262,8 @@ void CalibDataBufferFormatterV3::WriteProperties() {
     // reader cannot take back; the buffer is refused rather than stored with
     // properties that would be lost (or, in version 3.1, be unreadable).
     Tree readBack;
-    if (!quorra_codec::ReadPropertiesXml(latin1, readBack)) quorra_error::Throw(quorra_error::propertySetFailed);
+    if (!quorra_codec::ReadPropertiesXml(latin1, readBack))
+        quorra_error::Throw(quorra_error::propertySetFailed);
     m_writer.BeginRecord(tagProperties);
     m_writer.WritePaddedLatin1(latin1);
 }

@@ -48,12 +48,12 @@ void CalibDataBufferParserV3::ReadRecords(const unsigned char* buffer, std::size
     const std::int32_t check = CheckHeader(buffer, size, revision);
     if (check != headerValid) quorra_error::Throw(static_cast<quorra_error::Code>(HeaderErrorCode(check)));
     switch (reader.Parse(buffer, size, 0)) {
-        case Payload::parsed:
-            break;
-        case Payload::outOfMemory:
-            quorra_error::Throw(quorra_error::outOfMemory);
-        default:
-            quorra_error::Throw(quorra_error::bufferNotParsable);
+    case Payload::parsed:
+        break;
+    case Payload::outOfMemory:
+        quorra_error::Throw(quorra_error::outOfMemory);
+    default:
+        quorra_error::Throw(quorra_error::bufferNotParsable);
     }
     CQuorra& set = Set();
     set.Reinitialize();
@@ -67,7 +67,8 @@ void CalibDataBufferParserV3::ApplyAbso(const AbsoPayload& view, bool asFloat) {
     for (std::int32_t f = 0; f < view.freqs; ++f) {
         set.m_absoFreqs[f] = LoadF32(view.frequencies + 4 * f);
         for (std::int32_t c = 0; c < set.m_channelNumber; ++c)
-            set.m_absoCF[f][0][c] = ReadKAtt(view.values + 8 * (static_cast<std::size_t>(f) * view.channels + c), asFloat);
+            set.m_absoCF[f][0][c] =
+                ReadKAtt(view.values + 8 * (static_cast<std::size_t>(f) * view.channels + c), asFloat);
     }
 }
 
@@ -87,7 +88,8 @@ void CalibDataBufferParserV3::ApplyTemp(const TempPayload& view, bool asFloat) {
     set.SetTempCalPointNumber(view.freqs, view.temps, view.levels);
     for (std::int32_t f = 0; f < view.freqs; ++f) set.m_tempFreqs[f] = LoadF32(view.frequencies + 4 * f);
     for (std::int32_t t = 0; t < view.temps; ++t) set.m_tempTemps[t] = LoadF32(view.temperatures + 4 * t);
-    for (std::int32_t l = 0; l < view.levels; ++l) set.m_tempLevels[l] = ReadNumber(view.levelValues + 4 * l, asFloat);
+    for (std::int32_t l = 0; l < view.levels; ++l)
+        set.m_tempLevels[l] = ReadNumber(view.levelValues + 4 * l, asFloat);
     for (std::int32_t f = 0; f < view.freqs; ++f)
         for (std::int32_t t = 0; t < view.temps; ++t)
             for (std::int32_t c = 0; c < set.m_channelNumber; ++c)
@@ -109,7 +111,8 @@ void CalibDataBufferParserV3::ApplyLin(const LinPayload& view, bool asFloat) {
             CQuorra::LinChannel& channel = set.m_linChannels[c];
             channel.levels[p] = ReadNumber(view.Level(c, p), asFloat);
             const unsigned char* point = view.Point(c, p);
-            for (std::int32_t k = 0; k <= view.degree; ++k) channel.points[p].coeffs[k] = ReadNumber(point + 4 * k, asFloat);
+            for (std::int32_t k = 0; k <= view.degree; ++k)
+                channel.points[p].coeffs[k] = ReadNumber(point + 4 * k, asFloat);
             channel.points[p].sigma = LoadF32(point + 4 * (static_cast<std::size_t>(view.degree) + 1));
         }
 }
@@ -128,7 +131,8 @@ void CalibDataBufferParserV3::ApplySPara(const SParaPayload& view) {
         device.maxPower = source.maxPower;
         for (std::int32_t p = 0; p < source.freqs; ++p) {
             device.freqs[p] = LoadF32(source.frequencies + 4 * p);
-            for (std::size_t s = 0; s < 4; ++s) device.values[p][s] = ReadComplex(source.values + 48 * p + 12 * s);
+            for (std::size_t s = 0; s < 4; ++s)
+                device.values[p][s] = ReadComplex(source.values + 48 * p + 12 * s);
         }
         device.mnemonic = source.mnemonic.str();
     }
@@ -183,8 +187,10 @@ void CalibDataBufferParserV30::ApplyCalInfo() {
         set.m_calInfo[k].calEng = quorra_charset::ToUtf8(entry.engineer.str(), quorra_charset::isoLatin1);
     }
     // Written in ISO-8859-1 like every text, so read back the same way.
-    set.m_expiryDate = quorra_charset::ToUtf8(m_reader.calInfoExt.expiryDate.str(), quorra_charset::isoLatin1);
-    set.m_certificateNo = quorra_charset::ToUtf8(m_reader.calInfoExt.certificateNo.str(), quorra_charset::isoLatin1);
+    set.m_expiryDate =
+        quorra_charset::ToUtf8(m_reader.calInfoExt.expiryDate.str(), quorra_charset::isoLatin1);
+    set.m_certificateNo =
+        quorra_charset::ToUtf8(m_reader.calInfoExt.certificateNo.str(), quorra_charset::isoLatin1);
 }
 
 void CalibDataBufferParserV30::ApplyZeroOffsets() {
@@ -217,10 +223,11 @@ void CalibDataBufferParserV30::ApplyModelPar() {
     if (view.count <= 0) return;
     for (std::int32_t c = 0; c < set.m_channelNumber; ++c) {
         const unsigned char* p = view.channels + 20 * c;
-        set.m_perChannelModelParams[c] =
-            PerChannelModelParam{LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12), LoadF32(p + 16)};
+        set.m_perChannelModelParams[c] = PerChannelModelParam{LoadF32(p), LoadF32(p + 4), LoadF32(p + 8),
+                                                              LoadF32(p + 12), LoadF32(p + 16)};
     }
-    set.m_globalModelParam = GlobalModelParam{LoadF32(view.global), LoadF32(view.global + 4), LoadF32(view.global + 8)};
+    set.m_globalModelParam =
+        GlobalModelParam{LoadF32(view.global), LoadF32(view.global + 4), LoadF32(view.global + 8)};
     set.m_modelParamsValid = true;
 }
 
@@ -303,5 +310,6 @@ void CalibDataBufferParserV31::TakeScalarParts(Tree& properties) {
 void CalibDataBufferParserV31::CheckChannelCount(const Tree& properties, const char* part) const {
     const auto found = properties.find(part);
     if (found == properties.not_found()) return;
-    if (ReadCount(found->second, "chan_count") != Set().m_channelNumber) quorra_error::Throw(quorra_error::bufferNotParsable);
+    if (ReadCount(found->second, "chan_count") != Set().m_channelNumber)
+        quorra_error::Throw(quorra_error::bufferNotParsable);
 }

@@ -44,13 +44,17 @@ std::size_t CQuorra::FormatBuffer_3_0(char* buffer, std::size_t size) const {
     return Format<CalibDataBufferFormatterV30>(*this, buffer, size);
 }
 
-void CQuorra::FormatBuffer_3_0(std::string& buffer) const { FormatIntoString<CalibDataBufferFormatterV30>(*this, buffer); }
+void CQuorra::FormatBuffer_3_0(std::string& buffer) const {
+    FormatIntoString<CalibDataBufferFormatterV30>(*this, buffer);
+}
 
 std::size_t CQuorra::FormatBuffer_3_1(char* buffer, std::size_t size) const {
     return Format<CalibDataBufferFormatterV31>(*this, buffer, size);
 }
 
-void CQuorra::FormatBuffer_3_1(std::string& buffer) const { FormatIntoString<CalibDataBufferFormatterV31>(*this, buffer); }
+void CQuorra::FormatBuffer_3_1(std::string& buffer) const {
+    FormatIntoString<CalibDataBufferFormatterV31>(*this, buffer);
+}
 
 void CQuorra::ParseBuffer_3_0(const char* buffer, std::size_t size) {
     Parse<CalibDataBufferParserV30>(*this, buffer, size);
@@ -64,6 +68,8 @@ void CQuorra::ParseBuffer_3_1(const char* buffer, std::size_t size) {
 
 void CQuorra::ParseBuffer_3_1(const std::string& buffer) { ParseBuffer_3_1(buffer.data(), buffer.size()); }
 
-bool CQuorra::HasArHeader(const char* buffer, std::size_t size) { return CalibDataBufferCommon::IsArHeader(buffer, size); }
+bool CQuorra::HasArHeader(const char* buffer, std::size_t size) {
+    return CalibDataBufferCommon::IsArHeader(buffer, size);
+}
 
 bool CQuorra::HasArHeader(const std::string& buffer) { return HasArHeader(buffer.data(), buffer.size()); }

@@ -7,7 +7,8 @@
 
 namespace quorra_codec {
 
-bool ProductWithin(std::initializer_list<std::uint64_t> factors, std::uint64_t limit, std::uint64_t* product) {
+bool ProductWithin(std::initializer_list<std::uint64_t> factors, std::uint64_t limit,
+                   std::uint64_t* product) {
     std::uint64_t result = 1;
     bool zero = false;
     for (std::uint64_t factor : factors) {
@@ -41,7 +42,8 @@ bool ByteCursor::Take(std::initializer_list<std::uint64_t> factors, const unsign
 
 bool ByteCursor::ReadPadded(BufferText& text) {
     const std::uint64_t remaining = Remaining();
-    const void* nul = remaining > 0 ? std::memchr(m_buffer + m_position, 0, static_cast<std::size_t>(remaining)) : nullptr;
+    const void* nul =
+        remaining > 0 ? std::memchr(m_buffer + m_position, 0, static_cast<std::size_t>(remaining)) : nullptr;
     if (nul == nullptr) return false;
     const std::size_t length = static_cast<const unsigned char*>(nul) - (m_buffer + m_position);
     const std::uint64_t padded = (static_cast<std::uint64_t>(length) & ~std::uint64_t{3}) + 4;
@@ -89,8 +91,9 @@ void CalInfoExtPayload::Clear() { expiryDate = certificateNo = BufferText(); }
 
 std::int32_t ZeroOffsPayload::Parse(const unsigned char* buffer, std::size_t size, std::size_t position) {
     ByteCursor in(buffer, size, position);
-    const bool ok = in.ReadCount(configs) && in.ReadCount(channels) &&
-                    in.Take({static_cast<std::uint64_t>(configs), static_cast<std::uint64_t>(channels), 8}, pairs);
+    const bool ok =
+        in.ReadCount(configs) && in.ReadCount(channels) &&
+        in.Take({static_cast<std::uint64_t>(configs), static_cast<std::uint64_t>(channels), 8}, pairs);
     return Done(ok, in, m_end);
 }
 
@@ -140,10 +143,11 @@ std::int32_t AbsoPayload::Parse(const unsigned char* buffer, std::size_t size, s
     ByteCursor in(buffer, size, position);
     // The channel count sizes every per-channel table of the set, even with no
     // frequency: each channel must be backed by at least one value's bytes.
-    const bool ok = in.ReadCount(freqs) && in.ReadCount(channels) &&
-                    ProductWithin({static_cast<std::uint64_t>(channels), 8}, in.Remaining(), nullptr) &&
-                    in.Take({static_cast<std::uint64_t>(freqs), 4}, frequencies) &&
-                    in.Take({static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(channels), 8}, values);
+    const bool ok =
+        in.ReadCount(freqs) && in.ReadCount(channels) &&
+        ProductWithin({static_cast<std::uint64_t>(channels), 8}, in.Remaining(), nullptr) &&
+        in.Take({static_cast<std::uint64_t>(freqs), 4}, frequencies) &&
+        in.Take({static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(channels), 8}, values);
     return Done(ok, in, m_end);
 }
 
@@ -158,8 +162,9 @@ std::int32_t ReflPayload::Parse(const unsigned char* buffer, std::size_t size, s
     bool ok = in.ReadCount(freqs) && in.ReadCount(levels) &&
               in.Take({static_cast<std::uint64_t>(freqs), 4}, frequencies) &&
               in.Take({static_cast<std::uint64_t>(levels), 4}, levelsAt);
-    ok = ok && in.Take({static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(levels > 0 ? levels : 1), 12},
-                       values);
+    ok = ok &&
+         in.Take({static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(levels > 0 ? levels : 1), 12},
+                 values);
     levelValues = ok && levels > 0 ? levelsAt : nullptr;
     return Done(ok, in, m_end);
 }
@@ -188,7 +193,8 @@ void TempPayload::Clear() {
     frequencies = temperatures = levelValues = values = nullptr;
 }
 
-const unsigned char* TempPayload::Value(std::int32_t f, std::int32_t t, std::int32_t c, std::int32_t l) const {
+const unsigned char* TempPayload::Value(std::int32_t f, std::int32_t t, std::int32_t c,
+                                        std::int32_t l) const {
     const std::uint64_t index =
         ((static_cast<std::uint64_t>(f) * temps + t) * channels + c) * static_cast<std::uint64_t>(levels) + l;
     return values + index * 8;
@@ -196,10 +202,12 @@ const unsigned char* TempPayload::Value(std::int32_t f, std::int32_t t, std::int
 
 std::int32_t LinPayload::Parse(const unsigned char* buffer, std::size_t size, std::size_t position) {
     ByteCursor in(buffer, size, position);
-    bool ok = in.ReadInt32(polyType) && in.ReadCount(degree) && in.ReadCount(points) && in.ReadCount(channels);
+    bool ok =
+        in.ReadInt32(polyType) && in.ReadCount(degree) && in.ReadCount(points) && in.ReadCount(channels);
     // One channel: P levels, then per point D + 1 coefficients and a sigma.
-    ok = ok && in.Take({static_cast<std::uint64_t>(channels), static_cast<std::uint64_t>(points), 4 + PointBytes()},
-                       data);
+    ok = ok &&
+         in.Take({static_cast<std::uint64_t>(channels), static_cast<std::uint64_t>(points), 4 + PointBytes()},
+                 data);
     return Done(ok, in, m_end);
 }
 
@@ -210,7 +218,9 @@ void LinPayload::Clear() {
 
 std::uint64_t LinPayload::PointBytes() const { return (static_cast<std::uint64_t>(degree) + 2) * 4; }
 
-std::uint64_t LinPayload::ChannelBytes() const { return static_cast<std::uint64_t>(points) * (4 + PointBytes()); }
+std::uint64_t LinPayload::ChannelBytes() const {
+    return static_cast<std::uint64_t>(points) * (4 + PointBytes());
+}
 
 const unsigned char* LinPayload::Level(std::int32_t c, std::int32_t p) const {
     return data + c * ChannelBytes() + static_cast<std::uint64_t>(p) * 4;

@@ -24,10 +24,9 @@ void V3ChainReader::SetTagTable(std::vector<std::pair<std::int32_t, Payload*>> t
 }
 
 Payload* V3ChainReader::Find(std::int32_t tag) const {
-    auto it = std::lower_bound(m_table.begin(), m_table.end(), tag,
-                               [](const std::pair<std::int32_t, Payload*>& entry, std::int32_t t) {
-                                   return entry.first < t;
-                               });
+    auto it = std::lower_bound(
+        m_table.begin(), m_table.end(), tag,
+        [](const std::pair<std::int32_t, Payload*>& entry, std::int32_t t) { return entry.first < t; });
     return it != m_table.end() && it->first == tag ? it->second : nullptr;
 }
 
@@ -84,7 +83,8 @@ bool CQuorraReader::ChannelCountsAgree() const {
     return Agrees(zeroOffsets.channels >= 1 || zeroOffsets.configs >= 1, zeroOffsets.channels, reference) &&
            Agrees(diodePar.count >= 1, diodePar.count, reference) &&
            Agrees(modelPar.count >= 1, modelPar.count, reference) &&
-           Agrees(temp.freqs >= 1, temp.channels, reference) && Agrees(lin.points >= 1, lin.channels, reference);
+           Agrees(temp.freqs >= 1, temp.channels, reference) &&
+           Agrees(lin.points >= 1, lin.channels, reference);
 }
 
 ZulQuorraReader::ZulQuorraReader() {
@@ -98,7 +98,8 @@ ZulQuorraReader::ZulQuorraReader() {
 
 bool ZulQuorraReader::ChannelCountsAgree() const {
     const std::int32_t reference = abso.channels;
-    return Agrees(temp.freqs >= 1, temp.channels, reference) && Agrees(lin.points >= 1, lin.channels, reference);
+    return Agrees(temp.freqs >= 1, temp.channels, reference) &&
+           Agrees(lin.points >= 1, lin.channels, reference);
 }
 
 }  // namespace quorra_codec

@@ -77,12 +77,14 @@ std::size_t V3RecordWriter::Finish(char revision) {
     m_position = 0;
     unsigned char* header = Reserve(CalibDataBufferCommonV3::headerSize);
     std::memcpy(header, CalibDataBufferCommonV3::magic, CalibDataBufferCommonV3::magicSize);
-    header[CalibDataBufferCommonV3::versionOffset] = static_cast<unsigned char>(CalibDataBufferCommonV3::version);
+    header[CalibDataBufferCommonV3::versionOffset] =
+        static_cast<unsigned char>(CalibDataBufferCommonV3::version);
     header[CalibDataBufferCommonV3::revisionOffset] = static_cast<unsigned char>(revision);
     StoreU32(header + CalibDataBufferCommonV3::totalLengthOffset, static_cast<std::uint32_t>(total));
     m_position = dataLength;
 
-    const std::uint32_t crc = CalibDataBufferCommonV3::Checksum(m_destination, static_cast<std::size_t>(dataLength));
+    const std::uint32_t crc =
+        CalibDataBufferCommonV3::Checksum(m_destination, static_cast<std::size_t>(dataLength));
     WriteUInt32(crc);
     return static_cast<std::size_t>(m_position);
 }

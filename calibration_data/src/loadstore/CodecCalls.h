@@ -26,7 +26,8 @@ std::size_t FormatWith(const CQuorra& set, char* buffer, std::size_t size) {
 // The string's present bytes are the room; it is cut to the bytes written.
 template <typename Formatter>
 void FormatIntoString(const CQuorra& set, std::string& buffer) {
-    const std::size_t written = FormatWith<Formatter>(set, buffer.empty() ? nullptr : &buffer[0], buffer.size());
+    const std::size_t written =
+        FormatWith<Formatter>(set, buffer.empty() ? nullptr : &buffer[0], buffer.size());
     buffer.resize(written);
 }
 

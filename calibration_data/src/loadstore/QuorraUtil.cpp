@@ -23,7 +23,9 @@ namespace {
 
 using quorra_error::Throw;
 
-[[noreturn]] void Rethrow(const MorvaneDLLError& error, const char* text) { throw MorvaneDLLError{error.code, text}; }
+[[noreturn]] void Rethrow(const MorvaneDLLError& error, const char* text) {
+    throw MorvaneDLLError{error.code, text};
+}
 
 // 3.0 first; its failure code names the version to try next. 'text' is the
 // error text of every failure (null for buffers, the path for files).
@@ -34,10 +36,17 @@ std::tuple<char, char> LoadWithFallback(CQuorra& set, const char* data, std::siz
     } catch (const MorvaneDLLError& first) {
         try {
             switch (first.code) {
-                case quorra_error::unsupportedRevision: set.ParseBuffer_3_1(data, size); break;
-                case quorra_error::unsupportedVersion: set.ParseBuffer_2_x(data, size); break;
-                case quorra_error::wrongSignature: set.ParseBuffer_4_x(data, size); break;
-                default: Rethrow(first, text);
+            case quorra_error::unsupportedRevision:
+                set.ParseBuffer_3_1(data, size);
+                break;
+            case quorra_error::unsupportedVersion:
+                set.ParseBuffer_2_x(data, size);
+                break;
+            case quorra_error::wrongSignature:
+                set.ParseBuffer_4_x(data, size);
+                break;
+            default:
+                Rethrow(first, text);
             }
         } catch (const MorvaneDLLError& second) {
             Rethrow(second, text);
@@ -47,8 +56,8 @@ std::tuple<char, char> LoadWithFallback(CQuorra& set, const char* data, std::siz
 }
 
 // Older form: 3.0 or 2.x, and on 205 the other one once.
-bool LoadAsVersion3Or2(CQuorra& set, const char* data, std::size_t size, bool tryOtherVersion, bool asVersion3,
-                       const char* text) {
+bool LoadAsVersion3Or2(CQuorra& set, const char* data, std::size_t size, bool tryOtherVersion,
+                       bool asVersion3, const char* text) {
     try {
         if (asVersion3)
             set.ParseBuffer_3_0(data, size);
@@ -134,7 +143,8 @@ bool CQuorraUtil::LoadQorFromBuffer(CQuorra& set, const char* data, std::size_t 
     return LoadAsVersion3Or2(set, data, size, tryOtherVersion, asVersion3, nullptr);
 }
 
-bool CQuorraUtil::LoadQorFromBuffer(CQuorra& set, const std::string& buffer, bool tryOtherVersion, bool asVersion3) {
+bool CQuorraUtil::LoadQorFromBuffer(CQuorra& set, const std::string& buffer, bool tryOtherVersion,
+                                    bool asVersion3) {
     return LoadAsVersion3Or2(set, buffer.data(), buffer.size(), tryOtherVersion, asVersion3, nullptr);
 }
 
@@ -154,38 +164,41 @@ bool CQuorraUtil::LoadQorFromFile(CQuorra& set, const char* path, bool tryOtherV
 
 void CQuorraUtil::StoreQorToBuffer2(const CQuorra& set, std::string& buffer, char version, char revision) {
     switch (version) {
-        case '4':
-            Resize(buffer, maxQorFileSizeV4);
-            set.FormatBuffer_4_0(buffer);
-            return;
-        case '3':
-            Resize(buffer, maxQorFileSizeV3);
-            if (!IsVersion3Revision(revision)) Throw(quorra_error::unsupportedRevision);
-            if (revision == '0')
-                set.FormatBuffer_3_0(buffer);
-            else
-                set.FormatBuffer_3_1(buffer);
-            return;
-        case '2':
-            // The 2.x writer chooses its revision itself.
-            Resize(buffer, maxQorFileSize);
-            set.FormatBuffer_2_x(buffer);
-            return;
-        default:
-            Throw(quorra_error::unsupportedVersion);
+    case '4':
+        Resize(buffer, maxQorFileSizeV4);
+        set.FormatBuffer_4_0(buffer);
+        return;
+    case '3':
+        Resize(buffer, maxQorFileSizeV3);
+        if (!IsVersion3Revision(revision)) Throw(quorra_error::unsupportedRevision);
+        if (revision == '0')
+            set.FormatBuffer_3_0(buffer);
+        else
+            set.FormatBuffer_3_1(buffer);
+        return;
+    case '2':
+        // The 2.x writer chooses its revision itself.
+        Resize(buffer, maxQorFileSize);
+        set.FormatBuffer_2_x(buffer);
+        return;
+    default:
+        Throw(quorra_error::unsupportedVersion);
     }
 }
 
 std::size_t CQuorraUtil::StoreQorToBuffer2(const CQuorra& set, char* data, std::size_t size, char version,
                                            char revision) {
     switch (version) {
-        case '4': return set.FormatBuffer_4_0(data, std::min(size, maxQorFileSizeV4));
-        case '3':
-            if (revision == '0') return set.FormatBuffer_3_0(data, std::min(size, maxQorFileSizeV3));
-            if (revision == '1') return set.FormatBuffer_3_1(data, std::min(size, maxQorFileSizeV3));
-            Throw(quorra_error::unsupportedRevision);
-        case '2': return set.FormatBuffer_2_x(data, std::min(size, maxQorFileSize));
-        default: Throw(quorra_error::unsupportedVersion);
+    case '4':
+        return set.FormatBuffer_4_0(data, std::min(size, maxQorFileSizeV4));
+    case '3':
+        if (revision == '0') return set.FormatBuffer_3_0(data, std::min(size, maxQorFileSizeV3));
+        if (revision == '1') return set.FormatBuffer_3_1(data, std::min(size, maxQorFileSizeV3));
+        Throw(quorra_error::unsupportedRevision);
+    case '2':
+        return set.FormatBuffer_2_x(data, std::min(size, maxQorFileSize));
+    default:
+        Throw(quorra_error::unsupportedVersion);
     }
 }
 

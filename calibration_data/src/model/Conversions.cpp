@@ -123,7 +123,9 @@ ZeroOffset CQuorra::ConvertToZeroOffset(const Pair& v, bool clip) {
 
 CQuorra::Pair CQuorra::ConvertFromKAtt(const KAtt& v) { return Pair(ConvertFromFixedPoint(v.value), v.unc); }
 
-CQuorra::Pair CQuorra::ConvertFromUKAtt(const UKAtt& v) { return Pair(ConvertFromFixedPointU(v.value), v.unc); }
+CQuorra::Pair CQuorra::ConvertFromUKAtt(const UKAtt& v) {
+    return Pair(ConvertFromFixedPointU(v.value), v.unc);
+}
 
 CQuorra::Pair CQuorra::ConvertFromFKAtt(const FKAtt& v) { return Pair(v.value, v.unc); }
 

@@ -38,7 +38,8 @@ std::string NormalisedKey(const std::string& key) {
 
 bool IsLegalKey(const std::string& key) { return !key.empty() && key.front() != '.' && key.back() != '.'; }
 
-void Flatten(const ptree& node, const std::string& prefix, const std::string& charset, CQuorra::PropertyList& out) {
+void Flatten(const ptree& node, const std::string& prefix, const std::string& charset,
+             CQuorra::PropertyList& out) {
     for (const auto& child : node) {
         const std::string key = prefix + child.first;
         if (!child.second.data().empty() || child.second.empty()) {

@@ -53,7 +53,8 @@ CQuorra& CQuorra::operator=(const CQuorra& other) {
 void CQuorra::Swap(CQuorra& other) noexcept {
     using std::swap;
     swap(m_clipInsteadOfFailForFixedPointConversions, other.m_clipInsteadOfFailForFixedPointConversions);
-    swap(m_clipInsteadOfFailForFloatingPointConversions, other.m_clipInsteadOfFailForFloatingPointConversions);
+    swap(m_clipInsteadOfFailForFloatingPointConversions,
+         other.m_clipInsteadOfFailForFloatingPointConversions);
     swap(m_versionAndRevision, other.m_versionAndRevision);
     swap(m_charset, other.m_charset);
     swap(m_sensorName, other.m_sensorName);
@@ -145,7 +146,9 @@ void CQuorra::SetNoise(const Noise& noise) { m_noise = noise; }
 float CQuorra::GetTempOffset() const { return m_tempOffset; }
 void CQuorra::SetTempOffset(float offset) { m_tempOffset = offset; }
 bool CQuorra::IsChannelDependentDitherImplemented() const { return m_channelDependentDither; }
-void CQuorra::SetChannelDependentDitherImplemented(bool implemented) { m_channelDependentDither = implemented; }
+void CQuorra::SetChannelDependentDitherImplemented(bool implemented) {
+    m_channelDependentDither = implemented;
+}
 std::int32_t CQuorra::GetSParaCorrDef() const { return m_sParaCorrDef; }
 void CQuorra::SetSParaCorrDef(std::int32_t flags) { m_sParaCorrDef = flags; }
 std::int32_t CQuorra::GetSParaDefaultDevice() const { return m_sParaDefaultDevice; }

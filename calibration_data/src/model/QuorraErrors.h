@@ -39,9 +39,7 @@ enum Code : std::int32_t {
     floatConversion = 215,
 };
 
-[[noreturn]] inline void Throw(Code code, const char* text = nullptr) {
-    throw MorvaneDLLError{code, text};
-}
+[[noreturn]] inline void Throw(Code code, const char* text = nullptr) { throw MorvaneDLLError{code, text}; }
 
 // Runs an operation that allocates; an exhausted heap becomes code 101.
 template <typename Operation>

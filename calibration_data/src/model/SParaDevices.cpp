@@ -52,7 +52,8 @@ void CQuorra::SetSParaDeviceNumber(std::int32_t devices) {
     if (devices < 0) {
         return;
     }
-    ReportingHeapExhaustion([&] { m_sParaDevices.resize(static_cast<std::size_t>(devices), NewThroughDevice()); });
+    ReportingHeapExhaustion(
+        [&] { m_sParaDevices.resize(static_cast<std::size_t>(devices), NewThroughDevice()); });
 }
 
 void CQuorra::SetSParaFreqNumber(std::int32_t device, std::int32_t points) {
@@ -101,8 +102,8 @@ const std::string& CQuorra::GetSPDMnemonic(std::int32_t d) const {
 }
 void CQuorra::SetSPDMnemonic(std::int32_t d, const std::string& mnemonic) {
     CheckSParaIndexRange(d);
-    m_sParaDevices[At(d)].mnemonic =
-        ReportingHeapExhaustion([&] { return mnemonic.substr(0, static_cast<std::size_t>(maxMnemonicLength)); });
+    m_sParaDevices[At(d)].mnemonic = ReportingHeapExhaustion(
+        [&] { return mnemonic.substr(0, static_cast<std::size_t>(maxMnemonicLength)); });
 }
 double CQuorra::GetSParaFreq(std::int32_t d, std::int32_t p) const {
     CheckSParaIndexRange(d, p);

@@ -21,7 +21,9 @@ inline void RequireIndex(std::int32_t index, std::size_t size) {
 }
 
 // A level list without entries counts as one level (a level-independent table).
-inline std::size_t LevelCount(const std::vector<double>& levels) { return std::max<std::size_t>(levels.size(), 1); }
+inline std::size_t LevelCount(const std::vector<double>& levels) {
+    return std::max<std::size_t>(levels.size(), 1);
+}
 
 inline std::size_t At(std::int32_t checkedIndex) { return static_cast<std::size_t>(checkedIndex); }
 

@@ -13,7 +13,8 @@ using quorra_error::Throw;
 namespace {
 
 bool HasNaN(const DiodeParam& p) {
-    const float fields[] = {p.r_null_ref, p.r_ser_ref, p.n_ref, p.a_therm, p.tc_r_null, p.c_therm, p.d_therm, p.c_j};
+    const float fields[] = {p.r_null_ref, p.r_ser_ref, p.n_ref,   p.a_therm,
+                            p.tc_r_null,  p.c_therm,   p.d_therm, p.c_j};
     for (float f : fields) {
         if (std::isnan(f)) return true;
     }
@@ -158,7 +159,8 @@ void CQuorra::SetTempLevel(std::int32_t l, double level) {
     CheckTempLevelIndexRange(l);
     m_tempLevels[At(l)] = level;
 }
-const CQuorra::Pair& CQuorra::GetTempCF(std::int32_t f, std::int32_t t, std::int32_t c, std::int32_t l) const {
+const CQuorra::Pair& CQuorra::GetTempCF(std::int32_t f, std::int32_t t, std::int32_t c,
+                                        std::int32_t l) const {
     CheckTempIndexRange(f, t, c, l);
     return m_tempCF[At(f)][At(t)][At(c)][At(l)];
 }

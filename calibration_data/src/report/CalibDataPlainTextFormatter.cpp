@@ -66,8 +66,9 @@ void WriteList(std::ostream& out, const Items& items, Print print) {
 // One line per frequency and level, or per frequency while there are no
 // levels, opened by the frequency (and the level) and filled by printEntry.
 template <typename Row, typename PrintEntry>
-void WriteFrequencyLevelLines(std::ostream& out, const std::vector<double>& freqs, const std::vector<double>& levels,
-                              const std::vector<Row>& rows, PrintEntry printEntry) {
+void WriteFrequencyLevelLines(std::ostream& out, const std::vector<double>& freqs,
+                              const std::vector<double>& levels, const std::vector<Row>& rows,
+                              PrintEntry printEntry) {
     for (std::size_t f = 0; f < freqs.size() && f < rows.size(); ++f) {
         for (std::size_t l = 0; l < rows[f].size(); ++l) {
             out << (levels.empty() ? Formatted(frequencyStart, freqs[f])
@@ -82,7 +83,8 @@ bool IsSet(float value) { return !std::isnan(value); }
 
 }  // namespace
 
-CalibDataPlainTextFormatter::CalibDataPlainTextFormatter(const CQuorra& set) : m_set(set), m_properties(nullptr) {
+CalibDataPlainTextFormatter::CalibDataPlainTextFormatter(const CQuorra& set)
+    : m_set(set), m_properties(nullptr) {
     const auto found = set.m_properties->find("properties");
     if (found != set.m_properties->not_found()) {
         m_properties = &found->second;
@@ -127,8 +129,8 @@ void CalibDataPlainTextFormatter::WriteWarnings(std::ostream& out) const {
 void CalibDataPlainTextFormatter::WriteSourceVersion(std::ostream& out) const {
     const char version = std::get<0>(m_set.m_versionAndRevision);
     if (version != 'x') {
-        out << "Source Calibration Data Set Version: " << version << '.' << std::get<1>(m_set.m_versionAndRevision)
-            << eol << eol;
+        out << "Source Calibration Data Set Version: " << version << '.'
+            << std::get<1>(m_set.m_versionAndRevision) << eol << eol;
     }
 }
 
@@ -195,8 +197,8 @@ void CalibDataPlainTextFormatter::WriteModelParameters(std::ostream& out) const 
     }
     Heading(out, "Per-channel Model Parameters (c_a, c_b, c_c, r_a, r_b)");
     for (const PerChannelModelParam& m : m_set.m_perChannelModelParams) {
-        out << m.c_a * 1e12 << " pF, " << m.c_b * 1e12 << " pF, " << m.c_c * 1e12 << " pF, " << m.r_a << " Ohm, "
-            << m.r_b << " Ohm" << eol;
+        out << m.c_a * 1e12 << " pF, " << m.c_b * 1e12 << " pF, " << m.c_c * 1e12 << " pF, " << m.r_a
+            << " Ohm, " << m.r_b << " Ohm" << eol;
     }
     const GlobalModelParam& g = m_set.m_globalModelParam;
     Heading(out, "Global Model Parameters");
@@ -212,8 +214,8 @@ void CalibDataPlainTextFormatter::WriteMiscNumbers(std::ostream& out) const {
         return;
     }
     Heading(out, "Miscellaneous Numerical Content");
-    out << "Dither Slope:          " << misc.ditherSlope << " (" << CQuorra::ConvertFromFixedPoint(misc.ditherSlope)
-        << ")" << eol;
+    out << "Dither Slope:          " << misc.ditherSlope << " ("
+        << CQuorra::ConvertFromFixedPoint(misc.ditherSlope) << ")" << eol;
     out << "Reference Temperature: " << misc.refTemperature << " K" << eol;
     out << "Reference Frequency:   " << misc.refFrequency << " Hz" << eol;
     out << "Lower Power Limit:     " << misc.lowerPowerLimit << " W" << eol;
@@ -278,10 +280,9 @@ void CalibDataPlainTextFormatter::WriteReflectionTable(std::ostream& out) const 
         return;
     }
     Heading(out, "Reflection Coefficient");
-    WriteFrequencyLevelLines(out, m_set.m_reflFreqs, m_set.m_reflLevels, m_set.m_reflCoeffs,
-                             [](std::ostream& line, const CQuorra::Triple& coefficient) {
-                                 line << Coefficient(coefficient);
-                             });
+    WriteFrequencyLevelLines(
+        out, m_set.m_reflFreqs, m_set.m_reflLevels, m_set.m_reflCoeffs,
+        [](std::ostream& line, const CQuorra::Triple& coefficient) { line << Coefficient(coefficient); });
 }
 
 void CalibDataPlainTextFormatter::WriteTemperatureTable(std::ostream& out) const {
@@ -296,7 +297,8 @@ void CalibDataPlainTextFormatter::WriteTemperatureTable(std::ostream& out) const
             for (std::size_t l = 0; l < m_set.m_tempLevels.size(); ++l) {
                 out << Formatted(frequencyTemperatureLevelStart, m_set.m_tempFreqs[f], m_set.m_tempTemps[t],
                                  m_set.m_tempLevels[l]);
-                WriteList(out, channels, [l](const std::vector<CQuorra::Pair>& levels) { return Factor(levels[l]); });
+                WriteList(out, channels,
+                          [l](const std::vector<CQuorra::Pair>& levels) { return Factor(levels[l]); });
                 out << eol;
             }
         }
@@ -353,7 +355,8 @@ void CalibDataPlainTextFormatter::WriteSParaDevices(std::ostream& out) const {
     }
 }
 
-void CalibDataPlainTextFormatter::WriteQuoted(std::ostream& out, const char* label, const std::string& text) const {
+void CalibDataPlainTextFormatter::WriteQuoted(std::ostream& out, const char* label,
+                                              const std::string& text) const {
     out << label << '"' << text << '"' << eol;
 }
 

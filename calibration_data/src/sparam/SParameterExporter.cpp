@@ -56,12 +56,12 @@ SParameterExporter::Tree& SParameterExporter::PutRoot() {
     Tree& root = m_tree.add_child(Tree::path_type(rootElement), Tree());
     Tree& attributes = root.push_back(Tree::value_type(attributesNode, Tree()))->second;
     const std::int32_t flags = m_set->m_sParaCorrDef;
-    attributes.push_back(Tree::value_type(activeAfterResetAttribute,
-                                          Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_activeAfterReset)))));
-    attributes.push_back(
-        Tree::value_type(stateLockedAttribute, Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_stateLocked)))));
-    attributes.push_back(
-        Tree::value_type(deviceLockedAttribute, Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_deviceLocked)))));
+    attributes.push_back(Tree::value_type(
+        activeAfterResetAttribute, Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_activeAfterReset)))));
+    attributes.push_back(Tree::value_type(stateLockedAttribute,
+                                          Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_stateLocked)))));
+    attributes.push_back(Tree::value_type(deviceLockedAttribute,
+                                          Tree(FlagText(HasBit(flags, CQuorra::sParaCorr_deviceLocked)))));
     attributes.push_back(
         Tree::value_type(defaultDeviceAttribute, Tree(std::to_string(m_set->m_sParaDefaultDevice))));
     return root;

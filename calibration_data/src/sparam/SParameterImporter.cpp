@@ -13,8 +13,8 @@
 #include "sparam/SParaText.h"
 
 using boost::property_tree::ptree_bad_data;
-using boost::property_tree::xml_parser_error;
 using boost::property_tree::ptree_bad_path;
+using boost::property_tree::xml_parser_error;
 
 namespace {
 
@@ -68,9 +68,10 @@ void SParameterImporter::Import(std::istream& in) {
 
 void SParameterImporter::ReadRoot(const Tree& root) {
     const Tree& attributes = Child(root, attributesNode);
-    m_staged.sParaCorrDef = FlagBit(Flag(attributes, activeAfterResetAttribute), CQuorra::sParaCorr_activeAfterReset) |
-                            FlagBit(Flag(attributes, stateLockedAttribute), CQuorra::sParaCorr_stateLocked) |
-                            FlagBit(Flag(attributes, deviceLockedAttribute), CQuorra::sParaCorr_deviceLocked);
+    m_staged.sParaCorrDef =
+        FlagBit(Flag(attributes, activeAfterResetAttribute), CQuorra::sParaCorr_activeAfterReset) |
+        FlagBit(Flag(attributes, stateLockedAttribute), CQuorra::sParaCorr_stateLocked) |
+        FlagBit(Flag(attributes, deviceLockedAttribute), CQuorra::sParaCorr_deviceLocked);
     const std::string& defaultDevice = Child(attributes, defaultDeviceAttribute).data();
     if (!quorra_sparam::ReadInteger(defaultDevice, m_staged.sParaDefaultDevice)) {
         throw ptree_bad_data("not an integer", defaultDevice);
@@ -80,7 +81,8 @@ void SParameterImporter::ReadRoot(const Tree& root) {
 void SParameterImporter::ReadDevices(const Tree& root) {
     // Every child counts, whatever its name; the attributes node is the first.
     std::size_t position = 0;
-    for (auto child = root.begin(); child != root.end() && position < devicePositionLimit; ++child, ++position) {
+    for (auto child = root.begin(); child != root.end() && position < devicePositionLimit;
+         ++child, ++position) {
         if (child->first == deviceElement) {
             m_staged.sParaDevices.push_back(ReadDevice(child->second, position));
         }
@@ -92,8 +94,9 @@ CQuorra::SParaDevice SParameterImporter::ReadDevice(const Tree& element, std::si
     CQuorra::SParaDevice device;
     device.flags = FlagBit(Flag(attributes, writeProtectedAttribute), CQuorra::sParaDev_writeProtected);
     const auto mnemonic = attributes.find(mnemonicAttribute);
-    device.mnemonic = mnemonic != attributes.not_found() ? mnemonic->second.data()
-                                                         : std::string(deviceElement) + std::to_string(position);
+    device.mnemonic = mnemonic != attributes.not_found()
+                          ? mnemonic->second.data()
+                          : std::string(deviceElement) + std::to_string(position);
     device.minPower = PowerOr(attributes, minPowerAttribute, m_set->m_miscNum.lowerPowerLimit);
     device.maxPower = PowerOr(attributes, maxPowerAttribute, m_set->m_miscNum.upperPowerLimit);
     for (const auto& child : element) {
@@ -117,7 +120,8 @@ double SParameterImporter::PowerOr(const Tree& attributes, const char* name, flo
     return power;
 }
 
-void SParameterImporter::ReadPoint(const std::string& text, double& freq, std::array<CQuorra::Triple, 4>& values) {
+void SParameterImporter::ReadPoint(const std::string& text, double& freq,
+                                   std::array<CQuorra::Triple, 4>& values) {
     freq = std::numeric_limits<double>::quiet_NaN();
     values.fill(CQuorra::Triple(0.0, 0.0, 0.0));
     std::istringstream tokens(text);

@@ -16,7 +16,8 @@ void BoundedWriter::Start(unsigned char* destination, std::size_t capacity) {
 }
 
 unsigned char* BoundedWriter::Reserve(std::uint64_t bytes) {
-    if (bytes > m_capacity - std::min(m_position, m_capacity)) quorra_error::Throw(quorra_error::bufferTooSmall);
+    if (bytes > m_capacity - std::min(m_position, m_capacity))
+        quorra_error::Throw(quorra_error::bufferTooSmall);
     unsigned char* at = m_destination + m_position;
     m_position += bytes;
     return at;

@@ -36,16 +36,23 @@ std::uint32_t CalibDataBufferCommonV2::ByteSum(const unsigned char* data, std::s
 
 CalibDataBufferFormatterV2::~CalibDataBufferFormatterV2() = default;
 
-bool CalibDataBufferFormatterV2::FixedClip() const { return Set().m_clipInsteadOfFailForFixedPointConversions; }
+bool CalibDataBufferFormatterV2::FixedClip() const {
+    return Set().m_clipInsteadOfFailForFixedPointConversions;
+}
 
-bool CalibDataBufferFormatterV2::FloatClip() const { return Set().m_clipInsteadOfFailForFloatingPointConversions; }
+bool CalibDataBufferFormatterV2::FloatClip() const {
+    return Set().m_clipInsteadOfFailForFloatingPointConversions;
+}
 
-void CalibDataBufferFormatterV2::WriteDouble(double value) { m_writer.WriteFloat(CQuorra::ConvertToFloat(value, FloatClip())); }
+void CalibDataBufferFormatterV2::WriteDouble(double value) {
+    m_writer.WriteFloat(CQuorra::ConvertToFloat(value, FloatClip()));
+}
 
 char CalibDataBufferFormatterV2::ChooseRevision() const {
     const CQuorra& set = Set();
     if (set.m_modelParamsValid) return '4';
-    if (!std::isnan(set.m_tempOffset) || !set.m_expiryDate.empty() || !set.m_certificateNo.empty()) return '3';
+    if (!std::isnan(set.m_tempOffset) || !set.m_expiryDate.empty() || !set.m_certificateNo.empty())
+        return '3';
     return '2';
 }
 
@@ -55,12 +62,14 @@ void CalibDataBufferFormatterV2::CheckWritable() const {
     if (set.m_reflFreqs.empty()) Throw(quorra_error::noReflectionPoint);
     if (set.m_sParaDevices.empty() || set.m_sParaDevices.front().freqs.empty())
         Throw(quorra_error::sParaDeviceWithoutPoint);
-    const auto properties = set.m_properties ? static_cast<const Tree&>(*set.m_properties).get_child_optional("properties")
-                                             : boost::optional<const Tree&>();
+    const auto properties = set.m_properties
+                                ? static_cast<const Tree&>(*set.m_properties).get_child_optional("properties")
+                                : boost::optional<const Tree&>();
     const bool fits = set.m_zeroDefaults.size() <= 1 && set.m_diodeParamsValid &&
-                      SameValues(set.m_reflFreqs, set.m_absoFreqs) && SameValues(set.m_reflLevels, set.m_absoLevels) &&
-                      set.m_sParaDevices.size() <= 1 && (!properties || properties->empty()) &&
-                      FitsByte(set.m_intPolyType) && FitsByte(set.m_intPolyDegree);
+                      SameValues(set.m_reflFreqs, set.m_absoFreqs) &&
+                      SameValues(set.m_reflLevels, set.m_absoLevels) && set.m_sParaDevices.size() <= 1 &&
+                      (!properties || properties->empty()) && FitsByte(set.m_intPolyType) &&
+                      FitsByte(set.m_intPolyDegree);
     if (!fits) Throw(quorra_error::incompatibleWithVersion);
 }
 
@@ -90,7 +99,9 @@ std::size_t CalibDataBufferFormatterV2::Format(char* destination, std::size_t ca
     return static_cast<std::size_t>(m_writer.Position());
 }
 
-void CalibDataBufferFormatterV2::Mark(Word word) { m_words[word] = static_cast<std::int32_t>(m_writer.Position()); }
+void CalibDataBufferFormatterV2::Mark(Word word) {
+    m_words[word] = static_cast<std::int32_t>(m_writer.Position());
+}
 
 void CalibDataBufferFormatterV2::WriteTexts() {
     const CQuorra& set = Set();
@@ -130,7 +141,8 @@ void CalibDataBufferFormatterV2::WriteScalars(char revision) {
     // The reader always takes one pair per channel: zeros stand in for a
     // missing configuration.
     for (std::size_t c = 0; c < channels; ++c) {
-        const CQuorra::Pair pair = set.m_zeroDefaults.empty() ? CQuorra::Pair(0.0, 0.0) : set.m_zeroDefaults[0][c];
+        const CQuorra::Pair pair =
+            set.m_zeroDefaults.empty() ? CQuorra::Pair(0.0, 0.0) : set.m_zeroDefaults[0][c];
         const ZeroOffset zero = CQuorra::ConvertToZeroOffset(pair, FixedClip());
         m_writer.WriteInt32(zero.first);
         m_writer.WriteInt32(zero.second);

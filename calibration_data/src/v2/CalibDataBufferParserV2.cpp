@@ -16,13 +16,16 @@ std::uint32_t LoadU32(const unsigned char* at) {
 
 // Product of sizes that saturates instead of wrapping, for the bounds checks.
 std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
     return a * b;
 }
 
 std::uint64_t AtLeastOne(std::int32_t count) { return count > 0 ? static_cast<std::uint64_t>(count) : 1; }
 
-std::string Latin1ToUtf8(const std::string& text) { return quorra_charset::ToUtf8(text, quorra_charset::isoLatin1); }
+std::string Latin1ToUtf8(const std::string& text) {
+    return quorra_charset::ToUtf8(text, quorra_charset::isoLatin1);
+}
 
 }  // namespace
 
@@ -39,7 +42,8 @@ void CalibDataBufferParserV2::Validate(const char* buffer, std::size_t size) {
     const std::int64_t total = static_cast<std::int32_t>(LoadU32(bytes + 16));
     const std::int64_t dataLength = static_cast<std::int32_t>(LoadU32(bytes + wordsOffset + 4 * wDataLength));
     const auto length = static_cast<std::int64_t>(size);
-    if (total < 0 || total > length || dataLength < 0 || dataLength + static_cast<std::int64_t>(trailerSize) > length)
+    if (total < 0 || total > length || dataLength < 0 ||
+        dataLength + static_cast<std::int64_t>(trailerSize) > length)
         Throw(quorra_error::bufferInvalid);
     const std::uint32_t sum = ByteSum(bytes, static_cast<std::size_t>(dataLength));
     if (LoadU32(bytes + dataLength) != sum || LoadU32(bytes + dataLength + 4) != ~sum)
@@ -76,7 +80,8 @@ void CalibDataBufferParserV2::Parse(const char* buffer, std::size_t size) {
 
 std::uint64_t CalibDataBufferParserV2::Offset(Word word) const {
     // A negative offset lies beyond any buffer.
-    return m_words[word] < 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(m_words[word]);
+    return m_words[word] < 0 ? std::numeric_limits<std::uint64_t>::max()
+                             : static_cast<std::uint64_t>(m_words[word]);
 }
 
 std::int32_t CalibDataBufferParserV2::Count(Word word) const { return m_words[word]; }
@@ -195,7 +200,8 @@ void CalibDataBufferParserV2::ParseAbsoAndRefl() {
     if (freqs >= 0 && levels >= 0) {
         Need(Offset(wAbsoFreqs), static_cast<std::uint64_t>(freqs), 4);
         if (levels > 0) Need(Offset(wAbsoLevels), static_cast<std::uint64_t>(levels), 4);
-        Need(Offset(wAbsoValues), Times(static_cast<std::uint64_t>(freqs), AtLeastOne(levels)), 8 * channels + 12);
+        Need(Offset(wAbsoValues), Times(static_cast<std::uint64_t>(freqs), AtLeastOne(levels)),
+             8 * channels + 12);
     }
     set.SetAbsoCalPointNumber(freqs, levels);
     set.SetReflCalPointNumber(freqs, levels);
@@ -230,7 +236,8 @@ void CalibDataBufferParserV2::ParseTemp() {
         if (temps > 0) Need(Offset(wTempTemps), static_cast<std::uint64_t>(temps), 4);
         const auto l = static_cast<std::uint64_t>(levels);
         if (hasLevels) Need(levelsAt, l, 4);
-        const std::uint64_t entries = Times(static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(temps));
+        const std::uint64_t entries =
+            Times(static_cast<std::uint64_t>(freqs), static_cast<std::uint64_t>(temps));
         if (entries > 0) {
             // With frequencies and temperatures the writer always puts the
             // level count and the values behind them; every channel has at
@@ -243,8 +250,10 @@ void CalibDataBufferParserV2::ParseTemp() {
         }
     }
     set.SetTempCalPointNumber(freqs, temps, levels);
-    for (std::size_t f = 0; f < set.m_tempFreqs.size(); ++f) set.m_tempFreqs[f] = ReadFloat(Offset(wTempFreqs) + 4 * f);
-    for (std::size_t t = 0; t < set.m_tempTemps.size(); ++t) set.m_tempTemps[t] = ReadFloat(Offset(wTempTemps) + 4 * t);
+    for (std::size_t f = 0; f < set.m_tempFreqs.size(); ++f)
+        set.m_tempFreqs[f] = ReadFloat(Offset(wTempFreqs) + 4 * f);
+    for (std::size_t t = 0; t < set.m_tempTemps.size(); ++t)
+        set.m_tempTemps[t] = ReadFloat(Offset(wTempTemps) + 4 * t);
     if (!hasLevels) return;
     m_position = levelsAt;
     for (double& level : set.m_tempLevels) {
@@ -255,7 +264,8 @@ void CalibDataBufferParserV2::ParseTemp() {
         for (auto& byTemp : byFreq)
             for (auto& byChannel : byTemp)
                 for (CQuorra::Pair& cf : byChannel) {
-                    const UKAtt v{static_cast<std::uint32_t>(ReadInt32(m_position)), ReadFloat(m_position + 4)};
+                    const UKAtt v{static_cast<std::uint32_t>(ReadInt32(m_position)),
+                                  ReadFloat(m_position + 4)};
                     cf = CQuorra::ConvertFromUKAtt(v);
                     m_position += 8;
                 }
@@ -266,7 +276,8 @@ void CalibDataBufferParserV2::ParseLin() {
     const std::int32_t points = Count(wLinPointCount);
     const std::uint64_t perPoint = 4 * (static_cast<std::uint64_t>(set.m_intPolyDegree) + 3);
     if (points > 0)
-        Need(Offset(wLin), Times(static_cast<std::uint64_t>(set.m_channelNumber), static_cast<std::uint64_t>(points)),
+        Need(Offset(wLin),
+             Times(static_cast<std::uint64_t>(set.m_channelNumber), static_cast<std::uint64_t>(points)),
              perPoint);
     set.SetLinCalPointNumber(points);
     if (set.m_linCalPointNumber <= 0) return;

@@ -29,9 +29,9 @@ public:
         wSensorName = 0,
         wStockNumber = 1,
         wSerialNumber = 2,
-        wCalDate = 3,   // six, by measurement kind
-        wCalLab = 9,    // six
-        wCalEng = 15,   // six
+        wCalDate = 3,  // six, by measurement kind
+        wCalLab = 9,   // six
+        wCalEng = 15,  // six
         wScalars = 21,
         wAbsoFreqs = 22,
         wAbsoLevels = 23,

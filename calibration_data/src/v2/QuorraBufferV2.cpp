@@ -9,7 +9,9 @@ std::size_t CQuorra::FormatBuffer_2_x(char* buffer, std::size_t size) const {
     return FormatWith<CalibDataBufferFormatterV2>(*this, buffer, size);
 }
 
-void CQuorra::FormatBuffer_2_x(std::string& buffer) const { FormatIntoString<CalibDataBufferFormatterV2>(*this, buffer); }
+void CQuorra::FormatBuffer_2_x(std::string& buffer) const {
+    FormatIntoString<CalibDataBufferFormatterV2>(*this, buffer);
+}
 
 void CQuorra::ParseBuffer_2_x(const char* buffer, std::size_t size) {
     ParseWith<CalibDataBufferParserV2>(*this, buffer, size);

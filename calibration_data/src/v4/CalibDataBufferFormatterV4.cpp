@@ -45,7 +45,9 @@ CalibDataBufferFormatterV4::CalibDataBufferFormatterV4(const CQuorra& set)
 
 CalibDataBufferFormatterV4::~CalibDataBufferFormatterV4() = default;
 
-bool CalibDataBufferFormatterV4::FloatClip() const { return Set().m_clipInsteadOfFailForFloatingPointConversions; }
+bool CalibDataBufferFormatterV4::FloatClip() const {
+    return Set().m_clipInsteadOfFailForFloatingPointConversions;
+}
 
 std::size_t CalibDataBufferFormatterV4::FormatArchive(char* destination, std::size_t capacity) {
     CheckStorable();
@@ -130,7 +132,8 @@ CalibDataBufferFormatter::Tree& CalibDataBufferFormatterV4::FormatMiscDoc() {
     return misc;
 }
 
-CalibDataBufferFormatter::Tree& CalibDataBufferFormatterV4::FormatMeasDoc(const char* name, const CMeasurement& kind) {
+CalibDataBufferFormatter::Tree& CalibDataBufferFormatterV4::FormatMeasDoc(const char* name,
+                                                                          const CMeasurement& kind) {
     const CQuorra& set = Set();
     m_documentTree.clear();
     Tree& doc = PutKey(m_documentTree, std::string(name) + "_data", std::string());
@@ -284,10 +287,11 @@ void CalibDataBufferFormatterV4::AddRawEntry(const std::string& directory, const
     m_zip.AddEntry(EntryName(directory, file), m_raw);
 }
 
-void CalibDataBufferFormatterV4::AddXmlEntry(const std::string& directory, const std::string& name, bool include) {
+void CalibDataBufferFormatterV4::AddXmlEntry(const std::string& directory, const std::string& name,
+                                             bool include) {
     std::ostringstream xml;
-    boost::property_tree::write_xml(xml, m_documentTree,
-                                    boost::property_tree::xml_writer_make_settings<std::string>('\t', 1, "UTF-8"));
+    boost::property_tree::write_xml(
+        xml, m_documentTree, boost::property_tree::xml_writer_make_settings<std::string>('\t', 1, "UTF-8"));
     const std::string text = xml.str();
     const std::string file = name + ".xml";
     m_digests[file] = quorra_v4::Md5Hex(text);
@@ -301,7 +305,8 @@ void CalibDataBufferFormatterV4::AddMd5Entry(const std::string& directory, const
     m_zip.AddEntry(EntryName(directory, name + ".md5"), list);
 }
 
-void CalibDataBufferFormatterV4::AddDirectoryEntry(const std::string& meas, const char* category, bool present) {
+void CalibDataBufferFormatterV4::AddDirectoryEntry(const std::string& meas, const char* category,
+                                                   bool present) {
     Tree& include = m_directoryTree.push_back(Tree::value_type("include", Tree()))->second;
     Tree& attributes = PutKey(include, kXmlAttr, std::string());
     PutKey(attributes, "meas", meas);

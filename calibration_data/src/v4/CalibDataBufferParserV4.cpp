@@ -22,7 +22,8 @@ constexpr std::size_t kMinTextPerEntry = 8;
 
 }  // namespace
 
-CalibDataBufferParserV4::CalibDataBufferParserV4(CQuorra& set) : CalibDataBufferParser(set), m_zip(nullptr, 0) {}
+CalibDataBufferParserV4::CalibDataBufferParserV4(CQuorra& set)
+    : CalibDataBufferParser(set), m_zip(nullptr, 0) {}
 
 CalibDataBufferParserV4::~CalibDataBufferParserV4() = default;
 
@@ -36,7 +37,8 @@ void CalibDataBufferParserV4::ParseArchive(const char* buffer, std::size_t size)
         CQuorra& set = Set();
         set.Reinitialize();
         set.m_versionAndRevision = std::make_tuple('4', '0');
-        for (CQuorra::MeasCalInfo& info : set.m_calInfo) info = {kNotApplicable, kNotApplicable, kNotApplicable};
+        for (CQuorra::MeasCalInfo& info : set.m_calInfo)
+            info = {kNotApplicable, kNotApplicable, kNotApplicable};
         ReadMd5List("", "root");
         ReadXmlEntry("", "root");
         ParseRootDoc();
@@ -90,7 +92,8 @@ void CalibDataBufferParserV4::ReadXmlEntry(const std::string& directory, const s
     std::istringstream xml(text);
     Tree document;
     boost::property_tree::read_xml(
-        xml, document, boost::property_tree::xml_parser::trim_whitespace | boost::property_tree::xml_parser::no_comments);
+        xml, document,
+        boost::property_tree::xml_parser::trim_whitespace | boost::property_tree::xml_parser::no_comments);
     m_documentTree.swap(document);
     // A channel or configuration count is backed by entries in the text.
     SetCountLimit(text.size() / kMinTextPerEntry);
@@ -148,7 +151,8 @@ void CalibDataBufferParserV4::ParseDocCalInfo(const Tree& document, const CMeasu
 void CalibDataBufferParserV4::ParseRootDoc() {
     Tree& root = m_documentTree.get_child("root_data");
     const Tree& attributes = root.get_child(kXmlAttr);
-    if (attributes.get<std::string>("signature", std::string()) != signature) Throw(quorra_error::wrongSignature);
+    if (attributes.get<std::string>("signature", std::string()) != signature)
+        Throw(quorra_error::wrongSignature);
     if (attributes.get<int>("version", 0) != 4) Throw(quorra_error::unsupportedVersion);
     if (attributes.get<int>("revision", 0) != 0) Throw(quorra_error::unsupportedRevision);
     ParseSensorId(root, false);
@@ -279,7 +283,8 @@ void CalibDataBufferParserV4::ParseLinDoc() {
     ReadRawEntry("lin", "lin");
     const std::int32_t channels = RawBoundedCount(lin, "chan_count");
     const std::int32_t points = RawBoundedCount(lin, "lev_count");
-    if (degree > 0 && static_cast<std::uint64_t>(degree) > m_raw.size()) Throw(quorra_error::bufferNotParsable);
+    if (degree > 0 && static_cast<std::uint64_t>(degree) > m_raw.size())
+        Throw(quorra_error::bufferNotParsable);
     AnnounceChannels(channels);
     const auto c = static_cast<std::uint64_t>(channels), p = static_cast<std::uint64_t>(points);
     NeedFloats(c * p);

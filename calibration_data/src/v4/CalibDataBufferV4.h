@@ -37,7 +37,9 @@ public:
 
     // Writes the whole archive into the destination; answers its length.
     std::size_t FormatArchive(char* destination, std::size_t capacity);
-    std::size_t Format(char* destination, std::size_t capacity) { return FormatArchive(destination, capacity); }
+    std::size_t Format(char* destination, std::size_t capacity) {
+        return FormatArchive(destination, capacity);
+    }
 
 private:
     void FormatDocuments();

@@ -49,10 +49,17 @@ long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* file = static_cast<MemoryFile*>(stream);
     std::uint64_t base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = file->position; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = file->size; break;
-        default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = file->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = file->size;
+        break;
+    default:
+        return -1;
     }
     if (offset > file->size - std::min<std::uint64_t>(base, file->size) && !file->writable) return -1;
     file->position = base + offset;
@@ -109,9 +116,9 @@ void heap_miniz_writer::AddEntry(const std::string& name, const std::string& byt
     if (m_zip == nullptr) Throw(quorra_error::outOfMemory);
     auto* zip = static_cast<zipFile>(m_zip);
     zip_fileinfo info{};
-    bool added = zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                         kDefaultLevel, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 20,
-                                         kUtf8NameFlag, 0) == ZIP_OK;
+    bool added = zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                         Z_DEFLATED, kDefaultLevel, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                                         nullptr, 0, 20, kUtf8NameFlag, 0) == ZIP_OK;
     // minizip takes at most 4 GiB less one per write; entries are far smaller.
     if (added && !bytes.empty())
         added = zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
@@ -152,7 +159,8 @@ void heap_miniz_reader::OpenBuffer(const char* bytes, std::size_t size) {
     // The archive must begin at the first byte (a local entry header or an
     // empty archive's end record): bytes in front, such as a firmware
     // update header, are not skipped.
-    if (m_file.size < 4 || (std::memcmp(bytes, "PK\x03\x04", 4) != 0 && std::memcmp(bytes, "PK\x05\x06", 4) != 0))
+    if (m_file.size < 4 ||
+        (std::memcmp(bytes, "PK\x03\x04", 4) != 0 && std::memcmp(bytes, "PK\x05\x06", 4) != 0))
         Throw(quorra_error::outOfMemory);
     zlib_filefunc64_def layer = MemoryLayer(m_file);
     m_unzip = unzOpen2_64(kMemoryName, &layer);
@@ -170,7 +178,8 @@ void heap_miniz_reader::ReadEntry(const std::string& name, std::string& out) {
     }
     // The entry grows with the bytes that really inflate, never by the size
     // its header announces, and a bomb stops at the limit.
-    const std::uint64_t limit = std::min(kMaxEntryBytes, kMaxInflationRatio * std::max<std::uint64_t>(m_file.size, 1));
+    const std::uint64_t limit =
+        std::min(kMaxEntryBytes, kMaxInflationRatio * std::max<std::uint64_t>(m_file.size, 1));
     std::string entry;
     char chunk[16384];
     bool good = true;

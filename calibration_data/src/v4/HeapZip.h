@@ -13,8 +13,8 @@ namespace quorra_v4 {
 
 // The bytes minizip reads and writes instead of a file.
 struct MemoryFile {
-    std::string owned;                // the archive being written
-    const char* data = nullptr;       // the archive being read (or owned.data())
+    std::string owned;           // the archive being written
+    const char* data = nullptr;  // the archive being read (or owned.data())
     std::uint64_t size = 0;
     std::uint64_t position = 0;
     bool writable = false;

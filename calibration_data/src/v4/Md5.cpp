@@ -30,7 +30,8 @@ public:
     void Block(const unsigned char* block) {
         std::uint32_t m[16];
         for (int i = 0; i < 16; ++i)
-            m[i] = static_cast<std::uint32_t>(block[4 * i]) | static_cast<std::uint32_t>(block[4 * i + 1]) << 8 |
+            m[i] = static_cast<std::uint32_t>(block[4 * i]) |
+                   static_cast<std::uint32_t>(block[4 * i + 1]) << 8 |
                    static_cast<std::uint32_t>(block[4 * i + 2]) << 16 |
                    static_cast<std::uint32_t>(block[4 * i + 3]) << 24;
         std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];

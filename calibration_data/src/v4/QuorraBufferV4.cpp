@@ -9,7 +9,9 @@ std::size_t CQuorra::FormatBuffer_4_0(char* buffer, std::size_t size) const {
     return FormatWith<CalibDataBufferFormatterV4>(*this, buffer, size);
 }
 
-void CQuorra::FormatBuffer_4_0(std::string& buffer) const { FormatIntoString<CalibDataBufferFormatterV4>(*this, buffer); }
+void CQuorra::FormatBuffer_4_0(std::string& buffer) const {
+    FormatIntoString<CalibDataBufferFormatterV4>(*this, buffer);
+}
 
 void CQuorra::ParseBuffer_4_x(const char* buffer, std::size_t size) {
     ParseWith<CalibDataBufferParserV4>(*this, buffer, size);

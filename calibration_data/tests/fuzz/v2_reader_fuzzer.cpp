@@ -33,8 +33,7 @@ std::string Sealed(std::string bytes) {
 void ReadAndWriteAgain(const std::string& bytes) {
     try {
         CQuorra::ValidateBuffer(bytes);
-    } catch (const MorvaneDLLError&) {
-    }
+    } catch (const MorvaneDLLError&) {}
     CQuorra set;
     try {
         set.ParseBuffer_2_x(bytes);
@@ -44,8 +43,7 @@ void ReadAndWriteAgain(const std::string& bytes) {
     try {
         std::string again(CQuorraUtil::maxQorFileSize, '\0');
         set.FormatBuffer_2_x(again);
-    } catch (const MorvaneDLLError&) {
-    }
+    } catch (const MorvaneDLLError&) {}
 }
 
 }  // namespace

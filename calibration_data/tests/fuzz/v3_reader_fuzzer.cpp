@@ -44,8 +44,7 @@ void ReadAndWriteAgain(const std::string& bytes, bool revision31) {
             set.FormatBuffer_3_1(again);
         else
             set.FormatBuffer_3_0(again);
-    } catch (const MorvaneDLLError&) {
-    }
+    } catch (const MorvaneDLLError&) {}
 }
 
 }  // namespace

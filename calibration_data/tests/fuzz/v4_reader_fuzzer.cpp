@@ -19,10 +19,10 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 
-const char* const kNames[] = {"misc/misc.xml", "misc/misc.md5", "abs/abs.raw",    "abs/abs.xml",
-                              "abs/abs.md5",   "refl/refl.raw", "refl/refl.xml",  "refl/refl.md5",
-                              "lin/lin.raw",   "lin/lin.xml",   "lin/lin.md5",    "s-par/s-par000.raw",
-                              "s-par/s-par.xml", "s-par/s-par.md5", "root.xml",   "root.md5"};
+const char* const kNames[] = {"misc/misc.xml",   "misc/misc.md5",   "abs/abs.raw",   "abs/abs.xml",
+                              "abs/abs.md5",     "refl/refl.raw",   "refl/refl.xml", "refl/refl.md5",
+                              "lin/lin.raw",     "lin/lin.xml",     "lin/lin.md5",   "s-par/s-par000.raw",
+                              "s-par/s-par.xml", "s-par/s-par.md5", "root.xml",      "root.md5"};
 
 // A small valid archive, taken apart into its entries.
 Entries Template() {
@@ -89,8 +89,7 @@ void ReadAndWriteAgain(const std::string& bytes) {
     try {
         std::string again(CQuorraUtil::maxQorFileSizeV4, '\0');
         set.FormatBuffer_4_0(again);
-    } catch (const MorvaneDLLError&) {
-    }
+    } catch (const MorvaneDLLError&) {}
 }
 
 }  // namespace

@@ -20,15 +20,12 @@ CWxMessageBox g_messageBox;
 
 }  // namespace
 
-bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string& dataFolder)
-{
-    if (!checker.Create("tessaly-console.lock", wxString::FromUTF8(dataFolder)))
-        return false;
+bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string& dataFolder) {
+    if (!checker.Create("tessaly-console.lock", wxString::FromUTF8(dataFolder))) return false;
     return checker.IsAnotherRunning();
 }
 
-bool CTessalyApp::OnInit()
-{
+bool CTessalyApp::OnInit() {
     // The switches are the console's own: the toolkit's command-line
     // parser is left out.
     wxInitAllImageHandlers();
@@ -36,18 +33,15 @@ bool CTessalyApp::OnInit()
     return true;
 }
 
-int CTessalyApp::OnRun()
-{
+int CTessalyApp::OnRun() {
     InitInstance();
     return m_exitCode;
 }
 
-bool CTessalyApp::InitInstance()
-{
+bool CTessalyApp::InitInstance() {
     DeleteIniStore();  // no store until the first setting is read
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i].utf8_string());
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
     CAppPaths& paths = AppPaths();
     paths.Init(CAppPaths::RunningProgramFile(argc > 0 ? argv[0].utf8_str().data() : nullptr),
                GetTessalyDataFolder());
@@ -72,7 +66,8 @@ bool CTessalyApp::InitInstance()
     if (GetIniStore()) {
         const std::string path = GetIniStore()->GetPath();
         if (!DeleteIniStore()) {
-            ShowMessage("The settings could not be saved to '" + path + "'.", "Error", MbButtons::Ok, MbIcon::Stop);
+            ShowMessage("The settings could not be saved to '" + path + "'.", "Error", MbButtons::Ok,
+                        MbIcon::Stop);
             m_exitCode = 1;
         }
     }

@@ -24,25 +24,21 @@ namespace {
 
 const int kToolButtons[] = {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE};
 
-std::unique_ptr<CConsoleTool> MakeTool(const CToolFactory::Make& make, const char* name)
-{
+std::unique_ptr<CConsoleTool> MakeTool(const CToolFactory::Make& make, const char* name) {
     if (make)
-        if (auto tool = make())
-            return tool;
+        if (auto tool = make()) return tool;
     return std::make_unique<CUnavailableTool>(name);
 }
 
 }  // namespace
 
-wxRect& CTessalyDlg::DisplayRect()
-{
+wxRect& CTessalyDlg::DisplayRect() {
     static wxRect rect;
     return rect;
 }
 
 CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolFactory factory)
-    : wxFrame(), m_factory(std::move(factory)), m_link(&m_messages), m_settingsFile(this)
-{
+    : wxFrame(), m_factory(std::move(factory)), m_link(&m_messages), m_settingsFile(this) {
     m_calibration = MakeTool(m_factory.calibration, "Calibration data transfer");
     DisplayRect() = wxRect();
     m_display = MakeTool(m_factory.display, "Lumetra");
@@ -59,8 +55,7 @@ CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CTool
     (void)parent;
 }
 
-CTessalyDlg::~CTessalyDlg()
-{
+CTessalyDlg::~CTessalyDlg() {
     // Tool windows go before the tool objects that own them.
     DestroyChildren();
     m_messages.Detach();
@@ -68,8 +63,7 @@ CTessalyDlg::~CTessalyDlg()
     std::remove(AppPaths().GetTempFilePath().c_str());
 }
 
-CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const
-{
+CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const {
     switch (which) {
     case ConsoleTool::Display:
         return m_display.get();
@@ -89,8 +83,7 @@ CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const
 
 // ------------------------------------------------------------ the window
 
-void CTessalyDlg::CreateControls()
-{
+void CTessalyDlg::CreateControls() {
     // Fixed in size by its size hints, which shrinking changes.
     Create(nullptr, IDD_TESSALY_DIALOG, kTemplateCaption, wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
@@ -106,7 +99,9 @@ void CTessalyDlg::CreateControls()
 
     auto* panel = new wxPanel(this, wxID_ANY);
     panel->SetFont(TemplateFont("Arial", 8));
-    auto place = [panel](wxWindow* w, int x, int y, int cx, int cy) { PlaceInDialogUnits(panel, w, x, y, cx, cy); };
+    auto place = [panel](wxWindow* w, int x, int y, int cx, int cy) {
+        PlaceInDialogUnits(panel, w, x, y, cx, cy);
+    };
     place(new wxButton(panel, IDC_LUMETRA, "&Lumetra"), 7, 7, 100, 14);
     place(new wxButton(panel, IDC_TERMINAL, "&Terminal"), 7, 25, 100, 14);
     place(new wxButton(panel, IDC_FIRMWARE_UPDATE, "&Firmware Update"), 7, 43, 100, 14);
@@ -122,35 +117,43 @@ void CTessalyDlg::CreateControls()
     SetClientSize(TemplateClientSize(panel, 174, 94));
     SetSizeHints(GetSize(), GetSize());
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenDisplay(); }, IDC_LUMETRA);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTerminal(); }, IDC_TERMINAL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFirmwareUpdate(); }, IDC_FIRMWARE_UPDATE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenSParameterUpdate(); }, IDC_SPARAM_UPDATE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveSettings(); }, WxMenuId(ID_FILE_SAVE_SETTINGS));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelpContents(); }, WxMenuId(ID_HELP_CONTENTS));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAbout(); }, WxMenuId(ID_APP_ABOUT));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenDisplay(); }, IDC_LUMETRA);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTerminal(); }, IDC_TERMINAL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFirmwareUpdate(); }, IDC_FIRMWARE_UPDATE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenSParameterUpdate(); }, IDC_SPARAM_UPDATE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SaveSettings(); }, WxMenuId(ID_FILE_SAVE_SETTINGS));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnHelpContents(); }, WxMenuId(ID_HELP_CONTENTS));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAbout(); }, WxMenuId(ID_APP_ABOUT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, &CTessalyDlg::OnClose, this);
     wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, wxID_HELP),
                                  wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, IDC_CANCEL)};
     SetAcceleratorTable(wxAcceleratorTable(2, keys));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
     m_messages.Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
 }
 
-bool CTessalyDlg::Open()
-{
-    if (GetHandle())
-        return true;
+bool CTessalyDlg::Open() {
+    if (GetHandle()) return true;
     CreateControls();
     OnInitDialog();
     return true;
 }
 
-int CTessalyDlg::ShowModal()
-{
+int CTessalyDlg::ShowModal() {
     Open();
     if (!m_ended) {
         wxGUIEventLoop loop;
@@ -162,26 +165,23 @@ int CTessalyDlg::ShowModal()
     return m_returnCode;
 }
 
-void CTessalyDlg::EndModal(int code)
-{
+void CTessalyDlg::EndModal(int code) {
     m_returnCode = code;
     m_ended = true;
-    if (m_loop && m_loop->IsRunning())
-        m_loop->Exit(code);
+    if (m_loop && m_loop->IsRunning()) m_loop->Exit(code);
 }
 
-void CTessalyDlg::OnClose(wxCloseEvent& event)
-{
+void CTessalyDlg::OnClose(wxCloseEvent& event) {
     // The close box ends the console without saving.
     event.Veto();
     EndModal(IDCANCEL);
 }
 
-void CTessalyDlg::OnInitDialog()
-{
+void CTessalyDlg::OnInitDialog() {
     SetIcons(wxIconBundle(MakeConsoleIcon(32)));
     SetBusy(false);
-    m_permissions = CToolPermissions(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"));
+    m_permissions =
+        CToolPermissions(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"));
     const struct {
         int id;
         ConsoleTool tool;
@@ -190,18 +190,15 @@ void CTessalyDlg::OnInitDialog()
                    {IDC_FIRMWARE_UPDATE, ConsoleTool::FirmwareUpdate},
                    {IDC_SPARAM_UPDATE, ConsoleTool::SParameterUpdate}};
     for (const auto& b : buttons)
-        if (wxWindow* button = FindWindow(b.id))
-            button->Show(m_permissions.Allows(b.tool));
+        if (wxWindow* button = FindWindow(b.id)) button->Show(m_permissions.Allows(b.tool));
     SetTitle(kTitle);
     m_link.SetOwnerWindow(&m_messages);
     m_link.SetChooser(&CTessalyDlg::DeviceChooserCallback, this);
     Show();
     m_consoleRect = GetRect();
-    if (m_switches.IsDebug())
-        OpenDebugWindow();
+    if (m_switches.IsDebug()) OpenDebugWindow();
     const std::string unknown = UnknownSwitchMessage(m_switches);
-    if (!unknown.empty())
-        ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
+    if (!unknown.empty()) ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
     switch (ChooseStartupTool(m_switches, m_permissions, GetServiceAccessCode())) {
     case ConsoleTool::Terminal:
         OpenTerminal();
@@ -225,8 +222,7 @@ void CTessalyDlg::OnInitDialog()
 
 // ------------------------------------------------------------ settings
 
-void CTessalyDlg::Serialize(CArchive& ar)
-{
+void CTessalyDlg::Serialize(CArchive& ar) {
     if (ar.IsLoading()) {
         m_settingsVersion = IniReadInt("Ardeno", "Version", kSettingsVersion);
         m_helpFilePath = IniReadString("Ardeno", "HelpFilePath", AppPaths().GetDefaultHelpPath());
@@ -241,38 +237,31 @@ void CTessalyDlg::Serialize(CArchive& ar)
         tool->Serialize(ar);
 }
 
-bool CTessalyDlg::SaveSettings()
-{
+bool CTessalyDlg::SaveSettings() {
     SetBusy(true);
-    if (IsShown())
-        Update();
+    if (IsShown()) Update();
     const bool saved = m_settingsFile.Save(true);
     SetBusy(false);
     return saved;
 }
 
-void CTessalyDlg::SetBusy(bool busy)
-{
+void CTessalyDlg::SetBusy(bool busy) {
     for (int id : {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE, IDC_OK, IDC_CANCEL})
-        if (wxWindow* button = FindWindow(id))
-            button->Enable(!busy);
+        if (wxWindow* button = FindWindow(id)) button->Enable(!busy);
     if (m_status) {
         m_status->SetLabel(busy ? kBusyText : "");
-        if (busy && IsShown())
-            m_status->Update();
+        if (busy && IsShown()) m_status->Update();
     }
 }
 
-void CTessalyDlg::OnOK()
-{
+void CTessalyDlg::OnOK() {
     SaveSettings();
     EndModal(IDOK);
 }
 
 // ------------------------------------------------------------ tools
 
-CToolContext CTessalyDlg::MakeContext(bool autoClose)
-{
+CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     CToolContext context;
     context.mainDlg = this;
     context.console = &m_messages;
@@ -282,26 +271,21 @@ CToolContext CTessalyDlg::MakeContext(bool autoClose)
     return context;
 }
 
-void CTessalyDlg::CloseOtherTools()
-{
-    for (CConsoleTool* tool : {m_terminal.get(), m_firmwareUpdate.get(), m_calibration.get(),
-                               m_sParameterUpdate.get()})
+void CTessalyDlg::CloseOtherTools() {
+    for (CConsoleTool* tool :
+         {m_terminal.get(), m_firmwareUpdate.get(), m_calibration.get(), m_sParameterUpdate.get()})
         tool->DestroyToolWindow();
 }
 
-void CTessalyDlg::ShrinkConsole()
-{
+void CTessalyDlg::ShrinkConsole() {
     // As small as the window system allows; the console stays open.
     SetSizeHints(wxSize(0, 0), wxSize(0, 0));
     SetSize(wxSize(0, 0));
 }
 
-bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole)
-{
-    if (!tool.HasWindow() && !tool.CreateToolWindow(this))
-        return false;
-    if (shrinkConsole && m_consoleRect.GetWidth() != 0)
-        ShrinkConsole();
+bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole) {
+    if (!tool.HasWindow() && !tool.CreateToolWindow(this)) return false;
+    if (shrinkConsole && m_consoleRect.GetWidth() != 0) ShrinkConsole();
     if (wxWindow* window = tool.GetToolWindow()) {
         window->Raise();
         window->SetFocus();
@@ -309,64 +293,46 @@ bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole)
     return true;
 }
 
-void CTessalyDlg::OpenDisplay()
-{
+void CTessalyDlg::OpenDisplay() {
     CloseOtherTools();
     m_display = MakeTool(m_factory.display, "Lumetra");
     // The new object takes its settings from the memory store again.
     m_settingsFile.Load(nullptr, this);
     m_display->Attach(MakeContext(m_switches.IsAutoClose()));
     const bool hadWindow = m_display->HasWindow();
-    if (!ShowTool(*m_display, true) || hadWindow)
-        return;
+    if (!ShowTool(*m_display, true) || hadWindow) return;
     wxWindow* window = m_display->GetToolWindow();
-    if (!window)
-        return;
+    if (!window) return;
     wxRect& remembered = DisplayRect();
-    if (remembered.GetY() + remembered.GetHeight() != 0)
-        window->Move(remembered.GetPosition());
+    if (remembered.GetY() + remembered.GetHeight() != 0) window->Move(remembered.GetPosition());
     remembered = window->GetRect();
 }
 
-void CTessalyDlg::OpenExclusiveTool(CConsoleTool& tool)
-{
+void CTessalyDlg::OpenExclusiveTool(CConsoleTool& tool) {
     CloseOtherTools();
     tool.Attach(MakeContext(m_switches.IsAutoClose()));
     ShowTool(tool, true);
 }
 
-void CTessalyDlg::OpenTerminal()
-{
-    OpenExclusiveTool(*m_terminal);
-}
+void CTessalyDlg::OpenTerminal() { OpenExclusiveTool(*m_terminal); }
 
-void CTessalyDlg::OpenFirmwareUpdate()
-{
-    OpenExclusiveTool(*m_firmwareUpdate);
-}
+void CTessalyDlg::OpenFirmwareUpdate() { OpenExclusiveTool(*m_firmwareUpdate); }
 
-void CTessalyDlg::OpenSParameterUpdate()
-{
-    OpenExclusiveTool(*m_sParameterUpdate);
-}
+void CTessalyDlg::OpenSParameterUpdate() { OpenExclusiveTool(*m_sParameterUpdate); }
 
-void CTessalyDlg::OpenCalibration()
-{
+void CTessalyDlg::OpenCalibration() {
     m_calibration->Attach(MakeContext(m_switches.IsAutoClose()));
     CloseOtherTools();
     ShowTool(*m_calibration, true);
 }
 
-void CTessalyDlg::OpenDebugWindow()
-{
-    if (m_debug->HasWindow())
-        return;
+void CTessalyDlg::OpenDebugWindow() {
+    if (m_debug->HasWindow()) return;
     m_debug->Attach(MakeContext(false));
     ShowTool(*m_debug, false);
 }
 
-void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
-{
+void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam) {
     if (m_consoleRect.GetWidth() != 0) {
         SetSizeHints(m_consoleRect.GetSize(), m_consoleRect.GetSize());
         SetSize(m_consoleRect);
@@ -380,8 +346,7 @@ void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam)
     }
 }
 
-void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-{
+void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     switch (message) {
     case WM_TOOL_CLOSED:
         OnToolClosed(wParam, lParam);
@@ -402,32 +367,26 @@ void CTessalyDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr
     }
 }
 
-void CTessalyDlg::DeviceChooserCallback(CUsbLayer* link, void* data)
-{
+void CTessalyDlg::DeviceChooserCallback(CUsbLayer* link, void* data) {
     auto* console = static_cast<CTessalyDlg*>(data);
     CSelectUsbDevice chooser(nullptr);
     chooser.SetLayer(link);
-    if (console)
-        console->m_chooser = &chooser;
+    if (console) console->m_chooser = &chooser;
     chooser.ShowModal();
-    if (console)
-        console->m_chooser = nullptr;
+    if (console) console->m_chooser = nullptr;
 }
 
 // ------------------------------------------------------------ help
 
-void CTessalyDlg::OnHelpContents()
-{
+void CTessalyDlg::OnHelpContents() {
     if (!std::ifstream(m_helpFilePath)) {
         const MbResult answer = ShowMessage("'" + m_helpFilePath + "' not found !\nBrowse for it ?",
                                             "Error occurred", MbButtons::YesNo, MbIcon::Question);
-        if (answer != MbResult::Yes)
-            return;
+        if (answer != MbResult::Yes) return;
         CUserFile file;
         file.SetParentWindow(this);
         file.SetFileName(m_helpFilePath);
-        if (!file.SelectFile("HLP Files (*.hlp)|*.hlp", nullptr, false, nullptr))
-            return;
+        if (!file.SelectFile("HLP Files (*.hlp)|*.hlp", nullptr, false, nullptr)) return;
         m_helpFilePath = file.GetFileName();
     }
     if (LaunchProcess(BuildViewerCommand(m_helpFilePath)) <= 0)
@@ -435,14 +394,12 @@ void CTessalyDlg::OnHelpContents()
                     MbIcon::Stop);
 }
 
-void CTessalyDlg::OnAbout()
-{
+void CTessalyDlg::OnAbout() {
     CAboutDlg about(this);
     about.ShowModal();
 }
 
-void CTessalyDlg::OnHelp()
-{
+void CTessalyDlg::OnHelp() {
     if (m_switches.IsSmu()) {
         wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, WxMenuId(ID_APP_ABOUT)));
         return;

@@ -42,7 +42,8 @@ public:
 
     // Parses the switches and loads every window's settings; the window is
     // made by Open or ShowModal.
-    CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolFactory factory = CToolFactory::Default());
+    CTessalyDlg(wxWindow* parent, const std::string& commandLine,
+                CToolFactory factory = CToolFactory::Default());
     ~CTessalyDlg() override;
 
     // Creates the window and initialises it as it opens (buttons, title,

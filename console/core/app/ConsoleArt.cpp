@@ -10,8 +10,7 @@
 namespace {
 
 // A power meter's scale with its needle at `fraction` of the way.
-void DrawMeter(wxDC& dc, const wxSize& size, double fraction)
-{
+void DrawMeter(wxDC& dc, const wxSize& size, double fraction) {
     const int w = size.GetWidth(), h = size.GetHeight();
     dc.SetBackground(wxBrush(wxColour(0xFF, 0xFF, 0xE1)));
     dc.Clear();
@@ -31,8 +30,7 @@ void DrawMeter(wxDC& dc, const wxSize& size, double fraction)
 
 }  // namespace
 
-wxIcon MakeConsoleIcon(int size)
-{
+wxIcon MakeConsoleIcon(int size) {
     wxBitmap bitmap(size, size);
     {
         wxMemoryDC dc(bitmap);
@@ -44,8 +42,7 @@ wxIcon MakeConsoleIcon(int size)
 }
 
 CAnimationCtrl::CAnimationCtrl(wxWindow* parent, int id, const wxPoint& position, const wxSize& size)
-    : wxWindow(parent, id, position, size)
-{
+    : wxWindow(parent, id, position, size) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CAnimationCtrl::OnPaint, this);
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -54,14 +51,12 @@ CAnimationCtrl::CAnimationCtrl(wxWindow* parent, int id, const wxPoint& position
     });
 }
 
-void CAnimationCtrl::Play()
-{
+void CAnimationCtrl::Play() {
     m_frame = 0;
     m_timer.Start(40);
 }
 
-void CAnimationCtrl::OnPaint(wxPaintEvent&)
-{
+void CAnimationCtrl::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     // Up and back again over the hundred frames.
     const double fraction = m_frame <= 50 ? m_frame / 50.0 : (100 - m_frame) / 50.0;

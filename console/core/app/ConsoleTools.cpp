@@ -7,8 +7,7 @@
 #include "DebugDlg.h"
 #endif
 
-CToolFactory CToolFactory::Default()
-{
+CToolFactory CToolFactory::Default() {
     CToolFactory factory;
     factory.terminal = [] { return std::make_unique<CUnavailableTool>("Terminal"); };
     factory.calibration = [] { return std::make_unique<CUnavailableTool>("Calibration data transfer"); };

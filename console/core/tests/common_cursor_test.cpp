@@ -12,8 +12,7 @@ public:
     std::vector<int> shown;
 };
 
-TEST(BusyCursor, HoldsAndShowsTheChosenCursor)
-{
+TEST(BusyCursor, HoldsAndShowsTheChosenCursor) {
     CRecordingCursor cursor;
     CGlobal global(&cursor);
     global.SetAppCursor(CGlobal::kKeepCursor);  // nothing held yet: nothing shown

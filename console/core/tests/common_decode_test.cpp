@@ -9,8 +9,7 @@
 
 namespace {
 
-IO_BLOCK Block(char type, std::uint8_t error = 0, std::uint8_t stateOrGroup = 0, std::uint8_t param = 0)
-{
+IO_BLOCK Block(char type, std::uint8_t error = 0, std::uint8_t stateOrGroup = 0, std::uint8_t param = 0) {
     IO_BLOCK block = IO_BLOCK::Make(type);
     block.SetError(error);
     block.SetGroup(stateOrGroup);
@@ -18,24 +17,21 @@ IO_BLOCK Block(char type, std::uint8_t error = 0, std::uint8_t stateOrGroup = 0,
     return block;
 }
 
-IO_BLOCK Floats(IO_BLOCK block, float a, float b, float c)
-{
+IO_BLOCK Floats(IO_BLOCK block, float a, float b, float c) {
     block.SetFloat(4, a);
     block.SetFloat(8, b);
     block.SetFloat(12, c);
     return block;
 }
 
-IO_BLOCK Words(IO_BLOCK block, std::uint32_t a, std::uint32_t b, std::uint32_t c)
-{
+IO_BLOCK Words(IO_BLOCK block, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     block.SetU32(4, a);
     block.SetU32(8, b);
     block.SetU32(12, c);
     return block;
 }
 
-IO_BLOCK Indexed(char type, std::uint16_t index, float a, std::uint32_t bBits, std::uint32_t cBits)
-{
+IO_BLOCK Indexed(char type, std::uint16_t index, float a, std::uint32_t bBits, std::uint32_t cBits) {
     IO_BLOCK block = IO_BLOCK::Make(type);
     block.SetU16(2, index);
     block.SetFloat(4, a);
@@ -44,8 +40,7 @@ IO_BLOCK Indexed(char type, std::uint16_t index, float a, std::uint32_t bBits, s
     return block;
 }
 
-IO_BLOCK Binary(std::uint16_t index, std::uint8_t count, std::vector<std::uint8_t> data)
-{
+IO_BLOCK Binary(std::uint16_t index, std::uint8_t count, std::vector<std::uint8_t> data) {
     IO_BLOCK block = IO_BLOCK::Make('B');
     block.SetU16(4, index);
     block.bytes[6] = count;
@@ -53,16 +48,14 @@ IO_BLOCK Binary(std::uint16_t index, std::uint8_t count, std::vector<std::uint8_
     return block;
 }
 
-IO_BLOCK Text(std::int16_t index, const char* chars, std::size_t length)
-{
+IO_BLOCK Text(std::int16_t index, const char* chars, std::size_t length) {
     IO_BLOCK block = Block('T', 0, 8, 1);
     block.SetU16(4, static_cast<std::uint16_t>(index));
     std::memcpy(block.bytes + 6, chars, length);
     return block;
 }
 
-std::string DecodeOne(const IO_BLOCK& block)
-{
+std::string DecodeOne(const IO_BLOCK& block) {
     CZulBlockDecode decoder;
     decoder.DecodeBlock(block);
     std::string text;
@@ -80,8 +73,7 @@ struct DecodeCase {
     const char* expected;
 };
 
-TEST(ReplyDecode, EveryBlockTypeGivesItsExactLine)
-{
+TEST(ReplyDecode, EveryBlockTypeGivesItsExactLine) {
     const DecodeCase cases[] = {
         {"A with undefined middle value", Indexed('A', 258, 0.5f, kUndef, kTwo),
          "A;Index: 258; R0,1,2: +5.00000000e-01;undef         ;+2.0000000e+00\r\n"},
@@ -98,14 +90,17 @@ TEST(ReplyDecode, EveryBlockTypeGivesItsExactLine)
          "e;State:000 IDLE;100;+1.5000000e+00;+0.0000000e+00;-2.0000000e+00\r\n"},
         {"e small progress", Floats(Block('e', 3, 1), 0.0f, 0.0f, 0.0f),
          "e;State:001 WAIT FOR ARM;01;+0.0000000e+00;+0.0000000e+00;+0.0000000e+00\r\n"},
-        {"F raw words", Words(Block('F', 0, 7), 0xDEADBEEFu, 0, 0x10), "F;Grp:( 7) B1,2,3: 0xdeadbeef;0x0;0x10\r\n"},
+        {"F raw words", Words(Block('F', 0, 7), 0xDEADBEEFu, 0, 0x10),
+         "F;Grp:( 7) B1,2,3: 0xdeadbeef;0x0;0x10\r\n"},
         {"L float value", Floats(Block('L', 0, 3, 9), 2.5e9f, 0, 0),
          "L;Val: 2.5e+09;Cmd:( 3/ 9) SENSe:FREQuency;\r\n"},
-        {"M bit pattern", Words(Block('M', 0, 10, 4), 0x8062, 0, 0), "M;Val: 0x8062;Cmd:(10/ 4) SERVice:UNLock;\r\n"},
+        {"M bit pattern", Words(Block('M', 0, 10, 4), 0x8062, 0, 0),
+         "M;Val: 0x8062;Cmd:(10/ 4) SERVice:UNLock;\r\n"},
         {"N integer", Words(Block('N', 0, 8, 5), static_cast<std::uint32_t>(-120), 0, 0),
          "N;Val: -120;Cmd:( 8/ 5) SYSTem:MINPower;\r\n"},
         {"R with error", Block('R', 132, 11, 3), "R;Errcde:132 SYNTAX ERROR;Cmd:(11/ 3) *idn?;\r\n"},
-        {"R for a parameter without name", Block('R', 0, 15, 1), "R;Errcde:000 NO ERROR;Cmd:(15/ 1) (null);\r\n"},
+        {"R for a parameter without name", Block('R', 0, 15, 1),
+         "R;Errcde:000 NO ERROR;Cmd:(15/ 1) (null);\r\n"},
         {"T with line ends", Text(5, "ab\r\ncd", 6), "T;Idx:005;<ab  cd    >;Cmd:( 8/ 1) SYSTem:INFo;\r\n"},
         {"T ten characters unterminated", Text(-2, "0123456789", 10),
          "T;Idx:-02;<0123456789>;Cmd:( 8/ 1) SYSTem:INFo;\r\n"},
@@ -116,19 +111,18 @@ TEST(ReplyDecode, EveryBlockTypeGivesItsExactLine)
         {"W limits", Words(Block('W', 0, 3, 1), 1024, 65536, static_cast<std::uint32_t>(-5)),
          "W;Def: 1024;Hi : 65536;Low: -5;Cmd:( 3/ 1) SENSe:AVERage:COUNt;\r\n"},
         {"X error", Block('X', 160), "X;Errcde:160 BLOCK ERROR;\r\n"},
-        {"Z state and unknown error", Block('Z', 14, 5), "Z;State:005 DEV.ARRIVAL;Errcde:014 UNKNOWN ERROR;\r\n"},
+        {"Z state and unknown error", Block('Z', 14, 5),
+         "Z;State:005 DEV.ARRIVAL;Errcde:014 UNKNOWN ERROR;\r\n"},
         {"z unknown state", Block('z', 0, 4), "z;State:004 UNKNOWN STAT;\r\n"},
         {"gate group name", Words(Block('M', 0, 103, 1), 0, 0, 0),
          "M;Val: 0x0;Cmd:(103/ 1) SENSe:POWer:TGATe3:OFFSet:TIME;\r\n"},
         {"other letter", Block('Q', 9, 9, 9), "Q;\r\n"},
         {"letter outside A to z", Block('~', 1, 2, 3), "~;\r\n"},
     };
-    for (const DecodeCase& c : cases)
-        EXPECT_EQ(DecodeOne(c.block), c.expected) << c.name;
+    for (const DecodeCase& c : cases) EXPECT_EQ(DecodeOne(c.block), c.expected) << c.name;
 }
 
-TEST(ReplyDecode, DecodeJoinsLinesInOrderAndEmptiesThePieces)
-{
+TEST(ReplyDecode, DecodeJoinsLinesInOrderAndEmptiesThePieces) {
     const IO_BLOCK blocks[] = {Block('X', 0), Block('z', 0, 3)};
     CZulBlockDecode decoder;
     EXPECT_TRUE(decoder.Decode(blocks, 2));
@@ -140,8 +134,7 @@ TEST(ReplyDecode, DecodeJoinsLinesInOrderAndEmptiesThePieces)
     EXPECT_EQ(text, "");
 }
 
-TEST(ReplyDecode, ResultTextOfCommandResponses)
-{
+TEST(ReplyDecode, ResultTextOfCommandResponses) {
     std::string text;
     EXPECT_FALSE(CZulFormat::GetResultText(Block('R', 132), text));
     EXPECT_EQ(text, "The following error occurred:\r\nSYNTAX ERROR");
@@ -149,8 +142,7 @@ TEST(ReplyDecode, ResultTextOfCommandResponses)
     EXPECT_EQ(text, "Operation successful !");
 }
 
-TEST(SensorNames, ParameterNamesByGroupAndNumber)
-{
+TEST(SensorNames, ParameterNamesByGroupAndNumber) {
     struct Case {
         int group, param;
         const char* expected;  // nullptr: no name
@@ -192,8 +184,7 @@ TEST(SensorNames, ParameterNamesByGroupAndNumber)
     }
 }
 
-TEST(SensorNames, GateNamesStayValidAfterFurtherLookups)
-{
+TEST(SensorNames, GateNamesStayValidAfterFurtherLookups) {
     // Each name is its own text: a later lookup does not change an earlier
     // answer (also when several threads look names up).
     const char* first = CZulFormat::GetParamName(103, 1);
@@ -203,14 +194,12 @@ TEST(SensorNames, GateNamesStayValidAfterFurtherLookups)
             for (int i = 0; i < 200; ++i)
                 CZulFormat::GetParamName(static_cast<std::uint8_t>(101 + (i + t) % 16), 1);
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_STREQ(first, "SENSe:POWer:TGATe3:OFFSet:TIME");
     EXPECT_STREQ(CZulFormat::GetParamName(110, 3), "SENSe:POWer:TGATe10:FREQuency");
 }
 
-TEST(SensorNames, StateAndErrorNames)
-{
+TEST(SensorNames, StateAndErrorNames) {
     EXPECT_STREQ(CZulFormat::GetStateName(3), "MEASURING");
     EXPECT_STREQ(CZulFormat::GetStateName(4), "UNKNOWN STAT");
     EXPECT_STREQ(CZulFormat::GetStateName(14), "DEV.UNKNOWN");
@@ -222,8 +211,7 @@ TEST(SensorNames, StateAndErrorNames)
     EXPECT_STREQ(CZulFormat::GetErrorName(160), "BLOCK ERROR");
 }
 
-TEST(ReplyBlocks, FieldsAreLittleEndianAt16Bytes)
-{
+TEST(ReplyBlocks, FieldsAreLittleEndianAt16Bytes) {
     const std::uint8_t raw[16] = {'B', 0, 0, 0, 0x34, 0x12, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const IO_BLOCK block = IO_BLOCK::FromBytes(raw);
     EXPECT_EQ(block.Type(), 'B');
@@ -238,8 +226,7 @@ TEST(ReplyBlocks, FieldsAreLittleEndianAt16Bytes)
     EXPECT_EQ(floats.bytes[6], 0x80);
 }
 
-TEST(ReplyBlocks, SetBlocksQueuesAndCounts)
-{
+TEST(ReplyBlocks, SetBlocksQueuesAndCounts) {
     CZulFormat format;
     const IO_BLOCK blocks[] = {Block('X'), Block('Z', 0, 1), Block('z')};
     EXPECT_TRUE(format.SetBlocks(blocks, 3));

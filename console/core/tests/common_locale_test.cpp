@@ -28,8 +28,7 @@ namespace {
 
 constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
-bool CompileLocale(const fs::path& folder)
-{
+bool CompileLocale(const fs::path& folder) {
     fs::create_directories(folder);
     const std::string output = (folder / kCommaLocale).string();
     const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), nullptr};
@@ -43,24 +42,19 @@ bool CompileLocale(const fs::path& folder)
     return WIFEXITED(status) && WEXITSTATUS(status) <= 1;
 }
 
-bool UseLocaleFolder(const fs::path& folder)
-{
+bool UseLocaleFolder(const fs::path& folder) {
     setenv("LOCPATH", folder.c_str(), 1);
     return std::setlocale(LC_NUMERIC, kCommaLocale) != nullptr;
 }
 
-bool UseCommaLocale()
-{
-    if (std::setlocale(LC_NUMERIC, kCommaLocale))
-        return true;
+bool UseCommaLocale() {
+    if (std::setlocale(LC_NUMERIC, kCommaLocale)) return true;
     // Test processes may run in parallel: each compiles into its own folder
     // and then moves the finished locale into the shared one in one step.
     const fs::path shared = fs::temp_directory_path() / "console-common-locales";
-    if (fs::exists(shared / kCommaLocale))
-        return UseLocaleFolder(shared);
+    if (fs::exists(shared / kCommaLocale)) return UseLocaleFolder(shared);
     const fs::path own = shared.string() + "-" + std::to_string(::getpid());
-    if (!CompileLocale(own))
-        return false;
+    if (!CompileLocale(own)) return false;
     std::error_code ignored;
     fs::create_directories(shared, ignored);
     fs::rename(own / kCommaLocale, shared / kCommaLocale, ignored);
@@ -73,8 +67,7 @@ bool UseCommaLocale()
 
 class CommaLocaleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!UseCommaLocale())
             GTEST_SKIP() << "no locale with a decimal comma could be made (package 'locales')";
         char sample[16];
@@ -84,8 +77,7 @@ protected:
     void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
 };
 
-TEST_F(CommaLocaleTest, SettingsNumbersUseAPointBothWays)
-{
+TEST_F(CommaLocaleTest, SettingsNumbersUseAPointBothWays) {
     const fs::path folder = fs::temp_directory_path() / ("locale-settings-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const std::string path = (folder / "Tessaly.ini").string();
@@ -108,8 +100,7 @@ TEST_F(CommaLocaleTest, SettingsNumbersUseAPointBothWays)
     fs::remove_all(folder);
 }
 
-TEST_F(CommaLocaleTest, TextToDoubleAndFormatting)
-{
+TEST_F(CommaLocaleTest, TextToDoubleAndFormatting) {
     const CLocaleNumber number;
     EXPECT_EQ(number.GetOwnSeparator(), ',');
     EXPECT_EQ(number.GetForeignSeparator(), '.');
@@ -119,8 +110,7 @@ TEST_F(CommaLocaleTest, TextToDoubleAndFormatting)
     EXPECT_DOUBLE_EQ(StrToDoubleC("0.75"), 0.75);
 }
 
-TEST_F(CommaLocaleTest, DecodedRepliesUseAPoint)
-{
+TEST_F(CommaLocaleTest, DecodedRepliesUseAPoint) {
     IO_BLOCK block = IO_BLOCK::Make('L');
     block.SetGroup(3);
     block.SetParam(6);

@@ -14,33 +14,30 @@ namespace {
 
 class MachineSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_path = fs::temp_directory_path() / ("machine-" + std::to_string(::getpid()) + ".conf");
         setenv(CMachineSettings::kPathVariable, m_path.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv(CMachineSettings::kPathVariable);
         fs::remove(m_path);
     }
-    void Write(const std::string& text)
-    {
+    void Write(const std::string& text) {
         std::ofstream file(m_path, std::ios::binary);
         file << text;
     }
     fs::path m_path;
 };
 
-TEST_F(MachineSettingsTest, RegistryValuesComeFromTheFile)
-{
-    Write("# console settings\r\n"
-          "config = PT\r\n"
-          "; layout\n"
-          "ScreenLayout=Parvix\n"
-          "FirmwareFolder = /srv/fw files\n"
-          "Config=ignored second line\n"
-          "not a key line\n");
+TEST_F(MachineSettingsTest, RegistryValuesComeFromTheFile) {
+    Write(
+        "# console settings\r\n"
+        "config = PT\r\n"
+        "; layout\n"
+        "ScreenLayout=Parvix\n"
+        "FirmwareFolder = /srv/fw files\n"
+        "Config=ignored second line\n"
+        "not a key line\n");
     EXPECT_EQ(CMachineSettings::GetPath(), m_path.string());
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"), "PT");
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "ScreenLayout"), "Parvix");
@@ -51,8 +48,7 @@ TEST_F(MachineSettingsTest, RegistryValuesComeFromTheFile)
     EXPECT_EQ(GetServiceAccessCode(), "8062");
 }
 
-TEST_F(MachineSettingsTest, ServiceCodeSettingAndDefault)
-{
+TEST_F(MachineSettingsTest, ServiceCodeSettingAndDefault) {
     EXPECT_EQ(GetServiceAccessCode(), "8062");  // no file
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"), "");
     Write("ServiceCode=1234\n");
@@ -61,14 +57,12 @@ TEST_F(MachineSettingsTest, ServiceCodeSettingAndDefault)
     EXPECT_EQ(GetServiceAccessCode(), "");
 }
 
-TEST(MachineSettingsPath, DefaultWithoutVariable)
-{
+TEST(MachineSettingsPath, DefaultWithoutVariable) {
     unsetenv(CMachineSettings::kPathVariable);
     EXPECT_EQ(CMachineSettings::GetPath(), "/etc/tessaly/tessaly.conf");
 }
 
-TEST(AppFolders, XdgDataHomeOrHomeFallback)
-{
+TEST(AppFolders, XdgDataHomeOrHomeFallback) {
     const char* savedData = std::getenv("XDG_DATA_HOME");
     const std::string keepData = savedData ? savedData : "";
     const char* savedHome = std::getenv("HOME");
@@ -83,8 +77,7 @@ TEST(AppFolders, XdgDataHomeOrHomeFallback)
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(GetTessalyDataFolder(), "/home/tester/.local/share/Tessaly/");
 
-    if (savedData)
-        setenv("XDG_DATA_HOME", keepData.c_str(), 1);
+    if (savedData) setenv("XDG_DATA_HOME", keepData.c_str(), 1);
     if (savedHome)
         setenv("HOME", keepHome.c_str(), 1);
     else

@@ -9,14 +9,14 @@
 
 namespace {
 
-TEST(LocaleNumber, ReadsPointAndCommaAlike)
-{
+TEST(LocaleNumber, ReadsPointAndCommaAlike) {
     struct Case {
         const char* text;
         double value;
     };
     const Case cases[] = {
-        {"1,5", 1.5}, {"1.5", 1.5}, {"  -2,25e2 dBm", -225.0}, {"3", 3.0}, {"", 0.0}, {"abc", 0.0}, {".5", 0.5},
+        {"1,5", 1.5}, {"1.5", 1.5}, {"  -2,25e2 dBm", -225.0}, {"3", 3.0}, {"", 0.0},
+        {"abc", 0.0}, {".5", 0.5},
     };
     const CLocaleNumber number;
     for (const Case& c : cases) {
@@ -26,8 +26,7 @@ TEST(LocaleNumber, ReadsPointAndCommaAlike)
     EXPECT_EQ(number.TextToDouble(nullptr), 0.0);
 }
 
-TEST(LocaleNumber, PowerLevelConversions)
-{
+TEST(LocaleNumber, PowerLevelConversions) {
     EXPECT_DOUBLE_EQ(CLocaleNumber::DbmToWatt(0.0), 0.001);
     EXPECT_DOUBLE_EQ(CLocaleNumber::DbmToWatt(-30.0), 1e-6);
     EXPECT_DOUBLE_EQ(CLocaleNumber::DbmToWatt(20.0), 0.1);
@@ -38,8 +37,7 @@ TEST(LocaleNumber, PowerLevelConversions)
     EXPECT_DOUBLE_EQ(CLocaleNumber::WattToDbm(1e-20), -120.0);
 }
 
-TEST(NrString, DecimalConversionsKeepTheirLastResult)
-{
+TEST(NrString, DecimalConversionsKeepTheirLastResult) {
     CNrString text;
     EXPECT_EQ(text.ToInt("  -42x"), -42);
     EXPECT_EQ(text.GetText(), "  -42x");
@@ -54,15 +52,14 @@ TEST(NrString, DecimalConversionsKeepTheirLastResult)
     EXPECT_EQ(text.ToInt(), 17);
 }
 
-TEST(NrString, HexTextToInteger)
-{
+TEST(NrString, HexTextToInteger) {
     struct Case {
         const char* text;
         int value;
     };
     const Case cases[] = {
-        {"0x1F", 31}, {"1 F", 271}, {"ff", 255}, {"7fffffff", INT_MAX}, {"FFFFFFFF", -1},
-        {"100000000", 0}, {"", 0}, {"g1", 1}, {"aB", 171},
+        {"0x1F", 31},     {"1 F", 271}, {"ff", 255}, {"7fffffff", INT_MAX}, {"FFFFFFFF", -1},
+        {"100000000", 0}, {"", 0},      {"g1", 1},   {"aB", 171},
     };
     for (const Case& c : cases) {
         CNrString text;
@@ -71,18 +68,13 @@ TEST(NrString, HexTextToInteger)
     }
 }
 
-TEST(NrString, HexTextToBytes)
-{
+TEST(NrString, HexTextToBytes) {
     struct Case {
         const char* text;
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"01 ff 7A", {0x01, 0xFF, 0x7A}},
-        {"123", {0x12}},
-        {"0d0a", {0x0D, 0x0A}},
-        {"  ", {}},
-        {"", {}},
+        {"01 ff 7A", {0x01, 0xFF, 0x7A}}, {"123", {0x12}}, {"0d0a", {0x0D, 0x0A}}, {"  ", {}}, {"", {}},
     };
     for (const Case& c : cases) {
         CNrString text;
@@ -99,8 +91,7 @@ TEST(NrString, HexTextToBytes)
     EXPECT_EQ(own.GetBytes(), (std::vector<std::uint8_t>{0xA1, 0xB2}));
 }
 
-TEST(NrString, CutAtControlCharacters)
-{
+TEST(NrString, CutAtControlCharacters) {
     struct Case {
         const char* text;
         const char* cut;

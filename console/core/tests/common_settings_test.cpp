@@ -13,29 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
-{
+void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
 }
 
-fs::path TestData(const char* name)
-{
-    return fs::path(CONSOLE_COMMON_TESTDATA) / name;
-}
+fs::path TestData(const char* name) { return fs::path(CONSOLE_COMMON_TESTDATA) / name; }
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
@@ -43,24 +37,21 @@ protected:
         const std::string path = m_path.string();
         SetIniPathProvider([path] { return path; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DeleteIniStore();
         SetIniPathProvider(nullptr);
         fs::remove_all(m_folder);
     }
 
     // The text a store writes after reading `input`.
-    std::string Rewrite(const std::string& input)
-    {
+    std::string Rewrite(const std::string& input) {
         WriteFile(m_path, input);
         CIniSections sections;
         sections.Read(m_path.string());
         return sections.Format();
     }
 
-    std::vector<std::string> FolderEntries() const
-    {
+    std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_folder))
             names.push_back(entry.path().filename().string());
@@ -71,8 +62,7 @@ protected:
     fs::path m_path;
 };
 
-TEST_F(SettingsFileTest, RewriteAfterWritesMatchesExpectedFileByteForByte)
-{
+TEST_F(SettingsFileTest, RewriteAfterWritesMatchesExpectedFileByteForByte) {
     fs::copy_file(TestData("settings_before.ini"), m_path);
 
     EXPECT_EQ(IniReadString("General", "Name", "x"), "old name");
@@ -89,8 +79,7 @@ TEST_F(SettingsFileTest, RewriteAfterWritesMatchesExpectedFileByteForByte)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Tessaly.ini"});
 }
 
-TEST_F(SettingsFileTest, FileLayoutsAndTheirRewrite)
-{
+TEST_F(SettingsFileTest, FileLayoutsAndTheirRewrite) {
     struct Case {
         const char* name;
         std::string input;
@@ -113,26 +102,22 @@ TEST_F(SettingsFileTest, FileLayoutsAndTheirRewrite)
         {"a header keeps inner blanks", "  [ My Sec ]  \nk=v\n", "[ My Sec ]\nk=v\n"},
         {"a header without ']'", "[Open\nk=v\n", "[Open]\nk=v\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Rewrite(c.input), c.rewritten) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Rewrite(c.input), c.rewritten) << c.name;
 }
 
-TEST_F(SettingsFileTest, EmptyLineInCommentBecomesNamelessKeyAfterSecondRewrite)
-{
+TEST_F(SettingsFileTest, EmptyLineInCommentBecomesNamelessKeyAfterSecondRewrite) {
     const std::string once = Rewrite("[A]\n;a\n\n;b\nk=v\n");
     EXPECT_EQ(Rewrite(once), "[A]\n;a\n=\n;b\nk=v\n");
 }
 
-TEST_F(SettingsFileTest, LinesOfAnyLengthAreRead)
-{
+TEST_F(SettingsFileTest, LinesOfAnyLengthAreRead) {
     const std::string longValue(10000, 'v');
     WriteFile(m_path, "[A]\nlong=" + longValue + "\nnext=1\n");
     EXPECT_EQ(IniReadString("A", "long", ""), longValue);
     EXPECT_EQ(IniReadInt("A", "next", 0), 1);
 }
 
-TEST_F(SettingsFileTest, ReadsAnswerDefaultsWithoutAddingKeys)
-{
+TEST_F(SettingsFileTest, ReadsAnswerDefaultsWithoutAddingKeys) {
     WriteFile(m_path, "[A]\nempty=\nnum=42abc\nneg=-3\nd=2.5e3\n");
     EXPECT_EQ(IniReadInt("A", "missing", 7), 7);
     EXPECT_EQ(IniReadString("A", "missing", "a\\\\_b"), "a b");
@@ -149,8 +134,7 @@ TEST_F(SettingsFileTest, ReadsAnswerDefaultsWithoutAddingKeys)
     EXPECT_EQ(ReadFile(m_path), "[A]\nempty=\nnum=42abc\nneg=-3\nd=2.5e3\n");
 }
 
-TEST_F(SettingsFileTest, StringEscapesRoundTrip)
-{
+TEST_F(SettingsFileTest, StringEscapesRoundTrip) {
     struct Case {
         std::string text;
         std::string stored;
@@ -178,8 +162,7 @@ TEST_F(SettingsFileTest, StringEscapesRoundTrip)
     EXPECT_EQ(IniReadString("S", "k", ""), "x\ny");
 }
 
-TEST_F(SettingsFileTest, NumbersAreWrittenInFixedFormats)
-{
+TEST_F(SettingsFileTest, NumbersAreWrittenInFixedFormats) {
     IniWriteDouble("N", "big", 5e7);
     IniWriteDouble("N", "small", -0.000125);
     IniWriteInt("N", "int", -2147483647 - 1);
@@ -189,8 +172,7 @@ TEST_F(SettingsFileTest, NumbersAreWrittenInFixedFormats)
     EXPECT_EQ(IniReadInt("N", "int", 0), -2147483647 - 1);
 }
 
-TEST_F(SettingsFileTest, WritingAKeyDropsItsCommentAndFirstMatchWins)
-{
+TEST_F(SettingsFileTest, WritingAKeyDropsItsCommentAndFirstMatchWins) {
     WriteFile(m_path, "[A]\n;about k\nk=1\nk=2\n[A]\nk=3\n");
     EXPECT_EQ(IniReadInt("A", "k", 0), 1);
     IniWriteInt("A", "k", 9);
@@ -198,16 +180,14 @@ TEST_F(SettingsFileTest, WritingAKeyDropsItsCommentAndFirstMatchWins)
     EXPECT_EQ(ReadFile(m_path), "[A]\nk=9\nk=2\n[A]\nk=3\n");
 }
 
-TEST_F(SettingsFileTest, MissingFileStartsEmptyAndIsCreatedOnSave)
-{
+TEST_F(SettingsFileTest, MissingFileStartsEmptyAndIsCreatedOnSave) {
     EXPECT_EQ(IniReadString("A", "k", "d"), "d");
     IniWriteString("A", "k", "v");
     ASSERT_TRUE(DeleteIniStore());
     EXPECT_EQ(ReadFile(m_path), "[A]\nk=v\n");
 }
 
-TEST_F(SettingsFileTest, GetValueCutsToTheBuffer)
-{
+TEST_F(SettingsFileTest, GetValueCutsToTheBuffer) {
     WriteFile(m_path, "[A]\nk=abcdef\n");
     char buffer[4] = {'x', 'x', 'x', 'x'};
     EXPECT_TRUE(IniStore().GetValue("A", "k", "", buffer, sizeof buffer));
@@ -216,8 +196,7 @@ TEST_F(SettingsFileTest, GetValueCutsToTheBuffer)
     EXPECT_STREQ(buffer, "de");
 }
 
-TEST_F(SettingsFileTest, FailedSaveIsReportedAndLeavesNoFile)
-{
+TEST_F(SettingsFileTest, FailedSaveIsReportedAndLeavesNoFile) {
     CIniFile store((m_folder / "no-such-folder" / "Tessaly.ini").string());
     store.SetValue("A", "k", "v");
     EXPECT_FALSE(store.Save());
@@ -226,8 +205,7 @@ TEST_F(SettingsFileTest, FailedSaveIsReportedAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(m_folder / "no-such-folder"));
 }
 
-TEST_F(SettingsFileTest, InterruptedSaveKeepsTheOldFileWhole)
-{
+TEST_F(SettingsFileTest, InterruptedSaveKeepsTheOldFileWhole) {
     const std::string old = "[A]\nk=old\n";
     WriteFile(m_path, old);
     CIniFile store(m_path.string());
@@ -251,16 +229,14 @@ TEST_F(SettingsFileTest, InterruptedSaveKeepsTheOldFileWhole)
     store.Close();
 }
 
-TEST_F(SettingsFileTest, KeyTypeSectionFollowsWritesOnlyWhenPresent)
-{
+TEST_F(SettingsFileTest, KeyTypeSectionFollowsWritesOnlyWhenPresent) {
     WriteFile(m_path, "[A]\nold=1\n");
     IniWriteInt("A", "new", 2);
     ASSERT_TRUE(DeleteIniStore());
     EXPECT_EQ(ReadFile(m_path), "[A]\nold=1\nnew=2\n");
 }
 
-TEST(SettingsFormat, KeyTypeNamesAndCommentPacking)
-{
+TEST(SettingsFormat, KeyTypeNamesAndCommentPacking) {
     EXPECT_STREQ(GetKeyTypeName(0), "CHARACTER");
     EXPECT_STREQ(GetKeyTypeName(8), "LINK");
     EXPECT_EQ(GetKeyTypeName(9), nullptr);

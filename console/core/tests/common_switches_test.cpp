@@ -10,8 +10,8 @@
 namespace {
 
 struct Expected {
-    std::string update;          // "-" = UPDATE not given
-    std::string sParameter;      // "-" = S-PARAMETER not given
+    std::string update;      // "-" = UPDATE not given
+    std::string sParameter;  // "-" = S-PARAMETER not given
     std::string rest;
     bool debug = false;
     bool autoClose = false;
@@ -23,13 +23,9 @@ struct SwitchCase {
     Expected expected;
 };
 
-std::string ValueOrAbsent(bool given, const std::string& value)
-{
-    return given ? value : "-";
-}
+std::string ValueOrAbsent(bool given, const std::string& value) { return given ? value : "-"; }
 
-TEST(CommandSwitches, LinesGiveTheirValuesAndLeftovers)
-{
+TEST(CommandSwitches, LinesGiveTheirValuesAndLeftovers) {
     const SwitchCase cases[] = {
         {"update=c:\\fw\\new.zul autoclose", {"c:\\fw\\new.zul", "-", "", false, true}},
         {"UPDATE=\"C:\\My Files\\a.zul\"", {"C:\\My Files\\a.zul", "-", ""}},
@@ -53,7 +49,8 @@ TEST(CommandSwitches, LinesGiveTheirValuesAndLeftovers)
         CCommandSwitches switches;
         switches.Parse(c.line);
         EXPECT_EQ(ValueOrAbsent(switches.IsUpdate(), switches.GetUpdateFile()), c.expected.update) << c.line;
-        EXPECT_EQ(ValueOrAbsent(switches.IsSParameter(), switches.GetSParamFile()), c.expected.sParameter) << c.line;
+        EXPECT_EQ(ValueOrAbsent(switches.IsSParameter(), switches.GetSParamFile()), c.expected.sParameter)
+            << c.line;
         EXPECT_EQ(switches.GetUnknownText(), c.expected.rest) << c.line;
         EXPECT_EQ(switches.HasUnknownSwitch(), !c.expected.rest.empty()) << c.line;
         EXPECT_EQ(switches.IsDebug(), c.expected.debug) << c.line;
@@ -62,11 +59,11 @@ TEST(CommandSwitches, LinesGiveTheirValuesAndLeftovers)
     }
 }
 
-TEST(CommandSwitches, SParameterUpdateTakesAllItsValues)
-{
+TEST(CommandSwitches, SParameterUpdateTakesAllItsValues) {
     CCommandSwitches switches;
-    switches.Parse("S-PARAMETER=/cal/Dev1.s2p s-uncertainties \"/cal/unc 1.txt\" MINP=-30 maxp=+20.5 "
-                   "mnemonic=AttX10 s-on QUERY smu vzul");
+    switches.Parse(
+        "S-PARAMETER=/cal/Dev1.s2p s-uncertainties \"/cal/unc 1.txt\" MINP=-30 maxp=+20.5 "
+        "mnemonic=AttX10 s-on QUERY smu vzul");
     EXPECT_TRUE(switches.HasSParamFile());
     EXPECT_EQ(switches.GetSParamFile(), "/cal/Dev1.s2p");
     EXPECT_TRUE(switches.IsSUncertainties());
@@ -83,8 +80,7 @@ TEST(CommandSwitches, SParameterUpdateTakesAllItsValues)
     EXPECT_FALSE(switches.HasUnknownSwitch()) << switches.GetUnknownText();
 }
 
-TEST(CommandSwitches, EmptyValuesSetTheFlagOnly)
-{
+TEST(CommandSwitches, EmptyValuesSetTheFlagOnly) {
     CCommandSwitches switches;
     switches.Parse("s-parameter update=");
     EXPECT_TRUE(switches.IsUpdate());
@@ -93,22 +89,16 @@ TEST(CommandSwitches, EmptyValuesSetTheFlagOnly)
     EXPECT_FALSE(switches.HasSParamFile());
 }
 
-TEST(CommandSwitches, CalibrationCodeMustMatchExactly)
-{
+TEST(CommandSwitches, CalibrationCodeMustMatchExactly) {
     struct Case {
         const char* line;
         const char* code;
         bool valid;
     };
     const Case cases[] = {
-        {"calib 8062", "8062", true},
-        {"CALIB=8062 terminal", "8062", true},
-        {"calib=80621", "8062", false},
-        {"calib=1234", "8062", false},
-        {"calib=Ab12", "ab12", false},
-        {"calib=Ab12", "Ab12", true},
-        {"calib=", "", false},
-        {"terminal", "8062", false},
+        {"calib 8062", "8062", true},  {"CALIB=8062 terminal", "8062", true}, {"calib=80621", "8062", false},
+        {"calib=1234", "8062", false}, {"calib=Ab12", "ab12", false},         {"calib=Ab12", "Ab12", true},
+        {"calib=", "", false},         {"terminal", "8062", false},
     };
     for (const Case& c : cases) {
         CCommandSwitches switches;
@@ -117,8 +107,7 @@ TEST(CommandSwitches, CalibrationCodeMustMatchExactly)
     }
 }
 
-TEST(CommandSwitches, CalibrationCodeComesFromMachineSettings)
-{
+TEST(CommandSwitches, CalibrationCodeComesFromMachineSettings) {
     const auto path = std::filesystem::temp_directory_path() / "switches-machine.conf";
     {
         std::ofstream file(path);
@@ -137,8 +126,7 @@ TEST(CommandSwitches, CalibrationCodeComesFromMachineSettings)
     unsetenv(CMachineSettings::kPathVariable);
 }
 
-TEST(CommandSwitches, ArgumentVectorJoinsSoBlankValuesSurvive)
-{
+TEST(CommandSwitches, ArgumentVectorJoinsSoBlankValuesSurvive) {
     struct Case {
         std::vector<std::string> arguments;
         const char* joined;

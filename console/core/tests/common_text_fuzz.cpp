@@ -12,10 +12,8 @@
 #include "CUserString.h"
 #include "CZulFormat.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 5) {
     case 0: {
@@ -57,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CUserString line;
         line.SetText(text.c_str());
         if (line.ParseKeyword("@DEL", " ,=\t", ';'))
-            for (int i = 0; i < line.GetTokenCount(); ++i)
-                line.GetTokenDouble(i);
+            for (int i = 0; i < line.GetTokenCount(); ++i) line.GetTokenDouble(i);
         break;
     }
     default: {

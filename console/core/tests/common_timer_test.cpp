@@ -13,17 +13,13 @@ protected:
     void TearDown() override { CTickClock::SetSource(nullptr); }
 };
 
-TEST_F(CmsTimerTest, MeasuresAcrossTickWrapAround)
-{
+TEST_F(CmsTimerTest, MeasuresAcrossTickWrapAround) {
     struct Case {
         std::uint32_t start, now, elapsed;
     };
     const Case cases[] = {
-        {0xFFFFFF00u, 256, 512},
-        {0xFFFFFFFFu, 0, 1},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
-        {100, 350, 250},
-        {0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {0xFFFFFF00u, 256, 512}, {0xFFFFFFFFu, 0, 1},           {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+        {100, 350, 250},         {0, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         g_fakeTick = c.start;
@@ -34,8 +30,7 @@ TEST_F(CmsTimerTest, MeasuresAcrossTickWrapAround)
     }
 }
 
-TEST_F(CmsTimerTest, StoppedReadsZeroAndStartRestarts)
-{
+TEST_F(CmsTimerTest, StoppedReadsZeroAndStartRestarts) {
     g_fakeTick = 1000;
     CmsTimer timer;
     g_fakeTick = 1300;
@@ -51,8 +46,7 @@ TEST_F(CmsTimerTest, StoppedReadsZeroAndStartRestarts)
     EXPECT_EQ(timer.GetElapsed(), 50u);
 }
 
-TEST(TickClock, MonotonicSourceAdvances)
-{
+TEST(TickClock, MonotonicSourceAdvances) {
     CTickClock::SetSource(nullptr);
     const std::uint32_t first = CTickClock::Now();
     const std::uint32_t second = CTickClock::Now();

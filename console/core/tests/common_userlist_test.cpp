@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(UserList, FirstInFirstOutAndPartialFetches)
-{
+TEST(UserList, FirstInFirstOutAndPartialFetches) {
     CUserList<int> list;
     const int values[] = {1, 2, 3};
     EXPECT_EQ(list.Add(values, 3), 3);
@@ -29,8 +28,7 @@ TEST(UserList, FirstInFirstOutAndPartialFetches)
     EXPECT_EQ(untouched, 42);
 }
 
-TEST(UserList, ReaderAndConsumerThreadsLoseNothing)
-{
+TEST(UserList, ReaderAndConsumerThreadsLoseNothing) {
     CUserList<IO_BLOCK> queue;
     constexpr int kBlocks = 20000;
     std::thread reader([&] {
@@ -44,14 +42,11 @@ TEST(UserList, ReaderAndConsumerThreadsLoseNothing)
     IO_BLOCK batch[7];
     while (static_cast<int>(received.size()) < kBlocks) {
         const int n = (received.size() % 2) ? queue.GetData(batch, 7) : (queue.GetFirst(batch[0]) ? 1 : 0);
-        for (int i = 0; i < n; ++i)
-            received.push_back(batch[i].I32(4));
-        if (n == 0)
-            std::this_thread::yield();
+        for (int i = 0; i < n; ++i) received.push_back(batch[i].I32(4));
+        if (n == 0) std::this_thread::yield();
     }
     reader.join();
-    for (int i = 0; i < kBlocks; ++i)
-        ASSERT_EQ(received[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < kBlocks; ++i) ASSERT_EQ(received[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(queue.GetCount(), 0);
 }
 

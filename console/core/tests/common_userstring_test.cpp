@@ -14,18 +14,15 @@ public:
     bool HasWindow() const override { return window; }
     void SetText(const std::string& value) override { text = value, ++setCount; }
     void ClearAll() override { text.clear(), ++clearCount; }
-    int GetLineCount() const override
-    {
+    int GetLineCount() const override {
         return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     }
     void ScrollLines(int lines) override { scrolled += lines; }
     int GetSelectionStart() const override { return selection; }
-    int LineFromChar(int index) const override
-    {
+    int LineFromChar(int index) const override {
         return static_cast<int>(std::count(text.begin(), text.begin() + index, '\n'));
     }
-    int LineIndex(int line) const override
-    {
+    int LineIndex(int line) const override {
         int index = 0;
         for (int l = 0; l < line; ++l)
             index = static_cast<int>(text.find('\n', static_cast<std::size_t>(index))) + 1;
@@ -40,8 +37,7 @@ public:
     int selection = 0;
 };
 
-TEST(UserStringKeyword, ScriptDirectiveLines)
-{
+TEST(UserStringKeyword, ScriptDirectiveLines) {
     struct Case {
         const char* line;
         bool found;
@@ -63,17 +59,14 @@ TEST(UserStringKeyword, ScriptDirectiveLines)
         CUserString text;
         text.SetText(c.line);
         EXPECT_EQ(text.ParseKeyword("@DEL", " ,=\t", ';'), c.found) << c.line;
-        if (!c.found)
-            continue;
+        if (!c.found) continue;
         std::vector<std::string> tokens;
-        for (int i = 0; i < text.GetTokenCount(); ++i)
-            tokens.push_back(text.GetToken(i));
+        for (int i = 0; i < text.GetTokenCount(); ++i) tokens.push_back(text.GetToken(i));
         EXPECT_EQ(tokens, c.tokens) << c.line;
     }
 }
 
-TEST(UserStringKeyword, TokenValuesAndOutOfRangeIndex)
-{
+TEST(UserStringKeyword, TokenValuesAndOutOfRangeIndex) {
     CUserString text;
     text.SetText("@SET -12 2,5 0.25");
     ASSERT_TRUE(text.ParseKeyword("@SET", " ", ';'));
@@ -84,8 +77,7 @@ TEST(UserStringKeyword, TokenValuesAndOutOfRangeIndex)
     EXPECT_STREQ(text.GetToken(-1), "");
 }
 
-TEST(UserStringPane, FlushShowsPendingTextAndKeepsTheLimit)
-{
+TEST(UserStringPane, FlushShowsPendingTextAndKeepsTheLimit) {
     CRecordingPane pane;
     CUserString log(&pane);
     log.SetMaxLength(10);
@@ -102,8 +94,7 @@ TEST(UserStringPane, FlushShowsPendingTextAndKeepsTheLimit)
     EXPECT_EQ(pane.setCount, 2);
 }
 
-TEST(UserStringPane, LimitNeverSplitsACharacter)
-{
+TEST(UserStringPane, LimitNeverSplitsACharacter) {
     CRecordingPane pane;
     CUserString log(&pane);
     log.SetMaxLength(3);
@@ -113,8 +104,7 @@ TEST(UserStringPane, LimitNeverSplitsACharacter)
     EXPECT_EQ(pane.text, "zq");
 }
 
-TEST(UserStringPane, NoFlushWithoutPaneWindow)
-{
+TEST(UserStringPane, NoFlushWithoutPaneWindow) {
     CUserString detached;
     detached.Add("x");
     EXPECT_FALSE(detached.Update(true));
@@ -130,8 +120,7 @@ TEST(UserStringPane, NoFlushWithoutPaneWindow)
     EXPECT_EQ(pane.text, "y");
 }
 
-TEST(UserStringPane, PrintfAddLineAndClear)
-{
+TEST(UserStringPane, PrintfAddLineAndClear) {
     CRecordingPane pane;
     CUserString log(&pane);
     log.Printf("%d-%s", 7, "ok");
@@ -150,16 +139,14 @@ TEST(UserStringPane, PrintfAddLineAndClear)
     EXPECT_EQ(pane.text, "");
 }
 
-TEST(UserStringPane, TimestampFormat)
-{
+TEST(UserStringPane, TimestampFormat) {
     CUserString log;
     log.AddTimestamp(true);
     EXPECT_TRUE(std::regex_match(log.GetPending(), std::regex(R"(\d{4}ms \d\d:\d\d:\d\d\.\d{3}\r\n)")))
         << log.GetPending();
 }
 
-TEST(UserStringPane, CaretPositionFromSelection)
-{
+TEST(UserStringPane, CaretPositionFromSelection) {
     CRecordingPane pane;
     pane.text = "first\nsecond\nthird";
     pane.selection = 9;  // 'o' of "second"

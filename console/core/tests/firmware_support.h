@@ -17,37 +17,37 @@ Bytes ToBytes(const std::string& text);
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class CScratchFolder {
- public:
-  CScratchFolder();
-  ~CScratchFolder();
-  CScratchFolder(const CScratchFolder&) = delete;
-  CScratchFolder& operator=(const CScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // Every file and folder below, relative, sorted.
-  std::vector<std::string> List() const;
+public:
+    CScratchFolder();
+    ~CScratchFolder();
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Every file and folder below, relative, sorted.
+    std::vector<std::string> List() const;
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 // Sets TZ for the lifetime of the object.
 class CScopedTimeZone {
- public:
-  explicit CScopedTimeZone(const char* zone);
-  ~CScopedTimeZone();
-  CScopedTimeZone(const CScopedTimeZone&) = delete;
-  CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
+public:
+    explicit CScopedTimeZone(const char* zone);
+    ~CScopedTimeZone();
+    CScopedTimeZone(const CScopedTimeZone&) = delete;
+    CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
 
- private:
-  bool hadZone_ = false;
-  std::string previous_;
+private:
+    bool hadZone_ = false;
+    std::string previous_;
 };
 
 // 100 ns steps since 1601 for seconds since 1970, worked out by hand:
 // 11644473600 seconds lie between the two epochs.
 constexpr std::uint64_t FileTimeOf(std::int64_t unixSeconds) {
-  return static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
+    return static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * 10000000ULL;
 }
 
 // The contents the fixture script put into the archives.

@@ -33,20 +33,16 @@ class FakeTool : public CConsoleTool {
 public:
     FakeTool(std::string name, wxPoint position) : m_name(std::move(name)), m_position(position) {}
     const char* GetToolName() const override { return m_name.c_str(); }
-    bool CreateToolWindow(wxWindow* parent) override
-    {
+    bool CreateToolWindow(wxWindow* parent) override {
         m_window = new wxDialog(parent, wxID_ANY, wxString::FromUTF8(m_name), m_position, wxSize(200, 120));
         m_window->Show();
         return true;
     }
     wxWindow* GetToolWindow() const override { return m_window.get(); }
-    void Serialize(CArchive& ar) override
-    {
-        if (onSerialize)
-            onSerialize(ar);
+    void Serialize(CArchive& ar) override {
+        if (onSerialize) onSerialize(ar);
     }
-    void Close(bool endProgram, int code)
-    {
+    void Close(bool endProgram, int code) {
         DestroyToolWindow();
         PostToolClosed(endProgram, code);
     }
@@ -60,8 +56,7 @@ private:
 
 class ConsoleTest : public uitest::SettingsFolder {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SettingsFolder::SetUp();
         AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
         CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
@@ -75,8 +70,7 @@ protected:
             return 4242L;
         });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (console) {
             console->Destroy();
             guitest::Pump(50);
@@ -86,8 +80,7 @@ protected:
         SettingsFolder::TearDown();
     }
 
-    CToolFactory Fakes()
-    {
+    CToolFactory Fakes() {
         CToolFactory factory;
         auto make = [this](const std::string& name) {
             return [this, name]() -> std::unique_ptr<CConsoleTool> {
@@ -106,28 +99,25 @@ protected:
         return factory;
     }
 
-    void OpenConsole(const std::string& config, const std::string& commandLine, bool fakes = true)
-    {
+    void OpenConsole(const std::string& config, const std::string& commandLine, bool fakes = true) {
         uitest::WriteText(machineFile, "Config=" + config + "\n");
-        console = fakes ? new CTessalyDlg(nullptr, commandLine, Fakes()) : new CTessalyDlg(nullptr, commandLine);
+        console =
+            fakes ? new CTessalyDlg(nullptr, commandLine, Fakes()) : new CTessalyDlg(nullptr, commandLine);
         console->Open();
         guitest::Pump(100);
     }
 
-    void Click(int id)
-    {
+    void Click(int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(console->FindWindow(id));
         console->ProcessWindowEvent(click);
         guitest::Pump(50);
     }
 
-    std::set<std::string> OpenTools() const
-    {
+    std::set<std::string> OpenTools() const {
         std::set<std::string> open;
         for (const auto& [name, tool] : tools)
-            if (tool->HasWindow())
-                open.insert(name);
+            if (tool->HasWindow()) open.insert(name);
         return open;
     }
 
@@ -140,8 +130,7 @@ protected:
     std::vector<std::vector<std::string>> launched;
 };
 
-TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
-{
+TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches) {
     const std::set<int> all{IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE};
     const struct {
         const char* config;
@@ -163,8 +152,7 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
         made.clear();
         OpenConsole(c.config, c.commandLine);
         EXPECT_EQ(console->GetTitle(), "ZUL Control Console");
-        for (int id : all)
-            EXPECT_EQ(console->FindWindow(id)->IsShown(), c.shown.count(id) > 0) << id;
+        for (int id : all) EXPECT_EQ(console->FindWindow(id)->IsShown(), c.shown.count(id) > 0) << id;
         EXPECT_EQ(OpenTools(), c.open);
         // The console gets out of the way of a tool, not of the debug window.
         const bool tool = !c.open.empty() && !c.open.count("Debug");
@@ -176,13 +164,11 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches)
     }
 }
 
-TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole)
-{
+TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole) {
     // The tools of this build: their windows, menus included, are made
     // without a toolkit assertion (the test main fails the test on one).
     OpenConsole("", "DEBUG", false);
-    if (messages.Saw("not available in this build"))
-        GTEST_SKIP() << "this build has no USB debug window";
+    if (messages.Saw("not available in this build")) GTEST_SKIP() << "this build has no USB debug window";
     EXPECT_TRUE(messages.texts.empty());
     int toolWindows = 0;
     for (wxWindow* window : wxTopLevelWindows)
@@ -191,8 +177,7 @@ TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole)
     EXPECT_FALSE(Shrunk());
 }
 
-TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn)
-{
+TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn) {
     OpenConsole("", "bogus TERMINAL");
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Unknown command line switch:\r\nbogus");
@@ -200,8 +185,7 @@ TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn)
     EXPECT_EQ(OpenTools(), (std::set<std::string>{"Terminal"}));
 }
 
-TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings)
-{
+TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings) {
     OpenConsole("", "");
     const wxRect before = console->GetRect();
     Click(IDC_TERMINAL);
@@ -219,12 +203,12 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings)
     EXPECT_EQ(console->GetReturnCode(), CTessalyDlg::IDOK);
     EXPECT_EQ(console->GetExitStatus(), 0);
     EXPECT_EQ(console->GetSize(), before.GetSize());
-    EXPECT_NE(IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
-              std::string::npos);
+    EXPECT_NE(
+        IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
+        std::string::npos);
 }
 
-TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode)
-{
+TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode) {
     OpenConsole("", "TERMINAL AUTOCLOSE");
     ASSERT_TRUE(tools["Terminal"]->GetContext().autoClose);
     tools["Terminal"]->Close(true, 5);
@@ -235,14 +219,12 @@ TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode)
     EXPECT_NE(IniText().find("[Ardeno]"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, StatusLineReadsSavingOnlyWhileTheSettingsAreWritten)
-{
+TEST_F(ConsoleTest, StatusLineReadsSavingOnlyWhileTheSettingsAreWritten) {
     OpenConsole("", "");
     std::string duringSave;
     bool okEnabledDuringSave = true;
     tools["Terminal"]->onSerialize = [&](CArchive& ar) {
-        if (!ar.IsStoring())
-            return;
+        if (!ar.IsStoring()) return;
         duringSave = static_cast<wxStaticText*>(console->FindWindow(IDC_STATUS))->GetLabel().utf8_string();
         okEnabledDuringSave = console->FindWindow(IDC_OK)->IsEnabled();
     };
@@ -253,28 +235,27 @@ TEST_F(ConsoleTest, StatusLineReadsSavingOnlyWhileTheSettingsAreWritten)
     EXPECT_TRUE(console->FindWindow(IDC_OK)->IsEnabled());
 }
 
-TEST_F(ConsoleTest, EveryLoadAndSaveNumbersTheSectionsFromOne)
-{
+TEST_F(ConsoleTest, EveryLoadAndSaveNumbersTheSectionsFromOne) {
     OpenConsole("", "");
     // Terminal and calibration transfer take one "UserCB" number each, in
     // the console's fixed order.
     std::vector<std::pair<std::string, int>> taken;
     for (const char* name : {"Terminal", "Calibration"})
-        tools[name]->onSerialize = [&taken, name](CArchive&) { taken.emplace_back(name, NextUserCBNumber()); };
+        tools[name]->onSerialize = [&taken, name](CArchive&) {
+            taken.emplace_back(name, NextUserCBNumber());
+        };
     ASSERT_TRUE(console->SaveSettings());
     ASSERT_TRUE(console->SaveSettings());
-    Click(IDC_LUMETRA);  // loads every setting again for the new display
+    Click(IDC_LUMETRA);                 // loads every setting again for the new display
     tools["Display"]->Close(false, 0);  // and the console saves
     guitest::Pump(150);
     const std::vector<std::pair<std::string, int>> onePass{{"Terminal", 1}, {"Calibration", 2}};
     std::vector<std::pair<std::string, int>> expected;
-    for (int pass = 0; pass < 4; ++pass)
-        expected.insert(expected.end(), onePass.begin(), onePass.end());
+    for (int pass = 0; pass < 4; ++pass) expected.insert(expected.end(), onePass.begin(), onePass.end());
     EXPECT_EQ(taken, expected);
 }
 
-TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone)
-{
+TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone) {
     OpenConsole("", "");
     uitest::WriteText(folder / "plain-file", "x");
     DeleteIniStore();
@@ -285,8 +266,7 @@ TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone)
     EXPECT_TRUE(messages.Saw(unwritable));
 }
 
-TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays)
-{
+TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays) {
     OpenConsole("", "", false);
     const wxSize size = console->GetSize();
     Click(IDC_TERMINAL);
@@ -295,8 +275,7 @@ TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays)
     EXPECT_EQ(console->GetSize(), size);
 }
 
-TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced)
-{
+TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced) {
     OpenConsole("", "");
     Click(IDC_LUMETRA);
     ASSERT_TRUE(tools["Display"]->HasWindow());
@@ -308,8 +287,7 @@ TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced)
     EXPECT_EQ(tools["Display"]->GetToolWindow()->GetPosition(), first);
 }
 
-TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer)
-{
+TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer) {
     OpenConsole("", "");
     console->OnHelpContents();
     ASSERT_EQ(messages.texts.size(), 1u);
@@ -328,8 +306,7 @@ TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer)
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", help}));
 }
 
-TEST_F(ConsoleTest, ScreenshotOfTheConsole)
-{
+TEST_F(ConsoleTest, ScreenshotOfTheConsole) {
     OpenConsole("", "");
     // Away from the windows that other tests open at the screen's corner.
     console->Move(700, 500);
@@ -347,8 +324,7 @@ TEST_F(ConsoleTest, ScreenshotOfTheConsole)
 
 namespace {
 
-TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
-{
+TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused) {
     std::string pattern = (fs::temp_directory_path() / "instance-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string other = pattern + "/other";
@@ -373,8 +349,7 @@ TEST(SingleInstance, ASecondConsoleForTheSameDataFolderIsRefused)
 
 namespace {
 
-TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise)
-{
+TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise) {
     const struct {
         const char* commandLine;
         int abouts;
@@ -386,7 +361,8 @@ TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise)
         OpenConsole("", c.commandLine);
         int abouts = 0;
         // Bound last, so it runs before the console's own handler.
-        console->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
+        console->Bind(
+            wxEVT_MENU, [&](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
         wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
         console->ProcessWindowEvent(f1);
         guitest::Pump(100);
@@ -398,8 +374,7 @@ TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise)
     }
 }
 
-TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored)
-{
+TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored) {
     IniWriteInt("Ardeno", "Version", 2009);
     IniWriteString("Ardeno", "BackupPath", "/srv/backups");
     OpenConsole("", "");
@@ -414,8 +389,7 @@ TEST_F(ConsoleTest, StoredSettingsVersionAndHelpPathAreReadAsStored)
 
 namespace {
 
-TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation)
-{
+TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation) {
     auto* about = new CAboutDlg(nullptr);
     about->Move(700, 300);
     about->Show();

@@ -31,24 +31,22 @@ namespace {
 
 class WindowTest : public uitest::SettingsFolder {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         guitest::Pump(30);
         SettingsFolder::TearDown();
     }
 };
 
 // The text control may turn CR LF into LF.
-std::string EditText(CBinaryView& view)
-{
-    std::string text =
-        static_cast<wxTextCtrl*>(view.GetWindow()->FindWindow(CBinaryView::IDC_EDIT))->GetValue().utf8_string();
+std::string EditText(CBinaryView& view) {
+    std::string text = static_cast<wxTextCtrl*>(view.GetWindow()->FindWindow(CBinaryView::IDC_EDIT))
+                           ->GetValue()
+                           .utf8_string();
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
 }
 
-TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
-{
+TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength) {
     CBinaryView view;
     ASSERT_TRUE(view.Create(nullptr));
     view.SetTitle("Binary view");
@@ -56,8 +54,7 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
     view.Show(bytes, sizeof bytes);
     guitest::Pump(50);
     EXPECT_EQ(view.GetWindow()->GetTitle(), "Binary view");
-    EXPECT_EQ(EditText(view),
-              "48 65 78 00 FF 76 69 65 77 21  .  .  .  .  .  .   |   Hex..view!......");
+    EXPECT_EQ(EditText(view), "48 65 78 00 FF 76 69 65 77 21  .  .  .  .  .  .   |   Hex..view!......");
 
     auto* field = static_cast<wxTextCtrl*>(view.GetWindow()->FindWindow(CBinaryView::IDC_LINELENGTH));
     EXPECT_EQ(field->GetValue(), "16");
@@ -78,8 +75,7 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength)
     EXPECT_FALSE(view.HasWindow());
 }
 
-TEST_F(WindowTest, ADialogDraggedBelowItsTemplateSnapsBackAndAnchorsFollowGrowth)
-{
+TEST_F(WindowTest, ADialogDraggedBelowItsTemplateSnapsBackAndAnchorsFollowGrowth) {
     CBinaryView view;
     ASSERT_TRUE(view.Create(nullptr));
     guitest::Pump(100);
@@ -97,13 +93,13 @@ TEST_F(WindowTest, ADialogDraggedBelowItsTemplateSnapsBackAndAnchorsFollowGrowth
     window->SetClientSize(templateSize + wxSize(40, 10));
     guitest::Pump(150);
     EXPECT_EQ(window->FindWindow(1)->GetRect(), wxRect(ok.GetPosition() + wxPoint(0, 10), ok.GetSize()));
-    EXPECT_EQ(window->FindWindow(2)->GetRect(), wxRect(cancel.GetPosition() + wxPoint(40, 10), cancel.GetSize()));
+    EXPECT_EQ(window->FindWindow(2)->GetRect(),
+              wxRect(cancel.GetPosition() + wxPoint(40, 10), cancel.GetSize()));
     EXPECT_EQ(window->FindWindow(CBinaryView::IDC_EDIT)->GetSize(), edit.GetSize() + wxSize(40, 10));
     view.Close();
 }
 
-TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate)
-{
+TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate) {
     wxSize templateWindow;
     {
         CBinaryView probe;
@@ -137,8 +133,7 @@ TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate)
     }
 }
 
-TEST_F(WindowTest, HistoryComboKeepsTheControlsListNewestFirst)
-{
+TEST_F(WindowTest, HistoryComboKeepsTheControlsListNewestFirst) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "combo");
     new wxComboBox(frame, 1500);
     frame->Show();
@@ -165,8 +160,7 @@ TEST_F(WindowTest, HistoryComboKeepsTheControlsListNewestFirst)
     frame->Destroy();
 }
 
-TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne)
-{
+TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne) {
     auto bus = std::make_shared<SimUsbBus>();
     SimIdentity second;
     second.serial = "100002";
@@ -183,8 +177,7 @@ TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne)
         EXPECT_EQ(rows[0], "Dev#0 100001 ZUL 6G Power Sensor Velto&Marrune");
         EXPECT_EQ(rows[1], "Dev#1 100002 ZUL 6G Power Sensor Velto&Marrune");
 
-        for (const std::string& row : rows)
-            chooser.GetList()->Append(row);
+        for (const std::string& row : rows) chooser.GetList()->Append(row);
         chooser.OnOK();
         EXPECT_TRUE(messages.Saw("No item selected !"));
         chooser.GetList()->SetSelection(1);
@@ -200,8 +193,7 @@ TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne)
 
 namespace {
 
-TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
-{
+TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts) {
     // The set-up installs the metric-compatible faces.
     EXPECT_EQ(InstalledFaceFor("Courier New"), "Liberation Mono");
     EXPECT_EQ(InstalledFaceFor("Arial"), "Liberation Sans");
@@ -228,8 +220,7 @@ TEST_F(WindowTest, TemplateFacesBecomeInstalledFonts)
 
 namespace {
 
-TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
-{
+TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "buttons");
     auto* panel = new wxPanel(frame);
     auto* original = new wxButton(panel, 1300, "Z%%ero", wxPoint(10, 10), wxSize(64, 35));
@@ -237,7 +228,8 @@ TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
     frame->Show();
     guitest::Pump(50);
     int clicks = 0;
-    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 1300);
+    frame->Bind(
+        wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 1300);
 
     CUserButton button;
     ASSERT_TRUE(button.Init(panel, nullptr, 1300, nullptr));
@@ -270,8 +262,7 @@ TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState)
 
 namespace {
 
-TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
-{
+TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "menu");
     // Menu commands numbered from 0x8000 on are held under their toolkit
     // ids; small ids stay as they are.
@@ -287,8 +278,7 @@ TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
 
     CUserMenu menu;
     ASSERT_TRUE(menu.AttachToDialog(frame));
-    for (unsigned id : {w, dBm, dB})
-        menu.AddRadioItem(id);
+    for (unsigned id : {w, dBm, dB}) menu.AddRadioItem(id);
     menu.CheckRadioItem(w);
     EXPECT_TRUE(bar->IsChecked(20033));
     menu.CheckRadioItem(dB);
@@ -316,15 +306,13 @@ TEST_F(WindowTest, MenuRadioGroupAndCheckMarksFollowTheirFlags)
 
 namespace {
 
-bool IsWhite(const wxImage& image, int x, int y)
-{
+bool IsWhite(const wxImage& image, int x, int y) {
     return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
 }
 
 // What a drawing call left in a white 200 x 60 picture.
 template <typename Draw>
-wxImage DrawnPicture(Draw draw)
-{
+wxImage DrawnPicture(Draw draw) {
     wxBitmap bitmap(200, 60);
     {
         wxMemoryDC dc(bitmap);
@@ -340,8 +328,7 @@ wxImage DrawnPicture(Draw draw)
     return bitmap.ConvertToImage();
 }
 
-TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField)
-{
+TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField) {
     const wxImage text = DrawnPicture([](CUserCDCText& f) { f.SetText("D%%"); });
     int inked = 0;
     for (int y = 0; y < 60; ++y)
@@ -364,12 +351,10 @@ TEST_F(WindowTest, DrawnTextAndLevelBarStayInsideTheirField)
     EXPECT_TRUE(IsWhite(bar, 60, 35));
 
     const wxImage none = DrawnPicture([](CUserCDCText& f) { f.DrawBar(50, 0, 3); });
-    for (int x = 0; x < 200; ++x)
-        EXPECT_TRUE(IsWhite(none, x, 25));
+    for (int x = 0; x < 200; ++x) EXPECT_TRUE(IsWhite(none, x, 25));
 }
 
-TEST_F(WindowTest, DrawnTextSelectsItsFontIntoTheTargetAndGivesTheOldOneBack)
-{
+TEST_F(WindowTest, DrawnTextSelectsItsFontIntoTheTargetAndGivesTheOldOneBack) {
     wxBitmap bitmap(50, 20);
     wxMemoryDC dc(bitmap);
     const wxFont before(wxFontInfo(wxSize(0, 30)));

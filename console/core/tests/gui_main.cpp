@@ -13,9 +13,8 @@
 
 namespace {
 
-void FailOnToolkitAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
-                            const wxString& message)
-{
+void FailOnToolkitAssertion(const wxString& file, int line, const wxString& function,
+                            const wxString& condition, const wxString& message) {
     const std::string where = file.utf8_string();
     ADD_FAILURE_AT(where.c_str(), line) << "toolkit assertion \"" << condition.utf8_string() << "\" in "
                                         << function.utf8_string() << ": " << message.utf8_string();
@@ -23,11 +22,9 @@ void FailOnToolkitAssertion(const wxString& file, int line, const wxString& func
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "no display for the GUI tests\n");

@@ -19,15 +19,12 @@
 namespace guitest {
 
 // Handles what is queued for about `milliseconds`.
-inline void Pump(int milliseconds = 100)
-{
+inline void Pump(int milliseconds = 100) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            while (loop->Pending())
-                loop->Dispatch();
+            while (loop->Pending()) loop->Dispatch();
         }
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -36,8 +33,7 @@ inline void Pump(int milliseconds = 100)
 
 // Saves what the screen shows of the window as <name>.png in the test
 // artifact folder; answers the file or empty text on failure.
-inline std::string SaveScreenshot(wxWindow* window, const std::string& name)
-{
+inline std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     const wxRect rect = window->GetScreenRect();
     wxBitmap shot(rect.GetSize());
     {

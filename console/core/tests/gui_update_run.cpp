@@ -41,234 +41,258 @@ namespace {
 // Handles what is queued for about `milliseconds`; never blocks for long,
 // however many events keep arriving.
 void Pump(int milliseconds = 5) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-      for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
-      loop->ProcessIdle();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (std::chrono::steady_clock::now() < until);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+            for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
+            loop->ProcessIdle();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
 }
 
 // Pumps until `done` holds; false after `seconds`.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Pump();
-  }
-  return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Pump();
+    }
+    return true;
 }
 
 // Ends the program with the step it is in when a test takes far longer than
 // it may: a hang then reads as a failure with a reason, not as a time-out.
 class Watchdog {
- public:
-  explicit Watchdog(int seconds) : m_thread([this, seconds] { Watch(seconds); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
+public:
+    explicit Watchdog(int seconds) : m_thread([this, seconds] { Watch(seconds); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
-    m_wake.notify_all();
-    m_thread.join();
-  }
-  void Step(const char* step) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_step = step;
-  }
+    void Step(const char* step) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_step = step;
+    }
 
- private:
-  void Watch(int seconds) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
-    std::fprintf(stderr, "The test hung for %d s while: %s\n", seconds, m_step.c_str());
-    std::fflush(stderr);
-    std::_Exit(2);
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_done = false;
-  std::string m_step = "setting up";
-  std::thread m_thread;
+private:
+    void Watch(int seconds) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+        std::fprintf(stderr, "The test hung for %d s while: %s\n", seconds, m_step.c_str());
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::string m_step = "setting up";
+    std::thread m_thread;
 };
 
 // What the window shows, grabbed from the screen. Windows of other programs
 // on the same display may cover it: only the saving is checked.
 bool Screenshot(wxWindow* window, const std::string& name) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  Pump(20);
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.SaveFile(std::string(UPDATE_SCREENSHOT_DIR) + "/" + name, wxBITMAP_TYPE_PNG);
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    Pump(20);
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.SaveFile(std::string(UPDATE_SCREENSHOT_DIR) + "/" + name, wxBITMAP_TYPE_PNG);
 }
 
 class ConsoleRecorder : public CMessageWindow {
- public:
-  bool IsWindow() const override { return true; }
-  void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    messages.push_back({message, wParam, lParam});
-  }
-  void SetTimer(int, unsigned) override {}
-  void KillTimer(int) override {}
-  struct Message {
-    unsigned id;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
-  };
-  std::mutex mutex;
-  std::vector<Message> messages;
+public:
+    bool IsWindow() const override { return true; }
+    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back({message, wParam, lParam});
+    }
+    void SetTimer(int, unsigned) override {}
+    void KillTimer(int) override {}
+    struct Message {
+        unsigned id;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    std::mutex mutex;
+    std::vector<Message> messages;
 };
 
 // Message boxes would wait for a click: they are written down instead.
 class BoxRecorder : public CMessageBox {
- public:
-  MbResult Show(const std::string& text, const std::string& caption, MbButtons, MbIcon) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_shown += caption + ": " + text + "\n";
-    return MbResult::Ok;
-  }
-  std::string Shown() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_shown;
-  }
+public:
+    MbResult Show(const std::string& text, const std::string& caption, MbButtons, MbIcon) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shown += caption + ": " + text + "\n";
+        return MbResult::Ok;
+    }
+    std::string Shown() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shown;
+    }
 
- private:
-  mutable std::mutex m_mutex;
-  std::string m_shown;
+private:
+    mutable std::mutex m_mutex;
+    std::string m_shown;
 };
 
 struct UpdateWindows : ::testing::Test {
-  Watchdog watchdog{200};
-  BoxRecorder boxes;
-  std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>();
-  std::shared_ptr<SimSensor> sensor = bus->AddSensor();
-  ConsoleRecorder console;
-  CCommandSwitches switches;
-  std::unique_ptr<CUsbLayer> link;
-  wxFrame* frame = nullptr;
+    Watchdog watchdog{200};
+    BoxRecorder boxes;
+    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>();
+    std::shared_ptr<SimSensor> sensor = bus->AddSensor();
+    ConsoleRecorder console;
+    CCommandSwitches switches;
+    std::unique_ptr<CUsbLayer> link;
+    wxFrame* frame = nullptr;
 
-  void SetUp() override {
-    // The sensor takes seconds to come back after each switch, so the bar
-    // stays at 90 long enough to be seen however busy the machine is.
-    SimTiming timing;
-    timing.reattachMs = 4000;
-    sensor->SetTiming(timing);
-    SetMessageBox(&boxes);
-    SetUsbBackend(bus);
-    link = std::make_unique<CUsbLayer>(&console);
-    frame = new wxFrame(nullptr, wxID_ANY, "ZUL Control Console", wxPoint(20, 20), wxSize(200, 120));
-    frame->Show();
-  }
-  void TearDown() override {
-    watchdog.Step("tearing down");
-    frame->Destroy();
-    Pump(100);
-    link.reset();
-    SetUsbBackend(nullptr);
-    SetMessageBox(nullptr);
-  }
+    void SetUp() override {
+        // The sensor takes seconds to come back after each switch, so the bar
+        // stays at 90 long enough to be seen however busy the machine is.
+        SimTiming timing;
+        timing.reattachMs = 4000;
+        sensor->SetTiming(timing);
+        SetMessageBox(&boxes);
+        SetUsbBackend(bus);
+        link = std::make_unique<CUsbLayer>(&console);
+        frame = new wxFrame(nullptr, wxID_ANY, "ZUL Control Console", wxPoint(20, 20), wxSize(200, 120));
+        frame->Show();
+    }
+    void TearDown() override {
+        watchdog.Step("tearing down");
+        frame->Destroy();
+        Pump(100);
+        link.reset();
+        SetUsbBackend(nullptr);
+        SetMessageBox(nullptr);
+    }
 };
 
 TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
-  CArdenoDlg tool;
-  tool.Attach({nullptr, &console, link.get(), &switches, false});
-  ASSERT_TRUE(tool.CreateToolWindow(frame));
-  CArdenoWindow* window = tool.GetWindow();
-  ASSERT_NE(window, nullptr);
-  window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
-  window->Move(40, 40);
-  Pump(50);
-  EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write 'sample.zul'\n");
+    CArdenoDlg tool;
+    tool.Attach({nullptr, &console, link.get(), &switches, false});
+    ASSERT_TRUE(tool.CreateToolWindow(frame));
+    CArdenoWindow* window = tool.GetWindow();
+    ASSERT_NE(window, nullptr);
+    window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
+    window->Move(40, 40);
+    Pump(50);
+    EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write 'sample.zul'\n");
 
-  watchdog.Step("updating");
-  window->Start();
-  EXPECT_FALSE(frame->IsEnabled()) << "the console is disabled while the update runs";
-  // The bar runs up to 90 with the image manifested and the sensor reset;
-  // the sensor's return then brings it back to 0.
-  const auto shows = [&](const char* text) { return window->GetStatePaneText().find(text) != std::string::npos; };
-  ASSERT_TRUE(PumpUntil([&] { return window->GetGaugeValue() == 90 && shows("*** Do not unplug the device ***"); }))
-      << "bar at " << window->GetGaugeValue() << ", boxes: " << boxes.Shown() << "pane:\n"
-      << window->GetStatePaneText();
-  watchdog.Step("taking the screenshot");
-  EXPECT_TRUE(Screenshot(window, "gui_update_progress.png"));
-  watchdog.Step("waiting for the sensor's return");
-  ASSERT_TRUE(PumpUntil([&] { return shows("It is now safe to unplug the device"); }))
-      << "boxes: " << boxes.Shown() << "pane:\n"
-      << window->GetStatePaneText();
-  EXPECT_EQ(window->GetGaugeValue(), 0);
-  EXPECT_EQ(window->GetUpdate().GetOutcome(), CFirmwareUpdate::Outcome::Success);
-  EXPECT_TRUE(frame->IsEnabled());
-  EXPECT_EQ(window->GetStatePaneText(),
-            "sample.zul...\nActivating bootloader ...\nWriting file ...\nWriting finished\nChecksum OK\n"
-            "Erasing ...\nErasing finished\nProgramming ...\nResetting device...\nWaiting for device reset...\n"
-            "\n*** Do not unplug the device ***\n\nDevice <ZUL> serial <100001> is active\n"
-            "Programming finished!\nIt is now safe to unplug the device\n");
-  EXPECT_EQ(boxes.Shown(), "");
+    watchdog.Step("updating");
+    window->Start();
+    EXPECT_FALSE(frame->IsEnabled()) << "the console is disabled while the update runs";
+    // The bar runs up to 90 with the image manifested and the sensor reset;
+    // the sensor's return then brings it back to 0.
+    const auto shows = [&](const char* text) {
+        return window->GetStatePaneText().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return window->GetGaugeValue() == 90 && shows("*** Do not unplug the device ***");
+    })) << "bar at "
+        << window->GetGaugeValue() << ", boxes: " << boxes.Shown() << "pane:\n"
+        << window->GetStatePaneText();
+    watchdog.Step("taking the screenshot");
+    EXPECT_TRUE(Screenshot(window, "gui_update_progress.png"));
+    watchdog.Step("waiting for the sensor's return");
+    ASSERT_TRUE(PumpUntil([&] { return shows("It is now safe to unplug the device"); }))
+        << "boxes: " << boxes.Shown() << "pane:\n"
+        << window->GetStatePaneText();
+    EXPECT_EQ(window->GetGaugeValue(), 0);
+    EXPECT_EQ(window->GetUpdate().GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_EQ(
+        window->GetStatePaneText(),
+        "sample.zul...\nActivating bootloader ...\nWriting file ...\nWriting finished\nChecksum OK\n"
+        "Erasing ...\nErasing finished\nProgramming ...\nResetting device...\nWaiting for device reset...\n"
+        "\n*** Do not unplug the device ***\n\nDevice <ZUL> serial <100001> is active\n"
+        "Programming finished!\nIt is now safe to unplug the device\n");
+    EXPECT_EQ(boxes.Shown(), "");
 
-  watchdog.Step("closing");
-  window->CloseTool();
-  Pump(100);
-  EXPECT_FALSE(tool.HasWindow());
+    watchdog.Step("closing");
+    window->CloseTool();
+    Pump(100);
+    EXPECT_FALSE(tool.HasWindow());
 }
 
 // The menu as the user sees it, each item reaching its command.
 TEST_F(UpdateWindows, DebugWindowShowsTheLinksLog) {
-  ASSERT_EQ(link->Initialize(nullptr, false), 1);
-  CDebugDlg tool;
-  tool.Attach({nullptr, &console, link.get(), &switches, false});
-  ASSERT_TRUE(tool.CreateToolWindow(frame));
-  CDebugWindow* window = tool.GetWindow();
-  ASSERT_NE(window, nullptr);
+    ASSERT_EQ(link->Initialize(nullptr, false), 1);
+    CDebugDlg tool;
+    tool.Attach({nullptr, &console, link.get(), &switches, false});
+    ASSERT_TRUE(tool.CreateToolWindow(frame));
+    CDebugWindow* window = tool.GetWindow();
+    ASSERT_NE(window, nullptr);
 
-  wxMenuBar* bar = window->GetMenuBar();
-  ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->GetMenuCount(), 2u);
-  EXPECT_EQ(bar->GetMenuLabel(0), "&USB functions");
-  EXPECT_EQ(bar->GetMenuLabel(1), "&Options");
-  std::vector<std::string> labels;
-  for (const wxMenuItem* item : bar->GetMenu(0)->GetMenuItems()) labels.push_back(item->GetItemLabel().utf8_string());
-  for (const wxMenuItem* item : bar->GetMenu(1)->GetMenuItems()) labels.push_back(item->GetItemLabel().utf8_string());
-  EXPECT_EQ(labels, (std::vector<std::string>{
-                        "&Scan", "&Read Driver Info", "&Device Descriptor", "&Configuration Descriptor",
-                        "Rese&t Device", "&Pipe Infos", "&Open Device", "Close Device", "Reset All Re&quest",
-                        "Set Device Clear", "&Get Download Status DL OK", "G&et Download Status CS OK",
-                        "Get &Manifestation Status Era.", "Get Manifestation Status Prg.",
-                        "Get Manifestation Status Man.", "Get Manifestation Status Pro.",
-                        "Try Undefined String Desc.", "Get HW Version", "Start &Bootloader",
-                        "Start &Application", "&Clear Window", "&Font", "&Backgr.Color"}));
+    wxMenuBar* bar = window->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&USB functions");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Options");
+    std::vector<std::string> labels;
+    for (const wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
+        labels.push_back(item->GetItemLabel().utf8_string());
+    for (const wxMenuItem* item : bar->GetMenu(1)->GetMenuItems())
+        labels.push_back(item->GetItemLabel().utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"&Scan",
+                                                "&Read Driver Info",
+                                                "&Device Descriptor",
+                                                "&Configuration Descriptor",
+                                                "Rese&t Device",
+                                                "&Pipe Infos",
+                                                "&Open Device",
+                                                "Close Device",
+                                                "Reset All Re&quest",
+                                                "Set Device Clear",
+                                                "&Get Download Status DL OK",
+                                                "G&et Download Status CS OK",
+                                                "Get &Manifestation Status Era.",
+                                                "Get Manifestation Status Prg.",
+                                                "Get Manifestation Status Man.",
+                                                "Get Manifestation Status Pro.",
+                                                "Try Undefined String Desc.",
+                                                "Get HW Version",
+                                                "Start &Bootloader",
+                                                "Start &Application",
+                                                "&Clear Window",
+                                                "&Font",
+                                                "&Backgr.Color"}));
 
-  // Chosen from the menu, as a click sends it.
-  const auto choose = [&](int menu, const char* label) {
-    const int id = bar->GetMenu(menu)->FindItem(label);
-    ASSERT_NE(id, wxNOT_FOUND) << label;
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(window);
-    window->ProcessWindowEvent(event);
-  };
-  watchdog.Step("running menu commands");
-  choose(0, "Configuration Descriptor");
-  choose(0, "Get HW Version");
-  ASSERT_TRUE(PumpUntil([&] { return window->GetLogText().find("Endpoint Descriptor:") != std::string::npos; }))
-      << "boxes: " << boxes.Shown() << "log:\n"
-      << window->GetLogText();
-  const std::string log = window->GetLogText();
-  EXPECT_NE(log.find("Configuration Descriptor:\nbLength            :   09\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("HW version    : 1.02\n"), std::string::npos) << log;
-  choose(1, "Clear Window");
-  EXPECT_EQ(window->GetLogText(), "");
-  EXPECT_EQ(boxes.Shown(), "");
-  window->Destroy();
-  Pump(100);
+    // Chosen from the menu, as a click sends it.
+    const auto choose = [&](int menu, const char* label) {
+        const int id = bar->GetMenu(menu)->FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(window);
+        window->ProcessWindowEvent(event);
+    };
+    watchdog.Step("running menu commands");
+    choose(0, "Configuration Descriptor");
+    choose(0, "Get HW Version");
+    ASSERT_TRUE(PumpUntil([&] {
+        return window->GetLogText().find("Endpoint Descriptor:") != std::string::npos;
+    })) << "boxes: "
+        << boxes.Shown() << "log:\n"
+        << window->GetLogText();
+    const std::string log = window->GetLogText();
+    EXPECT_NE(log.find("Configuration Descriptor:\nbLength            :   09\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("HW version    : 1.02\n"), std::string::npos) << log;
+    choose(1, "Clear Window");
+    EXPECT_EQ(window->GetLogText(), "");
+    EXPECT_EQ(boxes.Shown(), "");
+    window->Destroy();
+    Pump(100);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ConsoleDispatch, ConfigLettersAllowTools)
-{
+TEST(ConsoleDispatch, ConfigLettersAllowTools) {
     const CToolPermissions all("");
     const CToolPermissions pt("PT");
     const CToolPermissions lower("pt");
@@ -20,8 +19,7 @@ TEST(ConsoleDispatch, ConfigLettersAllowTools)
     EXPECT_FALSE(all.Allows(ConsoleTool::None));
 }
 
-TEST(ConsoleDispatch, AtMostOneToolOpensAtStart)
-{
+TEST(ConsoleDispatch, AtMostOneToolOpensAtStart) {
     const struct {
         const char* config;
         const char* commandLine;
@@ -49,8 +47,7 @@ TEST(ConsoleDispatch, AtMostOneToolOpensAtStart)
     }
 }
 
-TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage)
-{
+TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage) {
     CCommandSwitches switches;
     switches.Parse("TERMINAL bogus");
     EXPECT_EQ(UnknownSwitchMessage(switches), "Unknown command line switch:\r\nbogus");
@@ -59,13 +56,12 @@ TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage)
     EXPECT_EQ(UnknownSwitchMessage(clean), "");
 }
 
-TEST(MenuIds, CommandsFromTheToolkitsLimitOnMoveBelowItAndOtherIdsStay)
-{
+TEST(MenuIds, CommandsFromTheToolkitsLimitOnMoveBelowItAndOtherIdsStay) {
     const struct {
         int command;
         int id;
-    } cases[] = {{1026, 1026}, {0x7FFE, 0x7FFE}, {0x7FFF, 19999}, {0x8000, 20000},
-                 {32780, 20012}, {32786, 20018}, {32843, 20075}};
+    } cases[] = {{1026, 1026},   {0x7FFE, 0x7FFE}, {0x7FFF, 19999}, {0x8000, 20000},
+                 {32780, 20012}, {32786, 20018},   {32843, 20075}};
     for (const auto& c : cases) {
         EXPECT_EQ(WxMenuId(c.command), c.id) << c.command;
         EXPECT_EQ(WxMenuId(WxMenuId(c.command)), c.id) << c.command;  // mapping twice changes nothing

@@ -6,19 +6,14 @@
 
 namespace {
 
-std::string Name(int i)
-{
-    return "file" + std::to_string(i) + ".zul";
-}
+std::string Name(int i) { return "file" + std::to_string(i) + ".zul"; }
 
-TEST(ComboHistory, KeepsTheLastTwentyDistinctEntriesNewestFirst)
-{
+TEST(ComboHistory, KeepsTheLastTwentyDistinctEntriesNewestFirst) {
     std::string target;
     CComboHistory history;
     history.SetTarget(&target);
     std::vector<std::string> items;
-    for (int i = 1; i <= 21; ++i)
-        history.Update(items, Name(i).c_str());
+    for (int i = 1; i <= 21; ++i) history.Update(items, Name(i).c_str());
     EXPECT_EQ(history.GetCount(), 20);
     EXPECT_EQ(history.GetEntry(0), Name(21));
     EXPECT_EQ(history.GetEntry(19), Name(2));  // file1 dropped out
@@ -29,14 +24,12 @@ TEST(ComboHistory, KeepsTheLastTwentyDistinctEntriesNewestFirst)
     EXPECT_EQ(history.GetEntry(0), "FILE5.ZUL");
     EXPECT_EQ(history.GetEntry(1), Name(21));
     int copies = 0;
-    for (int i = 0; i < history.GetCount(); ++i)
-        copies += EqualsNoCase(history.GetEntry(i), "file5.zul");
+    for (int i = 0; i < history.GetCount(); ++i) copies += EqualsNoCase(history.GetEntry(i), "file5.zul");
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(target, "FILE5.ZUL");
 }
 
-TEST(ComboHistory, EmptyTextOrTheTopEntryChangesNothing)
-{
+TEST(ComboHistory, EmptyTextOrTheTopEntryChangesNothing) {
     std::string target;
     CComboHistory history;
     history.SetTarget(&target);
@@ -53,16 +46,14 @@ TEST(ComboHistory, EmptyTextOrTheTopEntryChangesNothing)
 
 class ComboSettingsTest : public uitest::SettingsFolder {};
 
-TEST_F(ComboSettingsTest, TwentyEntriesSurviveARestartInNumberedSections)
-{
+TEST_F(ComboSettingsTest, TwentyEntriesSurviveARestartInNumberedSections) {
     std::string first = "x", second = "y";
     {
         CComboHistory a, b;
         a.SetTarget(&first);
         b.SetTarget(&second);
         std::vector<std::string> items;
-        for (int i = 1; i <= 20; ++i)
-            a.Update(items, Name(i).c_str());
+        for (int i = 1; i <= 20; ++i) a.Update(items, Name(i).c_str());
         ResetSectionNumbers();
         a.Serialize(true);
         b.Serialize(true);
@@ -86,8 +77,7 @@ TEST_F(ComboSettingsTest, TwentyEntriesSurviveARestartInNumberedSections)
     EXPECT_EQ(items.back(), "file1.zul");
 }
 
-TEST_F(ComboSettingsTest, MissingSectionGivesTheDefaultEntry)
-{
+TEST_F(ComboSettingsTest, MissingSectionGivesTheDefaultEntry) {
     CComboHistory history;
     ResetSectionNumbers();
     history.Serialize(false);

@@ -13,12 +13,11 @@ struct AnchorCase {
 };
 
 // Anchor (10, 20, 60, 40) of a dialog created with a 200 x 100 client area.
-TEST(AnchoredRect, EachKindFollowsItsEdges)
-{
+TEST(AnchoredRect, EachKindFollowsItsEdges) {
     const CRectI anchor{10, 20, 60, 40};
     const CSizeI reference{200, 100};
     const AnchorCase cases[] = {
-        {AnchorKind::MoveX, 240, 110, {50, 20, 100, 40}},   // right by 40, not down
+        {AnchorKind::MoveX, 240, 110, {50, 20, 100, 40}},  // right by 40, not down
         {AnchorKind::MoveY, 240, 110, {10, 30, 60, 50}},
         {AnchorKind::MoveXY, 240, 110, {50, 30, 100, 50}},
         {AnchorKind::SizeX, 240, 110, {10, 20, 100, 40}},
@@ -35,16 +34,14 @@ TEST(AnchoredRect, EachKindFollowsItsEdges)
     }
 }
 
-TEST(AnchoredRect, ListsAreLaidOutSizesFirstAndCentresLast)
-{
+TEST(AnchoredRect, ListsAreLaidOutSizesFirstAndCentresLast) {
     EXPECT_EQ(kLayoutOrder[0], AnchorKind::SizeX);
     EXPECT_EQ(kLayoutOrder[3], AnchorKind::ScaleXY);
     EXPECT_EQ(kLayoutOrder[6], AnchorKind::MoveXY);
     EXPECT_EQ(kLayoutOrder[9], AnchorKind::CenterXY);
 }
 
-ResizeRequest BaseRequest()
-{
+ResizeRequest BaseRequest() {
     ResizeRequest r;
     r.initialClient = {200, 100};
     r.currentClient = {200, 100};
@@ -55,8 +52,7 @@ ResizeRequest BaseRequest()
     return r;
 }
 
-TEST(AdjustResize, NeverSmallerThanTheTemplate)
-{
+TEST(AdjustResize, NeverSmallerThanTheTemplate) {
     ResizeRequest r = BaseRequest();
     r.newClient = {140, 120};
     r.normal = {100, 50, 250, 200};
@@ -77,8 +73,7 @@ TEST(AdjustResize, NeverSmallerThanTheTemplate)
     EXPECT_EQ(out.client, (CSizeI{220, 110}));
 }
 
-TEST(AdjustResize, KeepAspectFollowsTheLeadingEdgeAndStopsAtTheScreen)
-{
+TEST(AdjustResize, KeepAspectFollowsTheLeadingEdgeAndStopsAtTheScreen) {
     ResizeRequest r = BaseRequest();
     r.keepAspect = true;
     // Only the right edge dragged outward: the height follows.
@@ -105,8 +100,7 @@ TEST(AdjustResize, KeepAspectFollowsTheLeadingEdgeAndStopsAtTheScreen)
 
 class ResizeSettingsTest : public uitest::SettingsFolder {};
 
-TEST_F(ResizeSettingsTest, MissingSectionGivesDefaultsAndStoringWritesTheKeysInFileOrder)
-{
+TEST_F(ResizeSettingsTest, MissingSectionGivesDefaultsAndStoringWritesTheKeysInFileOrder) {
     const ResizeState empty = LoadResizeState("Resize00001");
     EXPECT_EQ(empty.current.flags, 3);
     EXPECT_EQ(empty.current.length, 44);
@@ -138,8 +132,7 @@ TEST_F(ResizeSettingsTest, MissingSectionGivesDefaultsAndStoringWritesTheKeysInF
     EXPECT_EQ(back.initialClientRect, state.initialClientRect);
 }
 
-TEST(SectionNumbers, CountFromOneAfterEveryReset)
-{
+TEST(SectionNumbers, CountFromOneAfterEveryReset) {
     ResetSectionNumbers();
     EXPECT_EQ(NextResizeNumber(), 1);
     EXPECT_EQ(NextResizeNumber(), 2);

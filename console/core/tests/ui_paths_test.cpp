@@ -10,8 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FilePaths, SplitIntoFolderTitleAndExtension)
-{
+TEST(FilePaths, SplitIntoFolderTitleAndExtension) {
     const struct {
         const char* name;
         const char* folder;
@@ -31,16 +30,14 @@ TEST(FilePaths, SplitIntoFolderTitleAndExtension)
     }
 }
 
-TEST(FilePaths, OnlyPathsStartingWithDotSeparatorAreExpanded)
-{
+TEST(FilePaths, OnlyPathsStartingWithDotSeparatorAreExpanded) {
     EXPECT_EQ(ExpandPath("./cmd/a.cmd", "/base/"), "/base/cmd/a.cmd");
     EXPECT_EQ(ExpandPath(".\\cmd\\a.cmd", "/base/"), "/base/cmd\\a.cmd");
     EXPECT_EQ(ExpandPath("cmd/a.cmd", "/base/"), "cmd/a.cmd");
     EXPECT_EQ(ExpandPath("../a.cmd", "/base/"), "../a.cmd");
 }
 
-TEST(FilePaths, TheEditorIsStartedWithAnArgumentVector)
-{
+TEST(FilePaths, TheEditorIsStartedWithAnArgumentVector) {
     const std::string file = "/tmp/my notes; rm -rf ~.txt";
     EXPECT_EQ(BuildEditorCommand(file, "gedit --new-window", "vi"),
               (std::vector<std::string>{"gedit", "--new-window", file}));
@@ -49,8 +46,7 @@ TEST(FilePaths, TheEditorIsStartedWithAnArgumentVector)
     EXPECT_EQ(BuildViewerCommand(file), (std::vector<std::string>{"xdg-open", file}));
 }
 
-TEST(AppPathsTest, FilesLiveInTheDataFolderAndHelpBesideTheProgram)
-{
+TEST(AppPathsTest, FilesLiveInTheDataFolderAndHelpBesideTheProgram) {
     CAppPaths paths;
     paths.Init("/opt/tessaly/bin/tessaly", "/data/Tessaly/");
     EXPECT_EQ(paths.GetProgramDir(), "/opt/tessaly/bin");
@@ -65,16 +61,14 @@ TEST(AppPathsTest, FilesLiveInTheDataFolderAndHelpBesideTheProgram)
     EXPECT_EQ(paths.GetIniPath(), "/data/Tessaly/Tessaly.ini");
 }
 
-TEST(AppPathsTest, RunningProgramIsFoundThroughProc)
-{
+TEST(AppPathsTest, RunningProgramIsFoundThroughProc) {
     const std::string self = CAppPaths::RunningProgramFile("ignored");
     EXPECT_TRUE(fs::equivalent(self, "/proc/self/exe"));
 }
 
 class BackupFolderTest : public uitest::SettingsFolder {};
 
-TEST_F(BackupFolderTest, DefaultBackupGoesIntoTheDataFolderAndIsCreated)
-{
+TEST_F(BackupFolderTest, DefaultBackupGoesIntoTheDataFolderAndIsCreated) {
     CAppPaths paths;
     paths.Init("/opt/tessaly", (folder / "Tessaly/").string());
     const std::string backup = paths.GetBackupDirectory();
@@ -88,15 +82,15 @@ TEST_F(BackupFolderTest, DefaultBackupGoesIntoTheDataFolderAndIsCreated)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(BackupFolderTest, UncreatableBackupFolderIsReportedAndStillAnswered)
-{
+TEST_F(BackupFolderTest, UncreatableBackupFolderIsReportedAndStillAnswered) {
     uitest::WriteText(folder / "plain-file", "x");
     CAppPaths paths;
     paths.Init("/opt/tessaly", folder.string());
     paths.SetBackupPath((folder / "plain-file/backups").string());
     EXPECT_EQ(paths.GetBackupDirectory(), (folder / "plain-file/backups").string());
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Cannot create backup directory\n'" + (folder / "plain-file/backups").string() + "'\n");
+    EXPECT_EQ(messages.texts[0],
+              "Cannot create backup directory\n'" + (folder / "plain-file/backups").string() + "'\n");
 }
 
 }  // namespace

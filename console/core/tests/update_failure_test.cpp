@@ -16,67 +16,67 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 bool Has(const std::vector<std::string>& requests, const std::string& request) {
-  return std::find(requests.begin(), requests.end(), request) != requests.end();
+    return std::find(requests.begin(), requests.end(), request) != requests.end();
 }
 
 struct UpdateFailure : UpdateFixture {
-  // Runs to the end, then 30 s more: no request may follow the failure.
-  void ExpectFailedAndQuiet(const std::shared_ptr<SimSensor>& sensor) {
-    ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Failed);
-    EXPECT_EQ(update->GetState(), CFirmwareUpdate::kIdle);
-    EXPECT_FALSE(view.running);
-    const std::size_t count = Requests(sensor).size();
-    RunFor(30000);
-    EXPECT_EQ(Requests(sensor).size(), count) << "requests after the failure";
-    EXPECT_FALSE(window.HasTimer(CFirmwareUpdate::kPollTimer));
-  }
+    // Runs to the end, then 30 s more: no request may follow the failure.
+    void ExpectFailedAndQuiet(const std::shared_ptr<SimSensor>& sensor) {
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Failed);
+        EXPECT_EQ(update->GetState(), CFirmwareUpdate::kIdle);
+        EXPECT_FALSE(view.running);
+        const std::size_t count = Requests(sensor).size();
+        RunFor(30000);
+        EXPECT_EQ(Requests(sensor).size(), count) << "requests after the failure";
+        EXPECT_FALSE(window.HasTimer(CFirmwareUpdate::kPollTimer));
+    }
 };
 
 // Faults of the sensor and what the update says about them.
 struct FaultCase {
-  const char* name;
-  std::function<void(SimFaults&)> inject;
-  const char* file;
-  const char* paneText;  // the state pane ends with it
-  const char* boxText;   // shown in a box, empty for none
-  bool programmingStarted;
+    const char* name;
+    std::function<void(SimFaults&)> inject;
+    const char* file;
+    const char* paneText;  // the state pane ends with it
+    const char* boxText;   // shown in a box, empty for none
+    bool programmingStarted;
 };
 
 struct SensorFault : UpdateFailure, ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SensorFault, EndsWithItsMessage) {
-  const FaultCase& c = GetParam();
-  auto sensor = AddSensor();
-  Open();
-  SimFaults faults;
-  c.inject(faults);
-  sensor->SetFaults(faults);
-  StartWith(c.file);
-  ExpectFailedAndQuiet(sensor);
-  const std::string text = update->GetStateText();
-  EXPECT_THAT(text, HasSubstr(c.paneText));
-  EXPECT_EQ(text.substr(text.size() - std::string(c.paneText).size()), c.paneText);
-  const std::string boxes = consoleBox.Texts() + ownBox.Texts();
-  if (*c.boxText)
-    EXPECT_THAT(boxes, HasSubstr(c.boxText));
-  else
-    EXPECT_EQ(boxes, "");
-  const auto requests = Requests(sensor);
-  EXPECT_EQ(Has(requests, "O3.41=0"), c.programmingStarted);
-  EXPECT_FALSE(Has(requests, "O1.0=0")) << "a failed image is never reset into";
-  if (!c.programmingStarted) {
-    EXPECT_TRUE(sensor->Flash()->firmware.empty());
-  }
+    const FaultCase& c = GetParam();
+    auto sensor = AddSensor();
+    Open();
+    SimFaults faults;
+    c.inject(faults);
+    sensor->SetFaults(faults);
+    StartWith(c.file);
+    ExpectFailedAndQuiet(sensor);
+    const std::string text = update->GetStateText();
+    EXPECT_THAT(text, HasSubstr(c.paneText));
+    EXPECT_EQ(text.substr(text.size() - std::string(c.paneText).size()), c.paneText);
+    const std::string boxes = consoleBox.Texts() + ownBox.Texts();
+    if (*c.boxText)
+        EXPECT_THAT(boxes, HasSubstr(c.boxText));
+    else
+        EXPECT_EQ(boxes, "");
+    const auto requests = Requests(sensor);
+    EXPECT_EQ(Has(requests, "O3.41=0"), c.programmingStarted);
+    EXPECT_FALSE(Has(requests, "O1.0=0")) << "a failed image is never reset into";
+    if (!c.programmingStarted) {
+        EXPECT_TRUE(sensor->Flash()->firmware.empty());
+    }
 }
 
 constexpr std::uint64_t kForever = 1ull << 40;
 
 SimRequestFault FailingFor(std::uint64_t ms) {
-  SimRequestFault f;
-  f.remaining = -1;
-  f.failUntilMs = ms;
-  return f;
+    SimRequestFault f;
+    f.remaining = -1;
+    f.failUntilMs = ms;
+    return f;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"BootLoaderNeverReturns", [](SimFaults& f) { f.noReattach = true; }, "sample.zul",
                   "Ardeno timeout occurred !\r\n", "Ardeno timeout occurred !", false},
-        FaultCase{"UnplugWhileStreaming", [](SimFaults& f) { f.unplugAfterPayloadBytes = 1000; }, "sample.zul",
-                  "Timeout in download status request occurred !", "Timeout in download status request occurred !",
-                  false},
+        FaultCase{"UnplugWhileStreaming", [](SimFaults& f) { f.unplugAfterPayloadBytes = 1000; },
+                  "sample.zul", "Timeout in download status request occurred !",
+                  "Timeout in download status request occurred !", false},
         FaultCase{"ChecksumError", [](SimFaults& f) { f.wrongChecksum = true; }, "sample.zul",
                   "Writing finished\r\nChecksum erroneous\r\n", "Checksum erroneous", false},
         FaultCase{"EraseError", [](SimFaults& f) { f.failPhase = 1; }, "sample.zul",
@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "Manifestation error occurred !\r\nError in Ardeno occurred !\r\n", "", true},
         FaultCase{"DownloadStatusFailing",
                   [](SimFaults& f) { f.requests[SimFaults::Key(4, 1)] = FailingFor(kForever); }, "sample.zul",
-                  "Timeout in download status request occurred !", "Timeout in download status request occurred !",
-                  false},
+                  "Timeout in download status request occurred !",
+                  "Timeout in download status request occurred !", false},
         FaultCase{"ChecksumStatusFailing",
                   [](SimFaults& f) { f.requests[SimFaults::Key(4, 2)] = FailingFor(kForever); }, "sample.zul",
                   "Timeout in checksum request occurred !", "Timeout in checksum request occurred !", false},
         FaultCase{"ManifestationStatusFailing",
                   [](SimFaults& f) { f.requests[SimFaults::Key(5, 4)] = FailingFor(kForever); }, "sample.zul",
-                  "Timeout in progress status request occurred !", "Timeout in progress status request occurred !",
-                  true},
+                  "Timeout in progress status request occurred !",
+                  "Timeout in progress status request occurred !", true},
         FaultCase{"EraseStatusFailingShowsTheLinkError",
                   [](SimFaults& f) { f.requests[SimFaults::Key(5, 1)] = FailingFor(kForever); }, "sample.zul",
                   "Error in sending vendor in request; The device stalled the request.\r\n",
@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Ardeno timeout occurred !\r\n", "Ardeno timeout occurred !", false},
         FaultCase{"ParametersRefused",
                   [](SimFaults& f) {
-                    SimRequestFault once;
-                    once.remaining = 1;
-                    f.requests[SimFaults::Key(2, 0x20)] = once;
+                      SimRequestFault once;
+                      once.remaining = 1;
+                      f.requests[SimFaults::Key(2, 0x20)] = once;
                   },
                   "sample.zul", "Ardeno error\r\n", "Ardeno error !\r\nSee details in debug window", false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
@@ -128,165 +128,169 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailingPhaseStatus : UpdateFailure, ::testing::WithParamInterface<int> {};
 
 TEST_P(FailingPhaseStatus, EndsAfterTenSeconds) {
-  const int phase = GetParam();
-  auto sensor = AddSensor();
-  Open("AUTOCLOSE");
-  SimFaults faults;
-  faults.requests[SimFaults::Key(5, static_cast<std::uint16_t>(phase))] = FailingFor(kForever);
-  sensor->SetFaults(faults);
-  StartWith("sample.zul");
-  const auto failed = [&] {
-    for (const auto& e : sensor->Transcript().Entries())
-      if (e.kind == SimTranscriptEntry::ControlIn && e.request == 5 && e.index == phase && e.status != 0) return true;
-    return false;
-  };
-  ASSERT_TRUE(RunUntil(failed));
-  const std::uint64_t failingSince = clock->NowMs();
-  ASSERT_TRUE(RunToEnd());
-  const std::uint64_t ended = clock->NowMs();
-  EXPECT_GE(ended - failingSince, 10000u);
-  EXPECT_LE(ended - failingSince, 10700u);
-  ExpectFailedAndQuiet(sensor);
-  EXPECT_THAT(update->GetStateText(), HasSubstr("Timeout in progress status request occurred !"));
+    const int phase = GetParam();
+    auto sensor = AddSensor();
+    Open("AUTOCLOSE");
+    SimFaults faults;
+    faults.requests[SimFaults::Key(5, static_cast<std::uint16_t>(phase))] = FailingFor(kForever);
+    sensor->SetFaults(faults);
+    StartWith("sample.zul");
+    const auto failed = [&] {
+        for (const auto& e : sensor->Transcript().Entries())
+            if (e.kind == SimTranscriptEntry::ControlIn && e.request == 5 && e.index == phase &&
+                e.status != 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(RunUntil(failed));
+    const std::uint64_t failingSince = clock->NowMs();
+    ASSERT_TRUE(RunToEnd());
+    const std::uint64_t ended = clock->NowMs();
+    EXPECT_GE(ended - failingSince, 10000u);
+    EXPECT_LE(ended - failingSince, 10700u);
+    ExpectFailedAndQuiet(sensor);
+    EXPECT_THAT(update->GetStateText(), HasSubstr("Timeout in progress status request occurred !"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ErasePogramManifestation, FailingPhaseStatus, ::testing::Values(1, 2, 4));
 
 TEST_F(UpdateFailure, StatusErrorEndsBeforeProgramming) {
-  // The sensor answers the download status with an error code.
-  struct ErrorStatus : CUpdateRequests {
-    explicit ErrorStatus(CUsbLayer& link) : real(link) {}
-    bool In(void* buffer, int length, int request, int index) override {
-      const bool ok = real.In(buffer, length, request, index);
-      if (ok && request == 4 && index == 1) static_cast<std::uint8_t*>(buffer)[0] = 7;
-      return ok;
-    }
-    bool Out(int request, int index, int value) override { return real.Out(request, index, value); }
-    CUsbUpdateRequests real;
-  };
-  auto sensor = AddSensor();
-  Open();
-  ErrorStatus requests(*link);
-  update->SetRequests(&requests);
-  StartWith("sample.zul");
-  ExpectFailedAndQuiet(sensor);
-  EXPECT_THAT(consoleBox.Texts(), HasSubstr("Error in download status request occurred"));
-  EXPECT_FALSE(Has(Requests(sensor), "O3.41=0"));
-  EXPECT_FALSE(Has(Requests(sensor), "I4.2"));
+    // The sensor answers the download status with an error code.
+    struct ErrorStatus : CUpdateRequests {
+        explicit ErrorStatus(CUsbLayer& link) : real(link) {}
+        bool In(void* buffer, int length, int request, int index) override {
+            const bool ok = real.In(buffer, length, request, index);
+            if (ok && request == 4 && index == 1) static_cast<std::uint8_t*>(buffer)[0] = 7;
+            return ok;
+        }
+        bool Out(int request, int index, int value) override { return real.Out(request, index, value); }
+        CUsbUpdateRequests real;
+    };
+    auto sensor = AddSensor();
+    Open();
+    ErrorStatus requests(*link);
+    update->SetRequests(&requests);
+    StartWith("sample.zul");
+    ExpectFailedAndQuiet(sensor);
+    EXPECT_THAT(consoleBox.Texts(), HasSubstr("Error in download status request occurred"));
+    EXPECT_FALSE(Has(Requests(sensor), "O3.41=0"));
+    EXPECT_FALSE(Has(Requests(sensor), "I4.2"));
 }
 
 TEST_F(UpdateFailure, BadHeaderSendsNothingToTheBootLoader) {
-  struct Case {
-    const char* file;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"wrong_product.zul", "USB product strings do not match !\r\nDevice: ZUL 6G Power Sensor\r\nFile: ZUL 18G Power Sensor"},
-      {"expected.txt", "Unable to read file header !"},
-  };
-  auto sensor = AddSensor();
-  Open();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    sensor->Transcript().Clear();
-    StartWith(c.file);
-    ExpectFailedAndQuiet(sensor);
-    EXPECT_THAT(ownBox.Texts(), HasSubstr(c.message));
-    for (const auto& r : Requests(sensor)) EXPECT_EQ(r.substr(0, 2), "I6") << "only device information is read";
-  }
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wrong_product.zul",
+         "USB product strings do not match !\r\nDevice: ZUL 6G Power Sensor\r\nFile: ZUL 18G Power Sensor"},
+        {"expected.txt", "Unable to read file header !"},
+    };
+    auto sensor = AddSensor();
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sensor->Transcript().Clear();
+        StartWith(c.file);
+        ExpectFailedAndQuiet(sensor);
+        EXPECT_THAT(ownBox.Texts(), HasSubstr(c.message));
+        for (const auto& r : Requests(sensor))
+            EXPECT_EQ(r.substr(0, 2), "I6") << "only device information is read";
+    }
 }
 
 TEST_F(UpdateFailure, NoSensorAttached) {
-  Open();
-  EXPECT_THAT(update->GetStateText(), HasSubstr("No device attached !\r\n"));
-  StartWith("sample.zul");
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Failed);
-  EXPECT_EQ(update->GetState(), CFirmwareUpdate::kIdle);
-  EXPECT_FALSE(window.HasTimer(CFirmwareUpdate::kPollTimer));
+    Open();
+    EXPECT_THAT(update->GetStateText(), HasSubstr("No device attached !\r\n"));
+    StartWith("sample.zul");
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Failed);
+    EXPECT_EQ(update->GetState(), CFirmwareUpdate::kIdle);
+    EXPECT_FALSE(window.HasTimer(CFirmwareUpdate::kPollTimer));
 }
 
 TEST_F(UpdateFailure, TwoSensorsAreRefusedWithTheirNames) {
-  auto first = AddSensor("100001");
-  auto second = AddSensor("100002");
-  Open();
-  StartWith("sample.zul");
-  ExpectFailedAndQuiet(first);
-  const auto shown = ownBox.All();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().caption, "Too many sensors attached");
-  EXPECT_EQ(shown.back().icon, MbIcon::None);
-  EXPECT_EQ(shown.back().text,
-            "Following sensors found: \nZUL 6G Power Sensor;100001\nZUL 6G Power Sensor;100002\n"
-            "Ardeno cannot handle more than one attached sensor.\n"
-            "Please detach all sensors except the one to be updated !");
-  EXPECT_TRUE(Requests(first).empty());
-  EXPECT_TRUE(Requests(second).empty());
+    auto first = AddSensor("100001");
+    auto second = AddSensor("100002");
+    Open();
+    StartWith("sample.zul");
+    ExpectFailedAndQuiet(first);
+    const auto shown = ownBox.All();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().caption, "Too many sensors attached");
+    EXPECT_EQ(shown.back().icon, MbIcon::None);
+    EXPECT_EQ(shown.back().text,
+              "Following sensors found: \nZUL 6G Power Sensor;100001\nZUL 6G Power Sensor;100002\n"
+              "Ardeno cannot handle more than one attached sensor.\n"
+              "Please detach all sensors except the one to be updated !");
+    EXPECT_TRUE(Requests(first).empty());
+    EXPECT_TRUE(Requests(second).empty());
 }
 
 TEST_F(UpdateFailure, RefusedContainersFlashNothingAndLeaveNoFiles) {
-  struct Case {
-    const char* file;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"container_empty.zul", "Unable to open the firmware container !"},
-      {"container_folder_only.zul", "The firmware container holds no image !"},
-      {"container_101.zul", "The firmware container holds more than 100 images !"},
-      {"container_corrupt.zul", "Unable to open the firmware container !"},
-  };
-  auto sensor = AddSensor();
-  Open();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    StartWith(c.file);
-    ExpectFailedAndQuiet(sensor);
-    EXPECT_THAT(ownBox.Texts(), HasSubstr(c.message));
-    EXPECT_THAT(update->GetStateText(), HasSubstr(c.message));
-    EXPECT_TRUE(update->GetImages().empty());
-    EXPECT_TRUE(TempEntries().empty());
-  }
-  EXPECT_TRUE(Requests(sensor).empty());
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"container_empty.zul", "Unable to open the firmware container !"},
+        {"container_folder_only.zul", "The firmware container holds no image !"},
+        {"container_101.zul", "The firmware container holds more than 100 images !"},
+        {"container_corrupt.zul", "Unable to open the firmware container !"},
+    };
+    auto sensor = AddSensor();
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        StartWith(c.file);
+        ExpectFailedAndQuiet(sensor);
+        EXPECT_THAT(ownBox.Texts(), HasSubstr(c.message));
+        EXPECT_THAT(update->GetStateText(), HasSubstr(c.message));
+        EXPECT_TRUE(update->GetImages().empty());
+        EXPECT_TRUE(TempEntries().empty());
+    }
+    EXPECT_TRUE(Requests(sensor).empty());
 }
 
 TEST_F(UpdateFailure, AbortWhileStreamingStopsAtTheNextPoll) {
-  auto sensor = AddSensor();
-  Open();
-  SimFaults faults;
-  faults.busyUntilMs = kForever;
-  sensor->SetFaults(faults);
-  int polls = 0;
-  update->SetPollPause([&] {
-    clock->Advance(50);
-    if (++polls == 20) update->Abort();
-  });
-  StartWith("sample.zul");
-  ExpectFailedAndQuiet(sensor);
-  EXPECT_EQ(polls, 20);
-  EXPECT_FALSE(Has(Requests(sensor), "I4.2"));
-  EXPECT_TRUE(consoleBox.All().empty());
+    auto sensor = AddSensor();
+    Open();
+    SimFaults faults;
+    faults.busyUntilMs = kForever;
+    sensor->SetFaults(faults);
+    int polls = 0;
+    update->SetPollPause([&] {
+        clock->Advance(50);
+        if (++polls == 20) update->Abort();
+    });
+    StartWith("sample.zul");
+    ExpectFailedAndQuiet(sensor);
+    EXPECT_EQ(polls, 20);
+    EXPECT_FALSE(Has(Requests(sensor), "I4.2"));
+    EXPECT_TRUE(consoleBox.All().empty());
 }
 
 // A sensor that answers "busy" for ever must not keep the window from
 // closing: the writer thread's poll sees the close and ends.
 TEST_F(UpdateFailure, BusyForeverCannotHangClosing) {
-  auto sensor = AddSensor();
-  Open();
-  SimFaults faults;
-  faults.busyUntilMs = kForever;
-  sensor->SetFaults(faults);
-  update->SetPollPause([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-  settle = false;  // the stream's end never comes
-  StartWith("sample.zul");
-  ASSERT_TRUE(RunUntil([&] { return update->IsStreamPending(); }, 5000));
-  auto closing = std::async(std::launch::async, [&] {
-    update->Close();
-    update->OnDestroy();
-  });
-  ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "closing hangs";
-  EXPECT_FALSE(update->IsStreamPending());
-  const std::size_t count = Requests(sensor).size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Requests(sensor).size(), count);
+    auto sensor = AddSensor();
+    Open();
+    SimFaults faults;
+    faults.busyUntilMs = kForever;
+    sensor->SetFaults(faults);
+    update->SetPollPause([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    settle = false;  // the stream's end never comes
+    StartWith("sample.zul");
+    ASSERT_TRUE(RunUntil([&] { return update->IsStreamPending(); }, 5000));
+    auto closing = std::async(std::launch::async, [&] {
+        update->Close();
+        update->OnDestroy();
+    });
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "closing hangs";
+    EXPECT_FALSE(update->IsStreamPending());
+    const std::size_t count = Requests(sensor).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Requests(sensor).size(), count);
 }
 
 }  // namespace

@@ -19,147 +19,147 @@ std::string Param(int index, std::uint32_t value) { return FormatC("O2.%X=%u", i
 // start, the phase polls of `phases`, reset.
 std::vector<std::string> ImageRequests(const Expected& e, std::uint32_t a, std::uint32_t b, int type,
                                        const std::vector<std::string>& phases, bool container = false) {
-  std::vector<std::string> r = {"I6.1", "I6.2", "I6.3", "I6.4", "O0.1=0"};
-  // A container's image is checked once more when the boot loader is there.
-  if (container) r.insert(r.end(), {"I6.1", "I6.2", "I6.3", "I6.4"});
-  r.insert(r.end(), {Param(1, e.size & 0xFFFF), Param(2, e.size >> 16),
-                                Param(0x20, e.checksum & 0xFFFF), Param(0x21, e.checksum >> 16),
-                                Param(0x30, a & 0xFFFF), Param(0x31, a >> 16),
-                                Param(0x32, b & 0xFFFF), Param(0x33, b >> 16),
-                                Param(0x10, static_cast<std::uint32_t>(type)), "O3.40=0",
-                                "I4.1", "I4.2", "O3.41=0"});
-  r.insert(r.end(), phases.begin(), phases.end());
-  r.push_back("O1.0=0");
-  return r;
+    std::vector<std::string> r = {"I6.1", "I6.2", "I6.3", "I6.4", "O0.1=0"};
+    // A container's image is checked once more when the boot loader is there.
+    if (container) r.insert(r.end(), {"I6.1", "I6.2", "I6.3", "I6.4"});
+    r.insert(r.end(), {Param(1, e.size & 0xFFFF), Param(2, e.size >> 16), Param(0x20, e.checksum & 0xFFFF),
+                       Param(0x21, e.checksum >> 16), Param(0x30, a & 0xFFFF), Param(0x31, a >> 16),
+                       Param(0x32, b & 0xFFFF), Param(0x33, b >> 16),
+                       Param(0x10, static_cast<std::uint32_t>(type)), "O3.40=0", "I4.1", "I4.2", "O3.41=0"});
+    r.insert(r.end(), phases.begin(), phases.end());
+    r.push_back("O1.0=0");
+    return r;
 }
 
 struct UpdateFlow : UpdateFixture {};
 
 TEST_F(UpdateFlow, PlainImageIsWrittenAndTheSensorComesBack) {
-  auto sensor = AddSensor();
-  Open();
-  EXPECT_EQ(update->GetStateText(), "Click 'Start' to write '*.zul'\r\n");
-  StartWith("sample.zul");
-  ASSERT_TRUE(RunToEnd());
-  RunFor(2000);  // the sensor's return
+    auto sensor = AddSensor();
+    Open();
+    EXPECT_EQ(update->GetStateText(), "Click 'Start' to write '*.zul'\r\n");
+    StartWith("sample.zul");
+    ASSERT_TRUE(RunToEnd());
+    RunFor(2000);  // the sensor's return
 
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
-  EXPECT_THAT(Milestones(sensor), ElementsAreArray(ImageRequests(ExpectedOf("sample.zul"), 0x00010002, 0x12345678, 1,
-                                                                  {"I5.1", "I5.2", "I5.4"})));
-  EXPECT_EQ(update->GetStateText(),
-            "sample.zul...\r\nActivating bootloader ...\r\nWriting file ...\r\nWriting finished\r\n"
-            "Checksum OK\r\nErasing ...\r\nErasing finished\r\nProgramming ...\r\n"
-            "Resetting device...\r\nWaiting for device reset...\r\n\r\n*** Do not unplug the device ***\r\n\r\n"
-            "Device <ZUL> serial <100001> is active\r\nProgramming finished!\r\n"
-            "It is now safe to unplug the device\r\n");
-  const std::string log = link->GetLogText();
-  EXPECT_THAT(log, HasSubstr("\r\nBoot loader activated\r\n"));
-  EXPECT_THAT(log, HasSubstr("Filesize: 0x00000BB8 / 3000\r\n"));
-  const Expected e = ExpectedOf("sample.zul");
-  EXPECT_THAT(log, HasSubstr(FormatC("Checksum: 0x%08X / %u\r\n", e.checksum, e.checksum)));
-  // What the sensor keeps is exactly the payload; the bar ran up to 90 and back to 0.
-  EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
-  EXPECT_EQ(sensor->CurrentMode(), SimSensor::Mode::Application);
-  const auto progress = view.Progress();
-  ASSERT_GE(progress.size(), 2u);
-  EXPECT_EQ(progress[progress.size() - 2], 90);
-  EXPECT_EQ(progress.back(), 0);
-  EXPECT_TRUE(consoleBox.All().empty());
-  EXPECT_TRUE(ownBox.All().empty());
-  EXPECT_FALSE(view.running);
-  EXPECT_TRUE(ToolClosed().empty());
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    EXPECT_THAT(Milestones(sensor), ElementsAreArray(ImageRequests(ExpectedOf("sample.zul"), 0x00010002,
+                                                                   0x12345678, 1, {"I5.1", "I5.2", "I5.4"})));
+    EXPECT_EQ(
+        update->GetStateText(),
+        "sample.zul...\r\nActivating bootloader ...\r\nWriting file ...\r\nWriting finished\r\n"
+        "Checksum OK\r\nErasing ...\r\nErasing finished\r\nProgramming ...\r\n"
+        "Resetting device...\r\nWaiting for device reset...\r\n\r\n*** Do not unplug the device ***\r\n\r\n"
+        "Device <ZUL> serial <100001> is active\r\nProgramming finished!\r\n"
+        "It is now safe to unplug the device\r\n");
+    const std::string log = link->GetLogText();
+    EXPECT_THAT(log, HasSubstr("\r\nBoot loader activated\r\n"));
+    EXPECT_THAT(log, HasSubstr("Filesize: 0x00000BB8 / 3000\r\n"));
+    const Expected e = ExpectedOf("sample.zul");
+    EXPECT_THAT(log, HasSubstr(FormatC("Checksum: 0x%08X / %u\r\n", e.checksum, e.checksum)));
+    // What the sensor keeps is exactly the payload; the bar ran up to 90 and back to 0.
+    EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
+    EXPECT_EQ(sensor->CurrentMode(), SimSensor::Mode::Application);
+    const auto progress = view.Progress();
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress[progress.size() - 2], 90);
+    EXPECT_EQ(progress.back(), 0);
+    EXPECT_TRUE(consoleBox.All().empty());
+    EXPECT_TRUE(ownBox.All().empty());
+    EXPECT_FALSE(view.running);
+    EXPECT_TRUE(ToolClosed().empty());
 }
 
 TEST_F(UpdateFlow, TypeTwoImageGoesStraightToManifestation) {
-  auto sensor = AddSensor();
-  Open();
-  StartWith("type2.zul");
-  ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
-  EXPECT_THAT(Milestones(sensor),
-              ElementsAreArray(ImageRequests(ExpectedOf("type2.zul"), 0x00030004, 0x12345678, 2, {"I5.4"})));
-  EXPECT_THAT(update->GetStateText(), Not(HasSubstr("Erasing")));
-  EXPECT_EQ(sensor->Flash()->firmware, Payload("type2.zul"));
+    auto sensor = AddSensor();
+    Open();
+    StartWith("type2.zul");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    EXPECT_THAT(Milestones(sensor), ElementsAreArray(ImageRequests(ExpectedOf("type2.zul"), 0x00030004,
+                                                                   0x12345678, 2, {"I5.4"})));
+    EXPECT_THAT(update->GetStateText(), Not(HasSubstr("Erasing")));
+    EXPECT_EQ(sensor->Flash()->firmware, Payload("type2.zul"));
 }
 
 TEST_F(UpdateFlow, ContainerWritesEachImageInTurnAndClosesOnlyAfterTheLast) {
-  auto sensor = AddSensor();
-  Open("AUTOCLOSE");
-  StartWith("container3.zul");
-  EXPECT_EQ(update->GetImages().size(), 3u);
-  ASSERT_TRUE(RunToEnd(120000));
-  RunFor(8000);
+    auto sensor = AddSensor();
+    Open("AUTOCLOSE");
+    StartWith("container3.zul");
+    EXPECT_EQ(update->GetImages().size(), 3u);
+    ASSERT_TRUE(RunToEnd(120000));
+    RunFor(8000);
 
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
-  std::vector<std::string> expected;
-  for (int i = 1; i <= 3; ++i) {
-    const auto one = ImageRequests(ExpectedOf(FormatC("part%d.zul", i)), 0x00020000u + static_cast<std::uint32_t>(i),
-                                   0x12345678, 1, {"I5.1", "I5.2", "I5.4"}, true);
-    expected.insert(expected.end(), one.begin(), one.end());
-  }
-  EXPECT_THAT(Milestones(sensor), ElementsAreArray(expected));
-  const std::string text = update->GetStateText();
-  const auto first = text.find("part1.zul...\r\n"), second = text.find("part2.zul...\r\n"),
-             third = text.find("part3.zul...\r\n");
-  ASSERT_NE(third, std::string::npos);
-  EXPECT_LT(first, second);
-  EXPECT_LT(second, third);
-  EXPECT_EQ(sensor->Flash()->firmware, Payload("part3.zul"));
-  // The private unpack folder is gone, and the program was told to end once.
-  EXPECT_TRUE(TempEntries().empty());
-  const auto closed = ToolClosed();
-  ASSERT_EQ(closed.size(), 1u);
-  EXPECT_EQ(closed[0].wParam, 1u);
-  EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitSuccess);
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 3; ++i) {
+        const auto one =
+            ImageRequests(ExpectedOf(FormatC("part%d.zul", i)), 0x00020000u + static_cast<std::uint32_t>(i),
+                          0x12345678, 1, {"I5.1", "I5.2", "I5.4"}, true);
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_THAT(Milestones(sensor), ElementsAreArray(expected));
+    const std::string text = update->GetStateText();
+    const auto first = text.find("part1.zul...\r\n"), second = text.find("part2.zul...\r\n"),
+               third = text.find("part3.zul...\r\n");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(sensor->Flash()->firmware, Payload("part3.zul"));
+    // The private unpack folder is gone, and the program was told to end once.
+    EXPECT_TRUE(TempEntries().empty());
+    const auto closed = ToolClosed();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitSuccess);
 }
 
 TEST_F(UpdateFlow, FilePathIsFixedWhenStartIsPressed) {
-  auto sensor = AddSensor();
-  Open();
-  StartWith("sample.zul");
-  update->SetFilePath(DataPath("type2.zul"));
-  ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
+    auto sensor = AddSensor();
+    Open();
+    StartWith("sample.zul");
+    update->SetFilePath(DataPath("type2.zul"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
 }
 
 TEST_F(UpdateFlow, BusyDownloadStatusDoesNotCountAsFailingRequests) {
-  auto sensor = AddSensor();
-  Open();
-  SimFaults faults;
-  faults.busyUntilMs = 15000;  // longer than the ten seconds of failing requests
-  sensor->SetFaults(faults);
-  StartWith("sample.zul");
-  ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    auto sensor = AddSensor();
+    Open();
+    SimFaults faults;
+    faults.busyUntilMs = 15000;  // longer than the ten seconds of failing requests
+    sensor->SetFaults(faults);
+    StartWith("sample.zul");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
 }
 
 // Without an arrival after the reset, the third node change since the last
 // removal reports the end.
 TEST_F(UpdateFlow, ThirdNodeChangeReportsTheEndWhenNoArrivalDoes) {
-  auto sensor = AddSensor();
-  Open();
-  StartWith("sample.zul");
-  ASSERT_TRUE(RunUntil([&] { return update->GetState() >= CFirmwareUpdate::kErasing; }));
-  SimFaults faults;
-  faults.noReattach = true;  // the sensor stays away after its reset
-  sensor->SetFaults(faults);
-  ASSERT_TRUE(RunToEnd());
-  RunFor(2000);
-  const std::string reset = "\r\n*** Do not unplug the device ***\r\n\r\n";
-  ASSERT_EQ(update->GetStateText().substr(update->GetStateText().size() - reset.size()), reset);
-  EXPECT_EQ(update->GetProgress(), 90);
+    auto sensor = AddSensor();
+    Open();
+    StartWith("sample.zul");
+    ASSERT_TRUE(RunUntil([&] { return update->GetState() >= CFirmwareUpdate::kErasing; }));
+    SimFaults faults;
+    faults.noReattach = true;  // the sensor stays away after its reset
+    sensor->SetFaults(faults);
+    ASSERT_TRUE(RunToEnd());
+    RunFor(2000);
+    const std::string reset = "\r\n*** Do not unplug the device ***\r\n\r\n";
+    ASSERT_EQ(update->GetStateText().substr(update->GetStateText().size() - reset.size()), reset);
+    EXPECT_EQ(update->GetProgress(), 90);
 
-  update->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, 0);
-  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
-  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
-  EXPECT_EQ(update->GetProgress(), 90);
-  update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
-  EXPECT_EQ(update->GetProgress(), 0);
-  const std::string text = update->GetStateText();
-  const std::string end = reset + "Programming finished!\r\nIt is now safe to unplug the device \r\n";
-  ASSERT_GE(text.size(), end.size());
-  EXPECT_EQ(text.substr(text.size() - end.size()), end);
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    update->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, 0);
+    update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+    update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(update->GetProgress(), 90);
+    update->OnDeviceChange(DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(update->GetProgress(), 0);
+    const std::string text = update->GetStateText();
+    const std::string end = reset + "Programming finished!\r\nIt is now safe to unplug the device \r\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
 }
 
 // Unattended: UPDATE=<file> AUTOCLOSE starts at once and tells the console
@@ -167,50 +167,50 @@ TEST_F(UpdateFlow, ThirdNodeChangeReportsTheEndWhenNoArrivalDoes) {
 struct UnattendedRun : UpdateFixture, ::testing::WithParamInterface<bool> {};
 
 TEST_P(UnattendedRun, EndsWithTheOutcomeAsExitCode) {
-  const bool sensorReturns = GetParam();
-  auto sensor = AddSensor();
-  SimFaults faults;
-  faults.noReattach = !sensorReturns;
-  sensor->SetFaults(faults);
-  Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE");
-  ASSERT_TRUE(RunToEnd());
-  const std::uint64_t ended = clock->NowMs();
-  EXPECT_TRUE(ToolClosed().empty());
-  RunFor(7000);
-  const auto closed = ToolClosed();
-  ASSERT_EQ(closed.size(), 1u);
-  EXPECT_EQ(closed[0].wParam, 1u);
-  EXPECT_EQ(closed[0].lParam, sensorReturns ? CFirmwareUpdate::kExitSuccess : CFirmwareUpdate::kExitFailed);
-  EXPECT_GE(closed[0].at, ended + CFirmwareUpdate::kAutoCloseDelayMs - 100);
-  // Nobody is at the screen: no box waits for a click.
-  EXPECT_TRUE(consoleBox.All().empty());
-  EXPECT_TRUE(ownBox.All().empty());
+    const bool sensorReturns = GetParam();
+    auto sensor = AddSensor();
+    SimFaults faults;
+    faults.noReattach = !sensorReturns;
+    sensor->SetFaults(faults);
+    Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE");
+    ASSERT_TRUE(RunToEnd());
+    const std::uint64_t ended = clock->NowMs();
+    EXPECT_TRUE(ToolClosed().empty());
+    RunFor(7000);
+    const auto closed = ToolClosed();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam, sensorReturns ? CFirmwareUpdate::kExitSuccess : CFirmwareUpdate::kExitFailed);
+    EXPECT_GE(closed[0].at, ended + CFirmwareUpdate::kAutoCloseDelayMs - 100);
+    // Nobody is at the screen: no box waits for a click.
+    EXPECT_TRUE(consoleBox.All().empty());
+    EXPECT_TRUE(ownBox.All().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SensorReturnsOrNot, UnattendedRun, ::testing::Bool());
 
 TEST_F(UpdateFlow, QueryPresetsTheFileAndWaitsForStart) {
-  auto sensor = AddSensor();
-  Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE QUERY");
-  RunFor(3000);
-  EXPECT_EQ(view.path, DataPath("sample.zul"));
-  EXPECT_TRUE(Requests(sensor).empty());
-  EXPECT_EQ(update->GetStateText(), "Click 'Start' to write 'sample.zul'\r\n");
-  update->Start();
-  ASSERT_TRUE(RunToEnd());
-  RunFor(7000);
-  EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
-  EXPECT_TRUE(ToolClosed().empty());
+    auto sensor = AddSensor();
+    Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE QUERY");
+    RunFor(3000);
+    EXPECT_EQ(view.path, DataPath("sample.zul"));
+    EXPECT_TRUE(Requests(sensor).empty());
+    EXPECT_EQ(update->GetStateText(), "Click 'Start' to write 'sample.zul'\r\n");
+    update->Start();
+    ASSERT_TRUE(RunToEnd());
+    RunFor(7000);
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
+    EXPECT_TRUE(ToolClosed().empty());
 }
 
 TEST_F(UpdateFlow, ClosingReportsTheOutcomeToTheConsole) {
-  AddSensor();
-  Open("AUTOCLOSE QUERY");
-  update->Close();
-  auto closed = ToolClosed();
-  ASSERT_EQ(closed.size(), 1u);
-  EXPECT_EQ(closed[0].wParam, 1u);
-  EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitFailed);  // nothing was written
+    AddSensor();
+    Open("AUTOCLOSE QUERY");
+    update->Close();
+    auto closed = ToolClosed();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitFailed);  // nothing was written
 }
 
 }  // namespace

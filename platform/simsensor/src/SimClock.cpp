@@ -3,32 +3,33 @@
 #include <chrono>
 
 std::uint64_t SteadySimClock::NowMs() const {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::uint64_t ManualSimClock::NowMs() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return now_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
 }
 
 void ManualSimClock::Advance(std::uint64_t ms) {
-  std::map<int, std::function<void()>> listeners;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    now_ += ms;
-    listeners = listeners_;
-  }
-  for (auto& l : listeners) l.second();
+    std::map<int, std::function<void()>> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_ += ms;
+        listeners = listeners_;
+    }
+    for (auto& l : listeners) l.second();
 }
 
 int ManualSimClock::AddListener(std::function<void()> listener) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  listeners_[++nextId_] = std::move(listener);
-  return nextId_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_[++nextId_] = std::move(listener);
+    return nextId_;
 }
 
 void ManualSimClock::RemoveListener(int id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  listeners_.erase(id);
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.erase(id);
 }

@@ -21,97 +21,98 @@ constexpr std::uint8_t kUnknownCommand = 137;
 constexpr std::uint8_t kCalDataNotPresent = 140;
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    const auto next = s.find(sep, pos);
-    parts.push_back(s.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-    if (next == std::string::npos) return parts;
-    pos = next + 1;
-  }
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto next = s.find(sep, pos);
+        parts.push_back(s.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+        if (next == std::string::npos) return parts;
+        pos = next + 1;
+    }
 }
 
 // One node of a header matches its short form (the capitals) or its long form.
 bool NodeMatches(const std::string& input, const std::string& node) {
-  std::string shortForm;
-  for (char c : node)
-    if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '*')
-      shortForm += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::string in = Lower(input);
-  return in == shortForm || in == Lower(node);
+    std::string shortForm;
+    for (char c : node)
+        if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+            c == '*')
+            shortForm += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string in = Lower(input);
+    return in == shortForm || in == Lower(node);
 }
 
 bool HeaderMatches(const std::string& header, const char* longForm) {
-  std::string h = header;
-  if (!h.empty() && h[0] == ':') h.erase(0, 1);
-  const auto inNodes = Split(h, ':');
-  const auto defNodes = Split(longForm, ':');
-  if (inNodes.size() != defNodes.size()) return false;
-  for (std::size_t i = 0; i < inNodes.size(); ++i)
-    if (!NodeMatches(inNodes[i], defNodes[i])) return false;
-  return true;
+    std::string h = header;
+    if (!h.empty() && h[0] == ':') h.erase(0, 1);
+    const auto inNodes = Split(h, ':');
+    const auto defNodes = Split(longForm, ':');
+    if (inNodes.size() != defNodes.size()) return false;
+    for (std::size_t i = 0; i < inNodes.size(); ++i)
+        if (!NodeMatches(inNodes[i], defNodes[i])) return false;
+    return true;
 }
 }  // namespace
 
 // What a command is: a value with limits, a choice of words, or an action.
 struct SimCommandProcessor::Command {
-  enum Kind { Float, Int, Choice, Action, Query };
-  const char* longForm;
-  std::uint8_t group;
-  std::uint8_t parameter;
-  Kind kind;
-  double initial;
-  double low;
-  double high;
-  const char* choices;  // "WORD1|WORD2|..." in SCPI case; value = position
+    enum Kind { Float, Int, Choice, Action, Query };
+    const char* longForm;
+    std::uint8_t group;
+    std::uint8_t parameter;
+    Kind kind;
+    double initial;
+    double low;
+    double high;
+    const char* choices;  // "WORD1|WORD2|..." in SCPI case; value = position
 };
 
 namespace {
 using C = std::uint8_t;
 }
 
-#define SIM_COMMANDS                                                                                           \
-  X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr)                                                         \
-  X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON")                                              \
-  X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr)                                                   \
-  X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr)                                                    \
-  X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON")                                           \
-  X("SENSe:AVERage:STATe", 3, 4, Choice, 1, 0, 0, "OFF|ON")                                                     \
-  X("SENSe:AVERage:TCONtrol", 3, 5, Choice, 0, 0, 0, "MOVing|REPeat")                                           \
-  X("SENSe:CORRection:OFFSet", 3, 6, Float, 0, -200, 200, nullptr)                                              \
-  X("SENSe:CORRection:OFFSet:STATe", 3, 7, Choice, 0, 0, 0, "OFF|ON")                                           \
-  X("SENSe:FREQuency", 3, 9, Float, 1e9, 1e3, 110e9, nullptr)                                                   \
-  X("SENSe:FUNCtion", 3, 10, Choice, 0, 0, 0, "\"POW:AVG\"|\"POW:TSL:AVG\"|\"POW:BURS:AVG\"|\"XTIM:POW\"")      \
-  X("SENSe:RANGe:AUTO", 3, 13, Choice, 1, 0, 0, "OFF|ON")                                                       \
-  X("SENSe:AVERage:COUNt:AUTO:RESolution", 3, 19, Int, 3, 1, 4, nullptr)                                        \
-  X("SENSe:AVERage:COUNt:AUTO:TYPE", 3, 22, Choice, 0, 0, 0, "RESolution|NSRatio")                              \
-  X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr)                                            \
-  X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON")                                            \
-  X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr)                                                               \
-  X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr)                                                           \
-  X("ABORt", 9, 1, Action, 0, 0, 0, nullptr)                                                                    \
-  X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr)                                                       \
-  X("TRIGger:SLOPe", 9, 13, Choice, 0, 0, 0, "POSitive|NEGative")                                               \
-  X("TRIGger:SOURce", 9, 14, Choice, 0, 0, 0, "IMMediate|INTernal|EXTernal|HOLD|BUS")                           \
-  X("SERVice:UNLock", 10, 4, Action, 0, 0, 0, nullptr)                                                          \
-  X("SERVice:TDEScriptor", 10, 30, Query, 0, 0, 0, nullptr)                                                     \
-  X("SERVice:TDEScriptor:LENGth", 10, 31, Query, 0, 0, 0, nullptr)                                              \
-  X("*RST", 11, 1, Action, 0, 0, 0, nullptr)                                                                    \
-  X("*TRG", 11, 2, Action, 0, 0, 0, nullptr)                                                                    \
-  X("*IDN", 11, 3, Query, 0, 0, 0, nullptr)                                                                     \
-  X("*TST", 11, 4, Query, 0, 0, 0, nullptr)
+#define SIM_COMMANDS                                                                                         \
+    X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr)                                                    \
+    X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON")                                         \
+    X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr)                                              \
+    X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr)                                               \
+    X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON")                                      \
+    X("SENSe:AVERage:STATe", 3, 4, Choice, 1, 0, 0, "OFF|ON")                                                \
+    X("SENSe:AVERage:TCONtrol", 3, 5, Choice, 0, 0, 0, "MOVing|REPeat")                                      \
+    X("SENSe:CORRection:OFFSet", 3, 6, Float, 0, -200, 200, nullptr)                                         \
+    X("SENSe:CORRection:OFFSet:STATe", 3, 7, Choice, 0, 0, 0, "OFF|ON")                                      \
+    X("SENSe:FREQuency", 3, 9, Float, 1e9, 1e3, 110e9, nullptr)                                              \
+    X("SENSe:FUNCtion", 3, 10, Choice, 0, 0, 0, "\"POW:AVG\"|\"POW:TSL:AVG\"|\"POW:BURS:AVG\"|\"XTIM:POW\"") \
+    X("SENSe:RANGe:AUTO", 3, 13, Choice, 1, 0, 0, "OFF|ON")                                                  \
+    X("SENSe:AVERage:COUNt:AUTO:RESolution", 3, 19, Int, 3, 1, 4, nullptr)                                   \
+    X("SENSe:AVERage:COUNt:AUTO:TYPE", 3, 22, Choice, 0, 0, 0, "RESolution|NSRatio")                         \
+    X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr)                                       \
+    X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON")                                       \
+    X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr)                                                          \
+    X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr)                                                      \
+    X("ABORt", 9, 1, Action, 0, 0, 0, nullptr)                                                               \
+    X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr)                                                  \
+    X("TRIGger:SLOPe", 9, 13, Choice, 0, 0, 0, "POSitive|NEGative")                                          \
+    X("TRIGger:SOURce", 9, 14, Choice, 0, 0, 0, "IMMediate|INTernal|EXTernal|HOLD|BUS")                      \
+    X("SERVice:UNLock", 10, 4, Action, 0, 0, 0, nullptr)                                                     \
+    X("SERVice:TDEScriptor", 10, 30, Query, 0, 0, 0, nullptr)                                                \
+    X("SERVice:TDEScriptor:LENGth", 10, 31, Query, 0, 0, 0, nullptr)                                         \
+    X("*RST", 11, 1, Action, 0, 0, 0, nullptr)                                                               \
+    X("*TRG", 11, 2, Action, 0, 0, 0, nullptr)                                                               \
+    X("*IDN", 11, 3, Query, 0, 0, 0, nullptr)                                                                \
+    X("*TST", 11, 4, Query, 0, 0, 0, nullptr)
 
 static const SimCommandProcessor::Command kCommands[] = {
 #define X(lf, g, p, k, i, lo, hi, ch) {lf, g, p, SimCommandProcessor::Command::k, i, lo, hi, ch},
@@ -121,308 +122,317 @@ static const SimCommandProcessor::Command kCommands[] = {
 
 namespace {
 const SimCommandProcessor::Command* FindCommand(const std::string& header) {
-  for (const auto& c : kCommands)
-    if (HeaderMatches(header, c.longForm)) return &c;
-  return nullptr;
+    for (const auto& c : kCommands)
+        if (HeaderMatches(header, c.longForm)) return &c;
+    return nullptr;
 }
 }  // namespace
 
-SimCommandProcessor::SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
-                                         SimTranscript& transcript)
+SimCommandProcessor::SimCommandProcessor(const SimIdentity& identity, SimFlash& flash,
+                                         const SimFaults& faults, SimTranscript& transcript)
     : identity_(identity), flash_(flash), faults_(faults), transcript_(transcript) {
-  ResetSettings();
+    ResetSettings();
 }
 
 void SimCommandProcessor::ResetSettings() {
-  settings_.clear();
-  for (const auto& c : kCommands)
-    if (c.kind == Command::Float || c.kind == Command::Int || c.kind == Command::Choice)
-      settings_[{c.group, c.parameter}] = c.initial;
-  serviceUnlocked_ = false;
-  measurementDue_ = 0;
-  zeroDue_ = 0;
+    settings_.clear();
+    for (const auto& c : kCommands)
+        if (c.kind == Command::Float || c.kind == Command::Int || c.kind == Command::Choice)
+            settings_[{c.group, c.parameter}] = c.initial;
+    serviceUnlocked_ = false;
+    measurementDue_ = 0;
+    zeroDue_ = 0;
 }
 
 void SimCommandProcessor::Clear() {
-  line_.clear();
-  blockState_ = 0;
-  block_.clear();
-  measurementDue_ = 0;
-  zeroDue_ = 0;
+    line_.clear();
+    blockState_ = 0;
+    block_.clear();
+    measurementDue_ = 0;
+    zeroDue_ = 0;
 }
 
 double SimCommandProcessor::Setting(std::uint8_t group, std::uint8_t parameter) const {
-  const auto it = settings_.find({group, parameter});
-  return it == settings_.end() ? 0.0 : it->second;
+    const auto it = settings_.find({group, parameter});
+    return it == settings_.end() ? 0.0 : it->second;
 }
 
 std::uint64_t SimCommandProcessor::NextDueMs() const {
-  if (measurementDue_ && zeroDue_) return std::min(measurementDue_, zeroDue_);
-  return measurementDue_ ? measurementDue_ : zeroDue_;
+    if (measurementDue_ && zeroDue_) return std::min(measurementDue_, zeroDue_);
+    return measurementDue_ ? measurementDue_ : zeroDue_;
 }
 
 void SimCommandProcessor::Service(std::uint64_t nowMs, std::vector<SimBlock>& out) {
-  if (measurementDue_ && nowMs >= measurementDue_) {
-    measurementDue_ = 0;
-    double reading = inputPowerW_;
-    if (Setting(3, 7) != 0) reading *= std::pow(10.0, Setting(3, 6) / 10.0);
-    out.push_back(simblock::Measurement(0, kNoError, static_cast<float>(reading)));
-  }
-  if (zeroDue_ && nowMs >= zeroDue_) {
-    zeroDue_ = 0;
-    out.push_back(simblock::Response(1, 2, InjectedError("cal:zero:auto")));
-  }
+    if (measurementDue_ && nowMs >= measurementDue_) {
+        measurementDue_ = 0;
+        double reading = inputPowerW_;
+        if (Setting(3, 7) != 0) reading *= std::pow(10.0, Setting(3, 6) / 10.0);
+        out.push_back(simblock::Measurement(0, kNoError, static_cast<float>(reading)));
+    }
+    if (zeroDue_ && nowMs >= zeroDue_) {
+        zeroDue_ = 0;
+        out.push_back(simblock::Response(1, 2, InjectedError("cal:zero:auto")));
+    }
 }
 
 std::uint8_t SimCommandProcessor::InjectedError(const std::string& header) const {
-  const auto it = faults_.commandErrors.find(Lower(header));
-  return it == faults_.commandErrors.end() ? kNoError : it->second;
+    const auto it = faults_.commandErrors.find(Lower(header));
+    return it == faults_.commandErrors.end() ? kNoError : it->second;
 }
 
 void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs,
                                std::vector<SimBlock>& out) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t byte = data[i];
-    if (blockState_ != 0) {
-      BlockByte(byte, out);
-      // Each piece of a block download that leaves it unfinished is reported
-      // with the percentage received so far.
-      if (blockState_ == 3 && i + 1 == size && !block_.empty())
-        out.push_back(simblock::StateReport(0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
-      continue;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t byte = data[i];
+        if (blockState_ != 0) {
+            BlockByte(byte, out);
+            // Each piece of a block download that leaves it unfinished is reported
+            // with the percentage received so far.
+            if (blockState_ == 3 && i + 1 == size && !block_.empty())
+                out.push_back(
+                    simblock::StateReport(0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
+            continue;
+        }
+        if (byte == '\n' || byte == '\r') {
+            const std::string line = line_;
+            line_.clear();
+            if (!Trim(line).empty()) Line(line, nowMs, out);
+        } else if (byte == '#' && StartsBlock(line_)) {
+            transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
+                             std::vector<std::uint8_t>(line_.begin(), line_.end())});
+            line_.clear();
+            blockState_ = 1;
+        } else {
+            line_ += static_cast<char>(byte);
+        }
     }
-    if (byte == '\n' || byte == '\r') {
-      const std::string line = line_;
-      line_.clear();
-      if (!Trim(line).empty()) Line(line, nowMs, out);
-    } else if (byte == '#' && StartsBlock(line_)) {
-      transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
-                       std::vector<std::uint8_t>(line_.begin(), line_.end())});
-      line_.clear();
-      blockState_ = 1;
-    } else {
-      line_ += static_cast<char>(byte);
-    }
-  }
 }
 
 bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
-  // The header alone, then at least one blank before the "#".
-  const std::string text = Trim(lineBeforeHash);
-  if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
-  const char last = lineBeforeHash.back();
-  if (last != ' ' && last != '\t') return false;
-  return HeaderMatches(text, "CALibration:DATA");
+    // The header alone, then at least one blank before the "#".
+    const std::string text = Trim(lineBeforeHash);
+    if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
+    const char last = lineBeforeHash.back();
+    if (last != ' ' && last != '\t') return false;
+    return HeaderMatches(text, "CALibration:DATA");
 }
 
 void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& out) {
-  switch (blockState_) {
+    switch (blockState_) {
     case 1:
-      if (byte < '1' || byte > '9') {  // "#0" (no length) is not taken
-        blockState_ = 0;
-        out.push_back(simblock::Response(1, 1, kSyntaxError));
+        if (byte < '1' || byte > '9') {  // "#0" (no length) is not taken
+            blockState_ = 0;
+            out.push_back(simblock::Response(1, 1, kSyntaxError));
+            return;
+        }
+        lengthDigits_ = byte - '0';
+        blockLength_ = 0;
+        blockState_ = 2;
         return;
-      }
-      lengthDigits_ = byte - '0';
-      blockLength_ = 0;
-      blockState_ = 2;
-      return;
     case 2:
-      if (byte < '0' || byte > '9') {
-        blockState_ = 0;
-        out.push_back(simblock::Response(1, 1, kSyntaxError));
+        if (byte < '0' || byte > '9') {
+            blockState_ = 0;
+            out.push_back(simblock::Response(1, 1, kSyntaxError));
+            return;
+        }
+        blockLength_ = blockLength_ * 10 + (byte - '0');
+        if (--lengthDigits_ == 0) {
+            block_.clear();
+            blockState_ = 3;
+            if (blockLength_ == 0) FinishBlock(out);
+        }
         return;
-      }
-      blockLength_ = blockLength_ * 10 + (byte - '0');
-      if (--lengthDigits_ == 0) {
-        block_.clear();
-              blockState_ = 3;
-        if (blockLength_ == 0) FinishBlock(out);
-      }
-      return;
     default:
-      block_.push_back(byte);
-      if (block_.size() == blockLength_) FinishBlock(out);
-      return;
-  }
+        block_.push_back(byte);
+        if (block_.size() == blockLength_) FinishBlock(out);
+        return;
+    }
 }
 
 void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
-  blockState_ = 0;
-  // A buffer of versions 2.x and 3.x starts with its magic and carries its
-  // total length at 16; version 4.0 is a zip archive. Anything else is refused
-  // and the stored data stays as it was.
-  static const char kMagic[] = "V&M_CALIB_DATA";
-  bool valid = false;
-  if (block_.size() >= 4 && block_[0] == 'P' && block_[1] == 'K' && block_[2] == 3 && block_[3] == 4) {
-    valid = true;
-  } else if (block_.size() >= 20 && std::memcmp(block_.data(), kMagic, 14) == 0) {
-    const std::uint32_t total = static_cast<std::uint32_t>(block_[16] | (block_[17] << 8) | (block_[18] << 16) |
-                                                           (static_cast<std::uint32_t>(block_[19]) << 24));
-    valid = total <= block_.size();
-  }
-  std::uint8_t error = valid ? InjectedError("cal:data") : kCalFormatError;
-  if (error == kNoError) {
-    std::vector<std::uint8_t> previous = flash_.calibrationData;
-    flash_.calibrationData = block_;
-    if (!flash_.SaveCalibrationData()) {
-      flash_.calibrationData = previous;
-      error = 139;  // flash programming error
+    blockState_ = 0;
+    // A buffer of versions 2.x and 3.x starts with its magic and carries its
+    // total length at 16; version 4.0 is a zip archive. Anything else is refused
+    // and the stored data stays as it was.
+    static const char kMagic[] = "V&M_CALIB_DATA";
+    bool valid = false;
+    if (block_.size() >= 4 && block_[0] == 'P' && block_[1] == 'K' && block_[2] == 3 && block_[3] == 4) {
+        valid = true;
+    } else if (block_.size() >= 20 && std::memcmp(block_.data(), kMagic, 14) == 0) {
+        const std::uint32_t total =
+            static_cast<std::uint32_t>(block_[16] | (block_[17] << 8) | (block_[18] << 16) |
+                                       (static_cast<std::uint32_t>(block_[19]) << 24));
+        valid = total <= block_.size();
     }
-  }
-  out.push_back(simblock::StateReport(0, 100));
-  out.push_back(simblock::Response(1, 1, error));
-  block_.clear();
+    std::uint8_t error = valid ? InjectedError("cal:data") : kCalFormatError;
+    if (error == kNoError) {
+        std::vector<std::uint8_t> previous = flash_.calibrationData;
+        flash_.calibrationData = block_;
+        if (!flash_.SaveCalibrationData()) {
+            flash_.calibrationData = previous;
+            error = 139;  // flash programming error
+        }
+    }
+    out.push_back(simblock::StateReport(0, 100));
+    out.push_back(simblock::Response(1, 1, error));
+    block_.clear();
 }
 
-void SimCommandProcessor::BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const {
-  std::vector<SimBlock> blocks = simblock::BinaryBlocks(data);
-  if (faults_.binaryBlocksBeforeResult >= 0 &&
-      static_cast<std::size_t>(faults_.binaryBlocksBeforeResult) < blocks.size())
-    blocks.resize(static_cast<std::size_t>(faults_.binaryBlocksBeforeResult));
-  out.insert(out.end(), blocks.begin(), blocks.end());
+void SimCommandProcessor::BinaryReply(const std::vector<std::uint8_t>& data,
+                                      std::vector<SimBlock>& out) const {
+    std::vector<SimBlock> blocks = simblock::BinaryBlocks(data);
+    if (faults_.binaryBlocksBeforeResult >= 0 &&
+        static_cast<std::size_t>(faults_.binaryBlocksBeforeResult) < blocks.size())
+        blocks.resize(static_cast<std::size_t>(faults_.binaryBlocksBeforeResult));
+    out.insert(out.end(), blocks.begin(), blocks.end());
 }
 
 void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs, std::vector<SimBlock>& out) {
-  transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
-                   std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
-  // Several commands may share a line, separated by ';' outside quotes.
-  std::vector<std::string> commands(1);
-  bool quoted = false;
-  for (char c : rawLine) {
-    if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted)
-      commands.emplace_back();
-    else
-      commands.back() += c;
-  }
-  for (const std::string& cmd : commands) {
-    const std::string text = Trim(cmd);
-    if (text.empty()) continue;
-    const auto blank = text.find_first_of(" \t");
-    std::string header = text.substr(0, blank);
-    const std::string args = blank == std::string::npos ? "" : Trim(text.substr(blank));
-    const bool query = !header.empty() && header.back() == '?';
-    if (query) header.pop_back();
-    const Command* def = FindCommand(header);
-    if (!def) {
-      out.push_back(simblock::Response(0, 0, kUnknownCommand));
-      continue;
+    transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
+                     std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
+    // Several commands may share a line, separated by ';' outside quotes.
+    std::vector<std::string> commands(1);
+    bool quoted = false;
+    for (char c : rawLine) {
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted)
+            commands.emplace_back();
+        else
+            commands.back() += c;
     }
-    Execute(*def, query, args, header, nowMs, out);
-  }
+    for (const std::string& cmd : commands) {
+        const std::string text = Trim(cmd);
+        if (text.empty()) continue;
+        const auto blank = text.find_first_of(" \t");
+        std::string header = text.substr(0, blank);
+        const std::string args = blank == std::string::npos ? "" : Trim(text.substr(blank));
+        const bool query = !header.empty() && header.back() == '?';
+        if (query) header.pop_back();
+        const Command* def = FindCommand(header);
+        if (!def) {
+            out.push_back(simblock::Response(0, 0, kUnknownCommand));
+            continue;
+        }
+        Execute(*def, query, args, header, nowMs, out);
+    }
 }
 
-void SimCommandProcessor::Execute(const Command& def, bool query, const std::string& args, const std::string& header,
-                                  std::uint64_t nowMs, std::vector<SimBlock>& out) {
-  const C g = def.group, p = def.parameter;
-  auto respond = [&](std::uint8_t error) {
-    if (error == kNoError) error = InjectedError(header);
-    out.push_back(simblock::Response(g, p, error));
-  };
-  if (def.kind == Command::Float || def.kind == Command::Int || def.kind == Command::Choice) {
-    double& value = settings_[{g, p}];
-    if (g == 1 && p == 2) {  // zeroing: "cal:zero:auto once" answers when done
-      if (query || Lower(args) != "once") return respond(query ? kSyntaxError : kParameterError);
-      zeroDue_ = nowMs + timing_.zeroMs;
-      return;
-    }
-    if (query) {
-      if (def.kind == Command::Float) out.push_back(simblock::FloatValue(g, p, static_cast<float>(value)));
-      else if (def.kind == Command::Int) out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(value)));
-      else out.push_back(simblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
-      return respond(kNoError);
-    }
-    if (args.empty()) return respond(kSyntaxError);
-    if (def.kind == Command::Choice) {
-      const auto words = Split(def.choices, '|');
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        if (NodeMatches(args, words[i]) || Lower(args) == Lower(words[i])) {
-          value = static_cast<double>(i);
-          return respond(kNoError);
+void SimCommandProcessor::Execute(const Command& def, bool query, const std::string& args,
+                                  const std::string& header, std::uint64_t nowMs,
+                                  std::vector<SimBlock>& out) {
+    const C g = def.group, p = def.parameter;
+    auto respond = [&](std::uint8_t error) {
+        if (error == kNoError) error = InjectedError(header);
+        out.push_back(simblock::Response(g, p, error));
+    };
+    if (def.kind == Command::Float || def.kind == Command::Int || def.kind == Command::Choice) {
+        double& value = settings_[{g, p}];
+        if (g == 1 && p == 2) {  // zeroing: "cal:zero:auto once" answers when done
+            if (query || Lower(args) != "once") return respond(query ? kSyntaxError : kParameterError);
+            zeroDue_ = nowMs + timing_.zeroMs;
+            return;
         }
-      }
-      return respond(kParameterError);
+        if (query) {
+            if (def.kind == Command::Float)
+                out.push_back(simblock::FloatValue(g, p, static_cast<float>(value)));
+            else if (def.kind == Command::Int)
+                out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(value)));
+            else
+                out.push_back(simblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
+            return respond(kNoError);
+        }
+        if (args.empty()) return respond(kSyntaxError);
+        if (def.kind == Command::Choice) {
+            const auto words = Split(def.choices, '|');
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                if (NodeMatches(args, words[i]) || Lower(args) == Lower(words[i])) {
+                    value = static_cast<double>(i);
+                    return respond(kNoError);
+                }
+            }
+            return respond(kParameterError);
+        }
+        char* end = nullptr;
+        const double v = std::strtod(args.c_str(), &end);
+        if (end == args.c_str() || Trim(end).size() != 0) return respond(kSyntaxError);
+        if (v > def.high) return respond(kOverMax);
+        if (v < def.low) return respond(kUnderMin);
+        value = def.kind == Command::Int ? std::floor(v) : v;
+        return respond(kNoError);
     }
-    char* end = nullptr;
-    const double v = std::strtod(args.c_str(), &end);
-    if (end == args.c_str() || Trim(end).size() != 0) return respond(kSyntaxError);
-    if (v > def.high) return respond(kOverMax);
-    if (v < def.low) return respond(kUnderMin);
-    value = def.kind == Command::Int ? std::floor(v) : v;
-    return respond(kNoError);
-  }
 
-  switch (g * 100 + p) {
+    switch (g * 100 + p) {
     case 101:  // cal:data? (the download arrives as a "#" block)
-      if (!query) return respond(kSyntaxError);
-      if (flash_.calibrationData.empty()) return respond(kCalDataNotPresent);
-      BinaryReply(flash_.calibrationData, out);
-      return respond(kNoError);
+        if (!query) return respond(kSyntaxError);
+        if (flash_.calibrationData.empty()) return respond(kCalDataNotPresent);
+        BinaryReply(flash_.calibrationData, out);
+        return respond(kNoError);
     case 103:
-      if (!query) return respond(kSyntaxError);
-      out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
-      return respond(kNoError);
+        if (!query) return respond(kSyntaxError);
+        out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
+        return respond(kNoError);
     case 801: {
-      if (!query) return respond(kSyntaxError);
-      char text[512];
-      std::snprintf(text, sizeof text,
-                    "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"
-                    "MinPower:%g\nMaxPower:%g\n",
-                    identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
-                    identity_.serial.c_str(), identity_.hardwareVersion.c_str(), flash_.firmwareVersion.c_str(),
-                    identity_.minPowerW, identity_.maxPowerW);
-      for (const auto& b : simblock::TextPieces(g, p, text)) out.push_back(b);
-      return respond(kNoError);
+        if (!query) return respond(kSyntaxError);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"
+                      "MinPower:%g\nMaxPower:%g\n",
+                      identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
+                      identity_.serial.c_str(), identity_.hardwareVersion.c_str(),
+                      flash_.firmwareVersion.c_str(), identity_.minPowerW, identity_.maxPowerW);
+        for (const auto& b : simblock::TextPieces(g, p, text)) out.push_back(b);
+        return respond(kNoError);
     }
     case 805:
-      if (!query) return respond(kSyntaxError);
-      out.push_back(simblock::FloatValue(g, p, static_cast<float>(identity_.minPowerW)));
-      return respond(kNoError);
+        if (!query) return respond(kSyntaxError);
+        out.push_back(simblock::FloatValue(g, p, static_cast<float>(identity_.minPowerW)));
+        return respond(kNoError);
     case 901:  // abort
-      measurementDue_ = 0;
-      return respond(kNoError);
+        measurementDue_ = 0;
+        return respond(kNoError);
     case 903:  // init:imm: the reading follows after the averaging time
     case 1102: {
-      if (measurementDue_) return respond(kNotIdle);
-      const double ms = Setting(4, 1) * std::max(1.0, Setting(3, 1)) * 1000.0;
-      measurementDue_ = nowMs + std::max<std::uint64_t>(
-                                    1, std::min<std::uint64_t>(static_cast<std::uint64_t>(ms), timing_.maxMeasurementMs));
-      return respond(kNoError);
+        if (measurementDue_) return respond(kNotIdle);
+        const double ms = Setting(4, 1) * std::max(1.0, Setting(3, 1)) * 1000.0;
+        measurementDue_ =
+            nowMs + std::max<std::uint64_t>(
+                        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(ms), timing_.maxMeasurementMs));
+        return respond(kNoError);
     }
     case 1004:
-      if (args == identity_.serviceCode) {
-        serviceUnlocked_ = true;
-        return respond(kNoError);
-      }
-      serviceUnlocked_ = false;
-      return respond(args == "0000" ? kNoError : kParameterError);
+        if (args == identity_.serviceCode) {
+            serviceUnlocked_ = true;
+            return respond(kNoError);
+        }
+        serviceUnlocked_ = false;
+        return respond(args == "0000" ? kNoError : kParameterError);
     case 1030:
     case 1031: {
-      if (!query) return respond(kSyntaxError);
-      if (!serviceUnlocked_) return respond(kNotInServiceMode);
-      if (p == 31) {
-        out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.targetDescriptor.size())));
+        if (!query) return respond(kSyntaxError);
+        if (!serviceUnlocked_) return respond(kNotInServiceMode);
+        if (p == 31) {
+            out.push_back(
+                simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.targetDescriptor.size())));
+            return respond(kNoError);
+        }
+        if (flash_.targetDescriptor.empty()) return respond(kCalDataNotPresent);
+        BinaryReply(flash_.targetDescriptor, out);
         return respond(kNoError);
-      }
-      if (flash_.targetDescriptor.empty()) return respond(kCalDataNotPresent);
-      BinaryReply(flash_.targetDescriptor, out);
-      return respond(kNoError);
     }
     case 1101:
-      ResetSettings();
-      return respond(kNoError);
+        ResetSettings();
+        return respond(kNoError);
     case 1103: {
-      if (!query) return respond(kSyntaxError);
-      const std::string idn =
-          identity_.manufacturer + "," + identity_.product + "," + identity_.serial + "," + flash_.firmwareVersion;
-      for (const auto& b : simblock::TextPieces(g, p, idn)) out.push_back(b);
-      return respond(kNoError);
+        if (!query) return respond(kSyntaxError);
+        const std::string idn = identity_.manufacturer + "," + identity_.product + "," + identity_.serial +
+                                "," + flash_.firmwareVersion;
+        for (const auto& b : simblock::TextPieces(g, p, idn)) out.push_back(b);
+        return respond(kNoError);
     }
     case 1104:
-      out.push_back(simblock::IntValue(g, p, 0));
-      return respond(kNoError);
+        out.push_back(simblock::IntValue(g, p, 0));
+        return respond(kNoError);
     default:
-      return respond(kUnknownCommand);
-  }
+        return respond(kUnknownCommand);
+    }
 }

@@ -10,89 +10,100 @@ namespace fs = std::filesystem;
 
 namespace {
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::uint32_t Number(const std::string& text, std::uint32_t fallback) {
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  return (end && *end == '\0' && !text.empty()) ? static_cast<std::uint32_t>(v) : fallback;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    return (end && *end == '\0' && !text.empty()) ? static_cast<std::uint32_t>(v) : fallback;
 }
 }  // namespace
 
 SimFlash::SimFlash(std::string folder) : folder_(std::move(folder)) {
-  if (!folder_.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-  }
+    if (!folder_.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder_, ec);
+    }
 }
 
 SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
-  if (folder_.empty()) return id;
-  std::ifstream in(fs::path(folder_) / "sensor.ini");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || line[0] == ';' || eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "manufacturer") id.manufacturer = value;
-    else if (key == "product") id.product = value;
-    else if (key == "serial") id.serial = value;
-    else if (key == "hardware_version") id.hardwareVersion = value;
-    else if (key == "hardware_variant") id.hardwareVariant = value;
-    else if (key == "hardware_subvariant") id.hardwareSubvariant = value;
-    else if (key == "permission_mask") id.permissionMask = Number(value, id.permissionMask);
-    else if (key == "refuse_mask") id.refuseMask = Number(value, id.refuseMask);
-    else if (key == "application_pid") id.applicationProductId = static_cast<std::uint16_t>(Number(value, id.applicationProductId));
-    else if (key == "boot_loader_pid") id.bootLoaderProductId = static_cast<std::uint16_t>(Number(value, id.bootLoaderProductId));
-    else if (key == "service_code") id.serviceCode = value;
-  }
-  return id;
+    if (folder_.empty()) return id;
+    std::ifstream in(fs::path(folder_) / "sensor.ini");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == ';' || eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "manufacturer")
+            id.manufacturer = value;
+        else if (key == "product")
+            id.product = value;
+        else if (key == "serial")
+            id.serial = value;
+        else if (key == "hardware_version")
+            id.hardwareVersion = value;
+        else if (key == "hardware_variant")
+            id.hardwareVariant = value;
+        else if (key == "hardware_subvariant")
+            id.hardwareSubvariant = value;
+        else if (key == "permission_mask")
+            id.permissionMask = Number(value, id.permissionMask);
+        else if (key == "refuse_mask")
+            id.refuseMask = Number(value, id.refuseMask);
+        else if (key == "application_pid")
+            id.applicationProductId = static_cast<std::uint16_t>(Number(value, id.applicationProductId));
+        else if (key == "boot_loader_pid")
+            id.bootLoaderProductId = static_cast<std::uint16_t>(Number(value, id.bootLoaderProductId));
+        else if (key == "service_code")
+            id.serviceCode = value;
+    }
+    return id;
 }
 
 void SimFlash::Load() {
-  if (folder_.empty()) return;
-  const fs::path dir(folder_);
-  firmware = ReadAll(dir / "firmware.bin");
-  calibrationData = ReadAll(dir / "calibration.bin");
-  targetDescriptor = ReadAll(dir / "target_descriptor.bin");
-  const auto version = ReadAll(dir / "firmware_version.txt");
-  if (!version.empty()) firmwareVersion.assign(version.begin(), version.end());
+    if (folder_.empty()) return;
+    const fs::path dir(folder_);
+    firmware = ReadAll(dir / "firmware.bin");
+    calibrationData = ReadAll(dir / "calibration.bin");
+    targetDescriptor = ReadAll(dir / "target_descriptor.bin");
+    const auto version = ReadAll(dir / "firmware_version.txt");
+    if (!version.empty()) firmwareVersion.assign(version.begin(), version.end());
 }
 
 bool SimFlash::Write(const char* name, const void* data, std::size_t size) const {
-  if (folder_.empty()) return true;
-  const fs::path target = fs::path(folder_) / name;
-  const fs::path aside = fs::path(folder_) / (std::string(name) + ".new");
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(aside, ec);
-      return false;
+    if (folder_.empty()) return true;
+    const fs::path target = fs::path(folder_) / name;
+    const fs::path aside = fs::path(folder_) / (std::string(name) + ".new");
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(aside, ec);
+            return false;
+        }
     }
-  }
-  std::error_code ec;
-  fs::rename(aside, target, ec);
-  return !ec;
+    std::error_code ec;
+    fs::rename(aside, target, ec);
+    return !ec;
 }
 
 bool SimFlash::SaveFirmware() const {
-  return Write("firmware.bin", firmware.data(), firmware.size()) &&
-         Write("firmware_version.txt", firmwareVersion.data(), firmwareVersion.size());
+    return Write("firmware.bin", firmware.data(), firmware.size()) &&
+           Write("firmware_version.txt", firmwareVersion.data(), firmwareVersion.size());
 }
 
 bool SimFlash::SaveCalibrationData() const {
-  return Write("calibration.bin", calibrationData.data(), calibrationData.size());
+    return Write("calibration.bin", calibrationData.data(), calibrationData.size());
 }
 
 bool SimFlash::SaveTargetDescriptor() const {
-  return Write("target_descriptor.bin", targetDescriptor.data(), targetDescriptor.size());
+    return Write("target_descriptor.bin", targetDescriptor.data(), targetDescriptor.size());
 }

@@ -1,15 +1,15 @@
 #include "usbio/CUsbIoThread.h"
 
 CUsbIoThread::~CUsbIoThread() {
-  // A derived class shuts its thread down in its own destructor while its
-  // hooks still exist; this is the last guard.
-  if (thread_.joinable()) {
-    terminate_ = true;
-    if (thread_.get_id() == std::this_thread::get_id())
-      thread_.detach();
-    else
-      thread_.join();
-  }
+    // A derived class shuts its thread down in its own destructor while its
+    // hooks still exist; this is the last guard.
+    if (thread_.joinable()) {
+        terminate_ = true;
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
 }
 
 void CUsbIoThread::ProcessData(CUsbIoBuf*) {}
@@ -19,101 +19,101 @@ void CUsbIoThread::OnThreadExit() {}
 void CUsbIoThread::TerminateThread() { AbortPipe(); }
 
 bool CUsbIoThread::AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers) {
-  if (running_) return false;
-  pool_.Free();
-  return pool_.Allocate(sizeOfBuffer, numberOfBuffers);
+    if (running_) return false;
+    pool_.Free();
+    return pool_.Allocate(sizeOfBuffer, numberOfBuffers);
 }
 
 void CUsbIoThread::FreeBuffers() {
-  if (!running_) pool_.Free();
+    if (!running_) pool_.Free();
 }
 
 bool CUsbIoThread::StartThread(std::uint32_t maxIoErrorCount) {
-  if (running_ || !IsBound() || pool_.Count() == 0) return false;
-  if (thread_.joinable()) thread_.join();  // the previous run has ended
-  maxErrorCount_ = maxIoErrorCount;
-  terminate_ = false;
-  running_ = true;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    running_ = false;
-    return false;
-  }
-  return true;
+    if (running_ || !IsBound() || pool_.Count() == 0) return false;
+    if (thread_.joinable()) thread_.join();  // the previous run has ended
+    maxErrorCount_ = maxIoErrorCount;
+    terminate_ = false;
+    running_ = true;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        running_ = false;
+        return false;
+    }
+    return true;
 }
 
 bool CUsbIoThread::ShutdownThread() {
-  terminate_ = true;
-  if (!thread_.joinable()) return true;
-  if (thread_.get_id() == std::this_thread::get_id()) return true;  // the thread ends after its hook
-  TerminateThread();
-  thread_.join();
-  return true;
+    terminate_ = true;
+    if (!thread_.joinable()) return true;
+    if (thread_.get_id() == std::this_thread::get_id()) return true;  // the thread ends after its hook
+    TerminateThread();
+    thread_.join();
+    return true;
 }
 
 void CUsbIoThread::Run() {
-  ThreadRoutine();
-  OnThreadExit();
-  running_ = false;
+    ThreadRoutine();
+    OnThreadExit();
+    running_ = false;
 }
 
 bool CUsbIoThread::CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors) {
-  if (buf->Status == USBIO_ERR_SUCCESS) {
-    consecutiveErrors = 0;
-    return true;
-  }
-  if (terminate_) return false;  // the abort of a shutdown is no error of the pipe
-  BufErrorHandler(buf);
-  return ++consecutiveErrors <= maxErrorCount_;
+    if (buf->Status == USBIO_ERR_SUCCESS) {
+        consecutiveErrors = 0;
+        return true;
+    }
+    if (terminate_) return false;  // the abort of a shutdown is no error of the pipe
+    BufErrorHandler(buf);
+    return ++consecutiveErrors <= maxErrorCount_;
 }
 
 CUsbIoBuf* CUsbIoThread::NextBuffer() {
-  CUsbIoBuf* buf = pool_.Get();
-  if (buf) {
-    buf->NumberOfBytesToTransfer = buf->Size();
-    buf->BytesTransferred = 0;
-    buf->Status = USBIO_ERR_SUCCESS;
-    buf->OperationFinished = false;
-  }
-  return buf;
+    CUsbIoBuf* buf = pool_.Get();
+    if (buf) {
+        buf->NumberOfBytesToTransfer = buf->Size();
+        buf->BytesTransferred = 0;
+        buf->Status = USBIO_ERR_SUCCESS;
+        buf->OperationFinished = false;
+    }
+    return buf;
 }
 
 void CUsbIoReader::ThreadRoutine() {
-  std::uint32_t errors = 0;
-  while (!terminate_) {
-    CUsbIoBuf* buf = NextBuffer();
-    if (!buf) break;
-    ProcessBuffer(buf);
-    Transfer(buf, kReadPollMs);
-    bool goOn = true;
-    if (buf->Status == USBIO_ERR_TIMEOUT && buf->BytesTransferred == 0) {
-      // nothing arrived yet: ask again
-    } else if (CountResult(buf, errors)) {
-      ProcessData(buf);
-    } else {
-      goOn = false;
+    std::uint32_t errors = 0;
+    while (!terminate_) {
+        CUsbIoBuf* buf = NextBuffer();
+        if (!buf) break;
+        ProcessBuffer(buf);
+        Transfer(buf, kReadPollMs);
+        bool goOn = true;
+        if (buf->Status == USBIO_ERR_TIMEOUT && buf->BytesTransferred == 0) {
+            // nothing arrived yet: ask again
+        } else if (CountResult(buf, errors)) {
+            ProcessData(buf);
+        } else {
+            goOn = false;
+        }
+        pool_.Put(buf);
+        if (!goOn) break;
     }
-    pool_.Put(buf);
-    if (!goOn) break;
-  }
 }
 
 void CUsbIoWriter::ThreadRoutine() {
-  std::uint32_t errors = 0;
-  while (!terminate_) {
-    CUsbIoBuf* buf = NextBuffer();
-    if (!buf) break;
-    ProcessBuffer(buf);
-    // A buffer the fill hook left empty carries nothing for the wire; without
-    // this the thread would spin on empty buffers for ever.
-    const bool last = buf->OperationFinished || buf->NumberOfBytesToTransfer == 0;
-    bool goOn = !last;
-    if (buf->NumberOfBytesToTransfer > 0) {
-      Transfer(buf, kWriteTimeoutMs);
-      if (!CountResult(buf, errors)) goOn = false;
+    std::uint32_t errors = 0;
+    while (!terminate_) {
+        CUsbIoBuf* buf = NextBuffer();
+        if (!buf) break;
+        ProcessBuffer(buf);
+        // A buffer the fill hook left empty carries nothing for the wire; without
+        // this the thread would spin on empty buffers for ever.
+        const bool last = buf->OperationFinished || buf->NumberOfBytesToTransfer == 0;
+        bool goOn = !last;
+        if (buf->NumberOfBytesToTransfer > 0) {
+            Transfer(buf, kWriteTimeoutMs);
+            if (!CountResult(buf, errors)) goOn = false;
+        }
+        pool_.Put(buf);
+        if (!goOn) break;
     }
-    pool_.Put(buf);
-    if (!goOn) break;
-  }
 }

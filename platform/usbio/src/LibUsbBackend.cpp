@@ -13,390 +13,412 @@
 #include <thread>
 
 LibUsbConfig LibUsbConfig::FromEnvironment(std::string* error) {
-  LibUsbConfig config;
-  const char* value = std::getenv("ZUL_USB_PRODUCT_IDS");
-  if (value && *value && !ParseProductIdList(value, config.productIds) && error)
-    *error = std::string("ZUL_USB_PRODUCT_IDS is not a list of product IDs: ") + value;
-  return config;
+    LibUsbConfig config;
+    const char* value = std::getenv("ZUL_USB_PRODUCT_IDS");
+    if (value && *value && !ParseProductIdList(value, config.productIds) && error)
+        *error = std::string("ZUL_USB_PRODUCT_IDS is not a list of product IDs: ") + value;
+    return config;
 }
 
 bool LibUsbConfig::Accepts(std::uint16_t vid, std::uint16_t pid) const {
-  if (vid != vendorId) return false;
-  return productIds.empty() || std::find(productIds.begin(), productIds.end(), pid) != productIds.end();
+    if (vid != vendorId) return false;
+    return productIds.empty() || std::find(productIds.begin(), productIds.end(), pid) != productIds.end();
 }
 
 bool ParseProductIdList(const std::string& text, std::vector<std::uint16_t>& out) {
-  std::string trimmed;
-  for (char c : text)
-    if (c != ' ' && c != '\t') trimmed += c;
-  if (trimmed == "any" || trimmed == "ANY") {
-    out.clear();
+    std::string trimmed;
+    for (char c : text)
+        if (c != ' ' && c != '\t') trimmed += c;
+    if (trimmed == "any" || trimmed == "ANY") {
+        out.clear();
+        return true;
+    }
+    std::vector<std::uint16_t> ids;
+    std::size_t pos = 0;
+    while (pos <= trimmed.size()) {
+        const std::size_t comma = std::min(trimmed.find(',', pos), trimmed.size());
+        const std::string item = trimmed.substr(pos, comma - pos);
+        if (item.empty()) return false;
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(item.c_str(), &end, 0);
+        if (*end != '\0' || id > 0xFFFF) return false;
+        ids.push_back(static_cast<std::uint16_t>(id));
+        pos = comma + 1;
+    }
+    if (ids.empty()) return false;
+    out = ids;
     return true;
-  }
-  std::vector<std::uint16_t> ids;
-  std::size_t pos = 0;
-  while (pos <= trimmed.size()) {
-    const std::size_t comma = std::min(trimmed.find(',', pos), trimmed.size());
-    const std::string item = trimmed.substr(pos, comma - pos);
-    if (item.empty()) return false;
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(item.c_str(), &end, 0);
-    if (*end != '\0' || id > 0xFFFF) return false;
-    ids.push_back(static_cast<std::uint16_t>(id));
-    pos = comma + 1;
-  }
-  if (ids.empty()) return false;
-  out = ids;
-  return true;
 }
 
 std::string UsbDevicePathName(std::uint8_t busNumber, std::uint8_t deviceAddress) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/dev/bus/usb/%03u/%03u", busNumber, deviceAddress);
-  return path;
+    char path[32];
+    std::snprintf(path, sizeof path, "/dev/bus/usb/%03u/%03u", busNumber, deviceAddress);
+    return path;
 }
 
 UsbStatus MapLibusbError(int error, UsbTransferKind kind) {
-  if (error >= 0) return USBIO_ERR_SUCCESS;
-  switch (error) {
-    case LIBUSB_ERROR_IO: return USBIO_ERR_IO;
-    case LIBUSB_ERROR_INVALID_PARAM: return USBIO_ERR_INVALID_PARAMETER;
-    case LIBUSB_ERROR_ACCESS: return USBIO_ERR_ACCESS_DENIED;
+    if (error >= 0) return USBIO_ERR_SUCCESS;
+    switch (error) {
+    case LIBUSB_ERROR_IO:
+        return USBIO_ERR_IO;
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return USBIO_ERR_INVALID_PARAMETER;
+    case LIBUSB_ERROR_ACCESS:
+        return USBIO_ERR_ACCESS_DENIED;
     case LIBUSB_ERROR_NO_DEVICE:
-      // A control request the device leaves unanswered as it detaches (boot
-      // loader switch, reset) is "not responding"; a pipe on a removed device
-      // is cancelled.
-      if (kind == UsbTransferKind::Control) return USBIO_ERR_DEV_NOT_RESPONDING;
-      if (kind == UsbTransferKind::Bulk) return USBIO_ERR_CANCELED;
-      return USBIO_ERR_DEVICE_GONE;
-    case LIBUSB_ERROR_NOT_FOUND: return USBIO_ERR_DEVICE_NOT_FOUND;
-    case LIBUSB_ERROR_BUSY: return USBIO_ERR_DEVICE_BUSY;
+        // A control request the device leaves unanswered as it detaches (boot
+        // loader switch, reset) is "not responding"; a pipe on a removed device
+        // is cancelled.
+        if (kind == UsbTransferKind::Control) return USBIO_ERR_DEV_NOT_RESPONDING;
+        if (kind == UsbTransferKind::Bulk) return USBIO_ERR_CANCELED;
+        return USBIO_ERR_DEVICE_GONE;
+    case LIBUSB_ERROR_NOT_FOUND:
+        return USBIO_ERR_DEVICE_NOT_FOUND;
+    case LIBUSB_ERROR_BUSY:
+        return USBIO_ERR_DEVICE_BUSY;
     case LIBUSB_ERROR_TIMEOUT:
-      return kind == UsbTransferKind::Control ? USBIO_ERR_DEV_NOT_RESPONDING : USBIO_ERR_TIMEOUT;
-    case LIBUSB_ERROR_OVERFLOW: return USBIO_ERR_DATA_OVERRUN;
-    case LIBUSB_ERROR_PIPE: return USBIO_ERR_STALL;
-    case LIBUSB_ERROR_INTERRUPTED: return USBIO_ERR_CANCELED;
-    case LIBUSB_ERROR_NO_MEM: return USBIO_ERR_NO_MEMORY;
-    case LIBUSB_ERROR_NOT_SUPPORTED: return USBIO_ERR_NOT_SUPPORTED;
-    default: return USBIO_ERR_FAILED;
-  }
+        return kind == UsbTransferKind::Control ? USBIO_ERR_DEV_NOT_RESPONDING : USBIO_ERR_TIMEOUT;
+    case LIBUSB_ERROR_OVERFLOW:
+        return USBIO_ERR_DATA_OVERRUN;
+    case LIBUSB_ERROR_PIPE:
+        return USBIO_ERR_STALL;
+    case LIBUSB_ERROR_INTERRUPTED:
+        return USBIO_ERR_CANCELED;
+    case LIBUSB_ERROR_NO_MEM:
+        return USBIO_ERR_NO_MEMORY;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return USBIO_ERR_NOT_SUPPORTED;
+    default:
+        return USBIO_ERR_FAILED;
+    }
 }
 
 UsbStatus MapLibusbTransferStatus(int transferStatus) {
-  switch (transferStatus) {
-    case LIBUSB_TRANSFER_COMPLETED: return USBIO_ERR_SUCCESS;
-    case LIBUSB_TRANSFER_TIMED_OUT: return USBIO_ERR_TIMEOUT;
-    case LIBUSB_TRANSFER_CANCELLED: return USBIO_ERR_CANCELED;
-    case LIBUSB_TRANSFER_STALL: return USBIO_ERR_STALL;
-    case LIBUSB_TRANSFER_NO_DEVICE: return USBIO_ERR_CANCELED;
-    case LIBUSB_TRANSFER_OVERFLOW: return USBIO_ERR_DATA_OVERRUN;
-    default: return USBIO_ERR_IO;
-  }
+    switch (transferStatus) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        return USBIO_ERR_SUCCESS;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return USBIO_ERR_TIMEOUT;
+    case LIBUSB_TRANSFER_CANCELLED:
+        return USBIO_ERR_CANCELED;
+    case LIBUSB_TRANSFER_STALL:
+        return USBIO_ERR_STALL;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return USBIO_ERR_CANCELED;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        return USBIO_ERR_DATA_OVERRUN;
+    default:
+        return USBIO_ERR_IO;
+    }
 }
 
 namespace {
 
 std::string PathOf(libusb_device* dev) {
-  return UsbDevicePathName(libusb_get_bus_number(dev), libusb_get_device_address(dev));
+    return UsbDevicePathName(libusb_get_bus_number(dev), libusb_get_device_address(dev));
 }
 
 // One open sensor. Bulk transfers run asynchronously on the backend's event
 // thread so that an abort can cancel them.
 class LibUsbDevice : public IUsbDevice {
- public:
-  // owner keeps the libusb context (and its event thread) alive while the device is open.
-  LibUsbDevice(std::shared_ptr<void> owner, libusb_device_handle* handle, std::string path)
-      : owner_(std::move(owner)), handle_(handle), path_(std::move(path)) {
-    libusb_set_auto_detach_kernel_driver(handle_, 1);
-  }
-  ~LibUsbDevice() override {
-    ReleaseInterfaces();
-    libusb_close(handle_);
-  }
-
-  std::string Path() const override { return path_; }
-
-  UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t languageId, std::uint8_t* buffer,
-                          std::uint32_t& len) override {
-    const int size = static_cast<int>(std::min<std::uint32_t>(len, 0xFFFF));
-    int r;
-    if (type == USB_STRING_DESCRIPTOR_TYPE) {
-      if (languageId == 0 && index != 0) languageId = FirstLanguage();
-      r = libusb_get_string_descriptor(handle_, index, languageId, buffer, size);
-    } else {
-      r = libusb_get_descriptor(handle_, type, index, buffer, size);
+public:
+    // owner keeps the libusb context (and its event thread) alive while the device is open.
+    LibUsbDevice(std::shared_ptr<void> owner, libusb_device_handle* handle, std::string path)
+        : owner_(std::move(owner)), handle_(handle), path_(std::move(path)) {
+        libusb_set_auto_detach_kernel_driver(handle_, 1);
     }
-    if (r < 0) {
-      len = 0;
-      return MapLibusbError(r, UsbTransferKind::Control);
+    ~LibUsbDevice() override {
+        ReleaseInterfaces();
+        libusb_close(handle_);
     }
-    len = static_cast<std::uint32_t>(r);
-    return USBIO_ERR_SUCCESS;
-  }
 
-  UsbStatus SetConfiguration(std::uint8_t configurationIndex,
-                             const std::vector<UsbInterfaceSelection>& interfaces) override {
-    libusb_config_descriptor* config = nullptr;
-    int r = libusb_get_config_descriptor(libusb_get_device(handle_), configurationIndex, &config);
-    if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
-    const int value = config->bConfigurationValue;
-    libusb_free_config_descriptor(config);
-    ReleaseInterfaces();
-    int current = 0;
-    r = libusb_get_configuration(handle_, &current);
-    if (r == 0 && current != value) r = libusb_set_configuration(handle_, value);
-    if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& s : interfaces) {
-      r = libusb_claim_interface(handle_, s.interfaceNumber);
-      if (r == 0 && s.alternateSetting != 0)
-        r = libusb_set_interface_alt_setting(handle_, s.interfaceNumber, s.alternateSetting);
-      if (r < 0) {
-        ReleaseLocked();
-        return MapLibusbError(r, UsbTransferKind::Other);
-      }
-      claimed_.push_back(s);
+    std::string Path() const override { return path_; }
+
+    UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t languageId,
+                            std::uint8_t* buffer, std::uint32_t& len) override {
+        const int size = static_cast<int>(std::min<std::uint32_t>(len, 0xFFFF));
+        int r;
+        if (type == USB_STRING_DESCRIPTOR_TYPE) {
+            if (languageId == 0 && index != 0) languageId = FirstLanguage();
+            r = libusb_get_string_descriptor(handle_, index, languageId, buffer, size);
+        } else {
+            r = libusb_get_descriptor(handle_, type, index, buffer, size);
+        }
+        if (r < 0) {
+            len = 0;
+            return MapLibusbError(r, UsbTransferKind::Control);
+        }
+        len = static_cast<std::uint32_t>(r);
+        return USBIO_ERR_SUCCESS;
     }
-    configIndex_ = configurationIndex;
-    return USBIO_ERR_SUCCESS;
-  }
 
-  UsbStatus Unconfigure() override {
-    ReleaseInterfaces();
-    return USBIO_ERR_SUCCESS;
-  }
-
-  int ConfigurationIndex() const override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return configIndex_;
-  }
-
-  std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return claimed_;
-  }
-
-  UsbStatus Reset() override {
-    const int r = libusb_reset_device(handle_);
-    // NOT_FOUND: the device re-enumerates, which is what a reset is for.
-    if (r == LIBUSB_ERROR_NOT_FOUND) return USBIO_ERR_SUCCESS;
-    return MapLibusbError(r, UsbTransferKind::Control);
-  }
-
-  UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
-                            std::uint32_t timeoutMs) override {
-    const int r = libusb_control_transfer(handle_, setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
-                                          data, static_cast<std::uint16_t>(len), timeoutMs);
-    if (r < 0) {
-      len = 0;
-      return MapLibusbError(r, UsbTransferKind::Control);
+    UsbStatus SetConfiguration(std::uint8_t configurationIndex,
+                               const std::vector<UsbInterfaceSelection>& interfaces) override {
+        libusb_config_descriptor* config = nullptr;
+        int r = libusb_get_config_descriptor(libusb_get_device(handle_), configurationIndex, &config);
+        if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
+        const int value = config->bConfigurationValue;
+        libusb_free_config_descriptor(config);
+        ReleaseInterfaces();
+        int current = 0;
+        r = libusb_get_configuration(handle_, &current);
+        if (r == 0 && current != value) r = libusb_set_configuration(handle_, value);
+        if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& s : interfaces) {
+            r = libusb_claim_interface(handle_, s.interfaceNumber);
+            if (r == 0 && s.alternateSetting != 0)
+                r = libusb_set_interface_alt_setting(handle_, s.interfaceNumber, s.alternateSetting);
+            if (r < 0) {
+                ReleaseLocked();
+                return MapLibusbError(r, UsbTransferKind::Other);
+            }
+            claimed_.push_back(s);
+        }
+        configIndex_ = configurationIndex;
+        return USBIO_ERR_SUCCESS;
     }
-    len = static_cast<std::uint32_t>(r);
-    return USBIO_ERR_SUCCESS;
-  }
 
-  UsbStatus BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
-                         std::uint32_t timeoutMs) override {
-    Pending pending;
-    pending.owner = this;
-    libusb_transfer* t = libusb_alloc_transfer(0);
-    if (!t) return USBIO_ERR_NO_MEMORY;
-    libusb_fill_bulk_transfer(t, handle_, endpoint, data, static_cast<int>(len), &LibUsbDevice::Done, &pending,
-                              timeoutMs);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const int r = libusb_submit_transfer(t);
-      if (r < 0) {
+    UsbStatus Unconfigure() override {
+        ReleaseInterfaces();
+        return USBIO_ERR_SUCCESS;
+    }
+
+    int ConfigurationIndex() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return configIndex_;
+    }
+
+    std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return claimed_;
+    }
+
+    UsbStatus Reset() override {
+        const int r = libusb_reset_device(handle_);
+        // NOT_FOUND: the device re-enumerates, which is what a reset is for.
+        if (r == LIBUSB_ERROR_NOT_FOUND) return USBIO_ERR_SUCCESS;
+        return MapLibusbError(r, UsbTransferKind::Control);
+    }
+
+    UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
+                              std::uint32_t timeoutMs) override {
+        const int r = libusb_control_transfer(handle_, setup.bmRequestType, setup.bRequest, setup.wValue,
+                                              setup.wIndex, data, static_cast<std::uint16_t>(len), timeoutMs);
+        if (r < 0) {
+            len = 0;
+            return MapLibusbError(r, UsbTransferKind::Control);
+        }
+        len = static_cast<std::uint32_t>(r);
+        return USBIO_ERR_SUCCESS;
+    }
+
+    UsbStatus BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
+                           std::uint32_t timeoutMs) override {
+        Pending pending;
+        pending.owner = this;
+        libusb_transfer* t = libusb_alloc_transfer(0);
+        if (!t) return USBIO_ERR_NO_MEMORY;
+        libusb_fill_bulk_transfer(t, handle_, endpoint, data, static_cast<int>(len), &LibUsbDevice::Done,
+                                  &pending, timeoutMs);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const int r = libusb_submit_transfer(t);
+            if (r < 0) {
+                libusb_free_transfer(t);
+                len = 0;
+                return MapLibusbError(r, UsbTransferKind::Bulk);
+            }
+            inFlight_.insert(t);
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneCv_.wait(lock, [&] { return pending.done; });
+        inFlight_.erase(t);
+        lock.unlock();
+        len = static_cast<std::uint32_t>(t->actual_length);
+        const UsbStatus status = MapLibusbTransferStatus(pending.status);
         libusb_free_transfer(t);
-        len = 0;
-        return MapLibusbError(r, UsbTransferKind::Bulk);
-      }
-      inFlight_.insert(t);
+        return status;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    doneCv_.wait(lock, [&] { return pending.done; });
-    inFlight_.erase(t);
-    lock.unlock();
-    len = static_cast<std::uint32_t>(t->actual_length);
-    const UsbStatus status = MapLibusbTransferStatus(pending.status);
-    libusb_free_transfer(t);
-    return status;
-  }
 
-  UsbStatus AbortPipe(std::uint8_t endpoint) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (libusb_transfer* t : inFlight_)
-      if (t->endpoint == endpoint) libusb_cancel_transfer(t);
-    return USBIO_ERR_SUCCESS;
-  }
+    UsbStatus AbortPipe(std::uint8_t endpoint) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (libusb_transfer* t : inFlight_)
+            if (t->endpoint == endpoint) libusb_cancel_transfer(t);
+        return USBIO_ERR_SUCCESS;
+    }
 
- private:
-  struct Pending {
-    LibUsbDevice* owner = nullptr;
-    bool done = false;
-    int status = LIBUSB_TRANSFER_ERROR;
-  };
+private:
+    struct Pending {
+        LibUsbDevice* owner = nullptr;
+        bool done = false;
+        int status = LIBUSB_TRANSFER_ERROR;
+    };
 
-  static void LIBUSB_CALL Done(libusb_transfer* t) {
-    auto* pending = static_cast<Pending*>(t->user_data);
-    std::lock_guard<std::mutex> lock(pending->owner->mutex_);
-    pending->status = t->status;
-    pending->done = true;
-    pending->owner->doneCv_.notify_all();
-  }
+    static void LIBUSB_CALL Done(libusb_transfer* t) {
+        auto* pending = static_cast<Pending*>(t->user_data);
+        std::lock_guard<std::mutex> lock(pending->owner->mutex_);
+        pending->status = t->status;
+        pending->done = true;
+        pending->owner->doneCv_.notify_all();
+    }
 
-  std::uint16_t FirstLanguage() {
-    std::uint8_t langs[8] = {};
-    const int r = libusb_get_string_descriptor(handle_, 0, 0, langs, sizeof langs);
-    return r >= 4 ? static_cast<std::uint16_t>(langs[2] | (langs[3] << 8)) : 0x0409;
-  }
+    std::uint16_t FirstLanguage() {
+        std::uint8_t langs[8] = {};
+        const int r = libusb_get_string_descriptor(handle_, 0, 0, langs, sizeof langs);
+        return r >= 4 ? static_cast<std::uint16_t>(langs[2] | (langs[3] << 8)) : 0x0409;
+    }
 
-  void ReleaseInterfaces() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ReleaseLocked();
-  }
-  void ReleaseLocked() {
-    for (const auto& s : claimed_) libusb_release_interface(handle_, s.interfaceNumber);
-    claimed_.clear();
-    configIndex_ = -1;
-  }
+    void ReleaseInterfaces() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ReleaseLocked();
+    }
+    void ReleaseLocked() {
+        for (const auto& s : claimed_) libusb_release_interface(handle_, s.interfaceNumber);
+        claimed_.clear();
+        configIndex_ = -1;
+    }
 
-  std::shared_ptr<void> owner_;
-  libusb_device_handle* handle_;
-  std::string path_;
-  mutable std::mutex mutex_;
-  std::condition_variable doneCv_;
-  std::set<libusb_transfer*> inFlight_;
-  std::vector<UsbInterfaceSelection> claimed_;
-  int configIndex_ = -1;
+    std::shared_ptr<void> owner_;
+    libusb_device_handle* handle_;
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::condition_variable doneCv_;
+    std::set<libusb_transfer*> inFlight_;
+    std::vector<UsbInterfaceSelection> claimed_;
+    int configIndex_ = -1;
 };
 
 class LibUsbBackend : public IUsbBackend, public std::enable_shared_from_this<LibUsbBackend> {
- public:
-  LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : ctx_(ctx), config_(std::move(config)) {
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-      libusb_hotplug_register_callback(
-          ctx_,
-          static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-          LIBUSB_HOTPLUG_NO_FLAGS, config_.vendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-          &LibUsbBackend::Hotplug, this, &hotplug_);
+public:
+    LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : ctx_(ctx), config_(std::move(config)) {
+        if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+            libusb_hotplug_register_callback(
+                ctx_,
+                static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                  LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                LIBUSB_HOTPLUG_NO_FLAGS, config_.vendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                &LibUsbBackend::Hotplug, this, &hotplug_);
+        }
+        events_ = std::thread([this] {
+            while (!stop_) {
+                timeval tv{0, 100000};
+                libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+            }
+        });
     }
-    events_ = std::thread([this] {
-      while (!stop_) {
-        timeval tv{0, 100000};
-        libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
-      }
-    });
-  }
 
-  ~LibUsbBackend() override {
-    if (hotplug_) libusb_hotplug_deregister_callback(ctx_, hotplug_);
-    stop_ = true;
-    events_.join();
-    libusb_exit(ctx_);
-  }
-
-  std::string Name() const override { return "libusb"; }
-
-  std::vector<std::string> EnumerateSensors() override {
-    std::vector<std::string> paths;
-    libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
-    for (ssize_t i = 0; i < n; ++i) {
-      libusb_device_descriptor d;
-      if (libusb_get_device_descriptor(list[i], &d) == 0 && config_.Accepts(d.idVendor, d.idProduct))
-        paths.push_back(PathOf(list[i]));
+    ~LibUsbBackend() override {
+        if (hotplug_) libusb_hotplug_deregister_callback(ctx_, hotplug_);
+        stop_ = true;
+        events_.join();
+        libusb_exit(ctx_);
     }
-    if (n >= 0) libusb_free_device_list(list, 1);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
 
-  std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
-    std::lock_guard<std::mutex> lock(openMutex_);
-    if (auto existing = open_[path].lock()) {
-      status = USBIO_ERR_SUCCESS;
-      return existing;
+    std::string Name() const override { return "libusb"; }
+
+    std::vector<std::string> EnumerateSensors() override {
+        std::vector<std::string> paths;
+        libusb_device** list = nullptr;
+        const ssize_t n = libusb_get_device_list(ctx_, &list);
+        for (ssize_t i = 0; i < n; ++i) {
+            libusb_device_descriptor d;
+            if (libusb_get_device_descriptor(list[i], &d) == 0 && config_.Accepts(d.idVendor, d.idProduct))
+                paths.push_back(PathOf(list[i]));
+        }
+        if (n >= 0) libusb_free_device_list(list, 1);
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
-    status = USBIO_ERR_DEVICE_NOT_FOUND;
-    std::shared_ptr<IUsbDevice> device;
-    libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
-    for (ssize_t i = 0; i < n && !device; ++i) {
-      if (PathOf(list[i]) != path) continue;
-      libusb_device_handle* handle = nullptr;
-      const int r = libusb_open(list[i], &handle);
-      if (r < 0) {
-        status = MapLibusbError(r, UsbTransferKind::Other);
-      } else {
-        device = std::make_shared<LibUsbDevice>(shared_from_this(), handle, path);
-        status = USBIO_ERR_SUCCESS;
-      }
+
+    std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
+        std::lock_guard<std::mutex> lock(openMutex_);
+        if (auto existing = open_[path].lock()) {
+            status = USBIO_ERR_SUCCESS;
+            return existing;
+        }
+        status = USBIO_ERR_DEVICE_NOT_FOUND;
+        std::shared_ptr<IUsbDevice> device;
+        libusb_device** list = nullptr;
+        const ssize_t n = libusb_get_device_list(ctx_, &list);
+        for (ssize_t i = 0; i < n && !device; ++i) {
+            if (PathOf(list[i]) != path) continue;
+            libusb_device_handle* handle = nullptr;
+            const int r = libusb_open(list[i], &handle);
+            if (r < 0) {
+                status = MapLibusbError(r, UsbTransferKind::Other);
+            } else {
+                device = std::make_shared<LibUsbDevice>(shared_from_this(), handle, path);
+                status = USBIO_ERR_SUCCESS;
+            }
+        }
+        if (n >= 0) libusb_free_device_list(list, 1);
+        if (device) open_[path] = device;
+        return device;
     }
-    if (n >= 0) libusb_free_device_list(list, 1);
-    if (device) open_[path] = device;
-    return device;
-  }
 
-  UsbDriverVersion DriverVersion() const override {
-    const libusb_version* v = libusb_get_version();
-    return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro, USBIO_API_VERSION};
-  }
-
-  int Subscribe(EventHandler handler) override {
-    std::lock_guard<std::mutex> lock(subscriberMutex_);
-    const int id = ++nextId_;
-    subscribers_[id] = std::move(handler);
-    return id;
-  }
-
-  void Unsubscribe(int id) override {
-    std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
-    std::lock_guard<std::mutex> lock(subscriberMutex_);
-    subscribers_.erase(id);
-  }
-
- private:
-  static int LIBUSB_CALL Hotplug(libusb_context*, libusb_device* dev, libusb_hotplug_event event, void* self) {
-    auto* backend = static_cast<LibUsbBackend*>(self);
-    libusb_device_descriptor d;
-    if (libusb_get_device_descriptor(dev, &d) != 0 || !backend->config_.Accepts(d.idVendor, d.idProduct)) return 0;
-    UsbDeviceEvent e;
-    e.code = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? USB_EVENT_DEVICEARRIVAL : USB_EVENT_DEVICEREMOVECOMPLETE;
-    e.devicePath = PathOf(dev);
-    std::lock_guard<std::recursive_mutex> dispatching(backend->dispatchMutex_);
-    std::map<int, EventHandler> subscribers;
-    {
-      std::lock_guard<std::mutex> lock(backend->subscriberMutex_);
-      subscribers = backend->subscribers_;
+    UsbDriverVersion DriverVersion() const override {
+        const libusb_version* v = libusb_get_version();
+        return {static_cast<std::uint16_t>((v->major << 8) | (v->minor & 0xFF)), v->micro, USBIO_API_VERSION};
     }
-    for (auto& s : subscribers) s.second(e);
-    return 0;
-  }
 
-  libusb_context* ctx_;
-  LibUsbConfig config_;
-  libusb_hotplug_callback_handle hotplug_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread events_;
-  std::mutex openMutex_;
-  std::map<std::string, std::weak_ptr<IUsbDevice>> open_;
-  std::mutex subscriberMutex_;
-  std::map<int, EventHandler> subscribers_;
-  // Held while handlers run, so that Unsubscribe waits for a call in progress.
-  std::recursive_mutex dispatchMutex_;
-  int nextId_ = 0;
+    int Subscribe(EventHandler handler) override {
+        std::lock_guard<std::mutex> lock(subscriberMutex_);
+        const int id = ++nextId_;
+        subscribers_[id] = std::move(handler);
+        return id;
+    }
+
+    void Unsubscribe(int id) override {
+        std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
+        std::lock_guard<std::mutex> lock(subscriberMutex_);
+        subscribers_.erase(id);
+    }
+
+private:
+    static int LIBUSB_CALL Hotplug(libusb_context*, libusb_device* dev, libusb_hotplug_event event,
+                                   void* self) {
+        auto* backend = static_cast<LibUsbBackend*>(self);
+        libusb_device_descriptor d;
+        if (libusb_get_device_descriptor(dev, &d) != 0 || !backend->config_.Accepts(d.idVendor, d.idProduct))
+            return 0;
+        UsbDeviceEvent e;
+        e.code = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? USB_EVENT_DEVICEARRIVAL
+                                                              : USB_EVENT_DEVICEREMOVECOMPLETE;
+        e.devicePath = PathOf(dev);
+        std::lock_guard<std::recursive_mutex> dispatching(backend->dispatchMutex_);
+        std::map<int, EventHandler> subscribers;
+        {
+            std::lock_guard<std::mutex> lock(backend->subscriberMutex_);
+            subscribers = backend->subscribers_;
+        }
+        for (auto& s : subscribers) s.second(e);
+        return 0;
+    }
+
+    libusb_context* ctx_;
+    LibUsbConfig config_;
+    libusb_hotplug_callback_handle hotplug_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread events_;
+    std::mutex openMutex_;
+    std::map<std::string, std::weak_ptr<IUsbDevice>> open_;
+    std::mutex subscriberMutex_;
+    std::map<int, EventHandler> subscribers_;
+    // Held while handlers run, so that Unsubscribe waits for a call in progress.
+    std::recursive_mutex dispatchMutex_;
+    int nextId_ = 0;
 };
 
 }  // namespace
 
 std::shared_ptr<IUsbBackend> CreateLibUsbBackend(const LibUsbConfig& config, UsbStatus& status) {
-  libusb_context* ctx = nullptr;
-  const int r = libusb_init(&ctx);
-  if (r < 0) {
-    status = MapLibusbError(r, UsbTransferKind::Other);
-    return nullptr;
-  }
-  status = USBIO_ERR_SUCCESS;
-  return std::make_shared<LibUsbBackend>(ctx, config);
+    libusb_context* ctx = nullptr;
+    const int r = libusb_init(&ctx);
+    if (r < 0) {
+        status = MapLibusbError(r, UsbTransferKind::Other);
+        return nullptr;
+    }
+    status = USBIO_ERR_SUCCESS;
+    return std::make_shared<LibUsbBackend>(ctx, config);
 }

@@ -38,7 +38,9 @@ const ErrorCodeRow errorCodeTable[] = {
     {208, "Calibration data set checksum test failed!"},
     {209, "You must add at least one absolute calibration point! Storing was cancelled!"},
     {210, "You must add at least one reflection calibration point! Storing was cancelled!"},
-    {211, "You must add at least one s-parameter device and one calibration point per device! Storing was cancelled!"},
+    {211,
+     "You must add at least one s-parameter device and one calibration point per device! Storing was "
+     "cancelled!"},
     {212, "Delinearization failed because algorithm did not converge!"},
     {213, "Conversion to fixed-point format failed!"},
     {214, "Feature is incompatible with this version of calibration data set!"},
@@ -66,7 +68,9 @@ const ErrorCodeRow errorCodeTable[] = {
     {503, "Sensor not found in sensor database!"},
     {504, "Sensor database contains inconsistent data!"},
     {601, "Frequency/temperature/level calibration factor for level = 0 is undefined!"},
-    {602, "Frequency/temperature/level calibration factor undefined because of unrecoverable interpolation error!"},
+    {602,
+     "Frequency/temperature/level calibration factor undefined because of unrecoverable interpolation "
+     "error!"},
     {603, "No calibration data is available for a particular frequency/temperature/channel combination!"},
     {701, "Too few points for interpolation with given degree!"},
     {702, "Interpolation failed!"},

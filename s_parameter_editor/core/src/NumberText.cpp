@@ -81,13 +81,9 @@ std::wstring Format(double value, Scaled (*scale)(double)) {
 
 }  // namespace
 
-std::wstring FormatEngineering(double value) {
-    return Format(value, &ScaleEngineering);
-}
+std::wstring FormatEngineering(double value) { return Format(value, &ScaleEngineering); }
 
-std::wstring FormatValue(double value) {
-    return Format(value, &ScaleValue);
-}
+std::wstring FormatValue(double value) { return Format(value, &ScaleValue); }
 
 bool ParseNumberText(const std::wstring& text, double& value) {
     const std::string bytes = ToLatin1(text);
@@ -96,7 +92,8 @@ bool ParseNumberText(const std::wstring& text, double& value) {
     }
     auto first = bytes.begin();
     double parsed = 0;
-    if (!boost::spirit::qi::parse(first, bytes.end(), boost::spirit::qi::double_, parsed) || first != bytes.end()) {
+    if (!boost::spirit::qi::parse(first, bytes.end(), boost::spirit::qi::double_, parsed) ||
+        first != bytes.end()) {
         return false;
     }
     value = parsed;

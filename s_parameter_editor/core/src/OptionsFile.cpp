@@ -29,21 +29,20 @@ fs::path ConfigHome() {
 // Each option is bound to its field with its default value.
 po::options_description Describe(SundrelOptions& options) {
     po::options_description description("Allowed options", 80, 40);
-    description.add_options()
-        ("cal.lab", po::value(&options.calLab)->default_value("user lab"), "Calibration laboratory")
-        ("cal.eng", po::value(&options.calEng)->default_value("user"), "Calibration engineer")
-        ("rc.timeout", po::value(&options.timeout)->default_value(1000), "Command Timeout")
-        ("rc.calDataTimeout", po::value(&options.calDataTimeout)->default_value(60000), "Upload/Download Timeout")
-        ("rc.includeNetworkResources", po::value(&options.includeNetworkResources)->default_value(false),
-         "Scan Network for Devices")
-        ("rc.alwaysUseFactoryDataSet", po::value(&options.alwaysUseFactoryDataSet)->default_value(false),
-         "Always use factory data set, even if user data set is supported");
+    description.add_options()("cal.lab", po::value(&options.calLab)->default_value("user lab"),
+                              "Calibration laboratory")(
+        "cal.eng", po::value(&options.calEng)->default_value("user"), "Calibration engineer")(
+        "rc.timeout", po::value(&options.timeout)->default_value(1000), "Command Timeout")(
+        "rc.calDataTimeout", po::value(&options.calDataTimeout)->default_value(60000),
+        "Upload/Download Timeout")("rc.includeNetworkResources",
+                                   po::value(&options.includeNetworkResources)->default_value(false),
+                                   "Scan Network for Devices")(
+        "rc.alwaysUseFactoryDataSet", po::value(&options.alwaysUseFactoryDataSet)->default_value(false),
+        "Always use factory data set, even if user data set is supported");
     return description;
 }
 
-const char* BoolText(bool value) {
-    return value ? "true" : "false";
-}
+const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -69,9 +68,7 @@ void ReadOptions(SundrelOptions& options, const std::string& path) {
     options = read;
 }
 
-void ReadOptions(SundrelOptions& options) {
-    ReadOptions(options, ConfigFilePath());
-}
+void ReadOptions(SundrelOptions& options) { ReadOptions(options, ConfigFilePath()); }
 
 void WriteOptions(const SundrelOptions& options, const std::string& path) {
     // Written beside the file and then renamed over it, so that a failed
@@ -104,6 +101,4 @@ void WriteOptions(const SundrelOptions& options, const std::string& path) {
     }
 }
 
-void WriteOptions(const SundrelOptions& options) {
-    WriteOptions(options, ConfigFilePath());
-}
+void WriteOptions(const SundrelOptions& options) { WriteOptions(options, ConfigFilePath()); }

@@ -15,7 +15,7 @@ struct S2PReading {
     bool errorHasText = false;
     std::string errorText;
     std::string path;
-    std::vector<std::string> messages;   // texts handed to the callback
+    std::vector<std::string> messages;  // texts handed to the callback
 };
 
 S2PReading ReadS2PFile(char kind, const std::string& path);

@@ -61,8 +61,9 @@ const CParamType* ParamTypeOfKind(char kind) {
 
 bool StartsWithByteOrderMark(const std::string& content) {
     static const char* const marks[] = {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE"};
-    return std::any_of(std::begin(marks), std::end(marks),
-                       [&](const char* mark) { return content.compare(0, std::char_traits<char>::length(mark), mark) == 0; });
+    return std::any_of(std::begin(marks), std::end(marks), [&](const char* mark) {
+        return content.compare(0, std::char_traits<char>::length(mark), mark) == 0;
+    });
 }
 
 }  // namespace
@@ -75,13 +76,9 @@ std::tuple<double, double, double> ConvertDB(double magnitudeDb, double angleDeg
     return FromPolar(std::exp(magnitudeDb * dbToLnMagnitude), angleDegrees);
 }
 
-std::tuple<double, double, double> ConvertRI(double real, double imaginary) {
-    return {real, imaginary, 0.0};
-}
+std::tuple<double, double, double> ConvertRI(double real, double imaginary) { return {real, imaginary, 0.0}; }
 
-void ThrowMorvaneError(std::int32_t code, const char* text) {
-    throw MorvaneDLLError{code, text};
-}
+void ThrowMorvaneError(std::int32_t code, const char* text) { throw MorvaneDLLError{code, text}; }
 
 bool ReadWholeFile(const char* path, std::string& content) {
     content.clear();
@@ -136,9 +133,7 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
 
 CS2PDataFile::~CS2PDataFile() = default;
 
-unsigned CS2PDataFile::GetRowCount() const {
-    return static_cast<unsigned>(m_data.data_lines.size());
-}
+unsigned CS2PDataFile::GetRowCount() const { return static_cast<unsigned>(m_data.data_lines.size()); }
 
 double CS2PDataFile::GetColumnValue(unsigned row, unsigned column) const {
     if (row >= m_data.data_lines.size() || column >= m_data.data_lines[row].size()) {
@@ -151,7 +146,8 @@ double CS2PDataFile::GetFrequency(unsigned row) const {
     return GetColumnValue(row, 0) * m_data.option_line.frequency_unit->multiplier;
 }
 
-std::tuple<double, double, double> CS2PDataFile::GetSParameterAtColumn(unsigned row, unsigned firstColumn) const {
+std::tuple<double, double, double> CS2PDataFile::GetSParameterAtColumn(unsigned row,
+                                                                       unsigned firstColumn) const {
     if (row >= GetRowCount() || firstColumn == 0) {
         ThrowMorvaneError(errorTableAccess, nullptr);
     }
@@ -170,7 +166,8 @@ float CS2PDataFile::GetMaxS21PowerGain() const {
     return static_cast<float>(largest);
 }
 
-void CS2PDataFile::CopyUncertaintyRow(unsigned row, double& u11, double& u12, double& u21, double& u22) const {
+void CS2PDataFile::CopyUncertaintyRow(unsigned row, double& u11, double& u12, double& u21,
+                                      double& u22) const {
     u11 = GetColumnValue(row, 1);
     u21 = GetColumnValue(row, 2);
     u12 = GetColumnValue(row, 3);

@@ -74,24 +74,22 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
                                              no_case["khz"] >> qi::attr(&CFreqUnit::kHz) |
                                              no_case["mhz"] >> qi::attr(&CFreqUnit::MHz) |
                                              no_case["ghz"] >> qi::attr(&CFreqUnit::GHz)];
-        param_type = distinct(printable)[no_case["s"] >> qi::attr(&keywordS) |
-                                         no_case["u"] >> qi::attr(&keywordU) |
-                                         no_case["z"] >> qi::attr(&keywordOther) |
-                                         no_case["y"] >> qi::attr(&keywordOther) |
-                                         no_case["h"] >> qi::attr(&keywordOther) |
-                                         no_case["g"] >> qi::attr(&keywordOther)];
+        param_type = distinct(
+            printable)[no_case["s"] >> qi::attr(&keywordS) | no_case["u"] >> qi::attr(&keywordU) |
+                       no_case["z"] >> qi::attr(&keywordOther) | no_case["y"] >> qi::attr(&keywordOther) |
+                       no_case["h"] >> qi::attr(&keywordOther) | no_case["g"] >> qi::attr(&keywordOther)];
         data_format = distinct(printable)[no_case["ri"] >> qi::attr(&CDataFormat::RI) |
                                           no_case["db"] >> qi::attr(&CDataFormat::DB) |
                                           no_case["ma"] >> qi::attr(&CDataFormat::MA)];
         // Only blanks may stand between the letter and the number.
-        impedance = qi::lexeme[distinct(printable)[no_case[qi::lit('r')]] >> qi::omit[+qi::char_(" \t")] >> qi::double_];
+        impedance = qi::lexeme[distinct(printable)[no_case[qi::lit('r')]] >> qi::omit[+qi::char_(" \t")] >>
+                               qi::double_];
 
         option_line = qi::lit('#')[phx::ref(settings.option_line_missing) = false] >
-                      (line_ends |
-                       ((frequency_unit[phx::ref(settings.frequency_unit) = _1] ^
-                         param_type[phx::bind(&s2p_grammar::TakeParamType, this, _1)] ^
-                         data_format[phx::ref(settings.data_format) = _1] ^
-                         impedance[phx::ref(settings.impedance) = _1]) > line_ends));
+                      (line_ends | ((frequency_unit[phx::ref(settings.frequency_unit) = _1] ^
+                                     param_type[phx::bind(&s2p_grammar::TakeParamType, this, _1)] ^
+                                     data_format[phx::ref(settings.data_format) = _1] ^
+                                     impedance[phx::ref(settings.impedance) = _1]) > line_ends));
 
         ignored_option_line = (qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n"))) > line_ends;
 

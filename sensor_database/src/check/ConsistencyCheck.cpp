@@ -35,10 +35,14 @@ bool EnoughInterpolationData(const sensor_data_calibration_t& cal) {
 
 bool KnownFormatRevision(char format, char revision) {
     switch (format) {
-        case '3': return revision == '0' || revision == '1';
-        case '2': return revision == '2' || revision == '3' || revision == '4';
-        case '0': return true;
-        default: return false;
+    case '3':
+        return revision == '0' || revision == '1';
+    case '2':
+        return revision == '2' || revision == '3' || revision == '4';
+    case '0':
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -53,19 +53,19 @@ void WriteCautionFrame(std::ostream& os) {
     const std::string stars(60, '*');
     const std::string blankRow = "*" + std::string(58, ' ') + "*";
     os << kEol << stars << kEol << blankRow << kEol
-       << "* CAUTION: Using first matching sensor for disambiguation! *" << kEol << blankRow << kEol
-       << stars << kEol;
+       << "* CAUTION: Using first matching sensor for disambiguation! *" << kEol << blankRow << kEol << stars
+       << kEol;
 }
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const sensor_data_t& sensor) {
     os << "    {" << kEol;
-    os << sensor.identity << ',' << kEol << sensor.hardware << ',' << kEol << sensor.usb << ','
-       << kEol << sensor.calibration << ',' << kEol;
+    os << sensor.identity << ',' << kEol << sensor.hardware << ',' << kEol << sensor.usb << ',' << kEol
+       << sensor.calibration << ',' << kEol;
     vellix::WritePerftestBlock(os, sensor.perftest);
-    os << ',' << kEol << sensor.limits << ',' << kEol << sensor.firmware << ',' << kEol
-       << sensor.service << ',' << kEol << sensor.selftest_limits << kEol;
+    os << ',' << kEol << sensor.limits << ',' << kEol << sensor.firmware << ',' << kEol << sensor.service
+       << ',' << kEol << sensor.selftest_limits << kEol;
     os << "    }";
     return os;
 }

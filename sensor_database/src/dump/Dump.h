@@ -12,8 +12,7 @@ namespace vellix {
 // Writes the summary lines (parse time in ms, kept sensors, templates), the
 // document of `data` and, with two or more sensors, the caution frame.
 // Out of memory is reported as MorvaneDLLError 101.
-VELLIX_API void WriteDatabaseDump(std::ostream& os, const sensordb_data_t& data,
-                                  double parseSeconds);
+VELLIX_API void WriteDatabaseDump(std::ostream& os, const sensordb_data_t& data, double parseSeconds);
 
 // The block of a performance-test record (not exported as an operator).
 VELLIX_API void WritePerftestBlock(std::ostream& os, const sensor_data_perftest_t& perftest);

@@ -36,8 +36,7 @@ void WriteKey(std::ostream& os, int indent, const char* key) {
     os << '"' << key << "\":";
 }
 
-RecordBlock::RecordBlock(std::ostream& os, const char* name, int indent)
-    : m_os(os), m_indent(indent) {
+RecordBlock::RecordBlock(std::ostream& os, const char* name, int indent) : m_os(os), m_indent(indent) {
     if (name) {
         WriteKey(m_os, m_indent, name);
         m_os << kEol;

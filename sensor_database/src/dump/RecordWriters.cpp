@@ -147,8 +147,8 @@ namespace vellix {
 void WritePerftestBlock(std::ostream& os, const sensor_data_perftest_t& pt) {
     UseTextBooleans(os);
 
-    const std::array<MarkedNumber, 2> clip{{{pt.calfreqsclip[0], nullptr, "-1e30", "1e30"},
-                                            {pt.calfreqsclip[1], nullptr, "-1e30", "1e30"}}};
+    const std::array<MarkedNumber, 2> clip{
+        {{pt.calfreqsclip[0], nullptr, "-1e30", "1e30"}, {pt.calfreqsclip[1], nullptr, "-1e30", "1e30"}}};
     // Only the lower bound of a linearity limit has marker texts.
     std::vector<std::pair<MarkedNumber, double>> linLimits;
     linLimits.reserve(pt.linerrlimits.size());

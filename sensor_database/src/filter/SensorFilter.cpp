@@ -10,8 +10,7 @@ boost::regex CompileWholeFieldPattern(const char* pattern) {
 
 }  // namespace
 
-is_match_impl::is_match_impl(const char* name, const char* stocknumber, const char* attribute,
-                             bool useRegex)
+is_match_impl::is_match_impl(const char* name, const char* stocknumber, const char* attribute, bool useRegex)
     : name(name), stocknumber(stocknumber), attribute(attribute), useRegex(useRegex) {
     if (useRegex) {
         nameRegex = CompileWholeFieldPattern(name);

@@ -42,13 +42,11 @@ void sensordb_grammar::DefineDocumentRules() {
 
     using V = sensordb_version_t;
     using VE = element_factory<V, kArgument>;
-    version = lit("<version>") >
-              (VE::Value("format", qi::uint_, &V::format) ^ VE::Value("date", iso_date_p, &V::date)) >
-              lit("</version>");
+    version = lit("<version>") > (VE::Value("format", qi::uint_, &V::format) ^
+                                  VE::Value("date", iso_date_p, &V::date)) > lit("</version>");
 
-    ddtmap = lit("<ddtmap>") >
-             *((lit("<ddtdef") > attr_p > lit('>') > lit("<key>") > non_empty_string_p > lit("</key>") > ddtval >
-                lit("</ddtdef>"))[insert_template()]) >
+    ddtmap = lit("<ddtmap>") > *((lit("<ddtdef") > attr_p > lit('>') > lit("<key>") > non_empty_string_p >
+                                  lit("</key>") > ddtval > lit("</ddtdef>"))[insert_template()]) >
              lit("</ddtmap>");
 
     sensorlist = lit("<sensorlist>") > *sensor[keep_matching_sensor{&filter}] > lit("</sensorlist>");
@@ -57,10 +55,10 @@ void sensordb_grammar::DefineDocumentRules() {
     const auto declaration = qi::copy(lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));
     input = qi::omit[+declaration] > lit("<sensordb") > attr_p > lit('>') >
             (version(phx::bind(&R::version, qi::_val)) ^ ddtmap(phx::bind(&R::ddtmap, qi::_val)) ^
-             sensorlist(phx::bind(&R::sensorlist, qi::_val))) >
-            lit("</sensordb>") > qi::eoi;
+             sensorlist(phx::bind(&R::sensorlist, qi::_val))) > lit("</sensordb>") > qi::eoi;
 
-    qi::on_error<qi::fail>(input, phx::function<zul_error_handler_impl>(errorHandler)(qi::_3, qi::_2, qi::_4));
+    qi::on_error<qi::fail>(input,
+                           phx::function<zul_error_handler_impl>(errorHandler)(qi::_3, qi::_2, qi::_4));
 
     input.name("input");
     version.name("version");

@@ -38,13 +38,15 @@ public:
     }
 
     template <typename Context, typename Skipper>
-    bool parse(Iterator& first, const Iterator& last, Context&, const Skipper& skipper, Record& record) const {
+    bool parse(Iterator& first, const Iterator& last, Context&, const Skipper& skipper,
+               Record& record) const {
         std::vector<bool> taken(elements_->size(), false);
         bool matchedAny = false;
         for (bool matchedInPass = true; matchedInPass;) {
             matchedInPass = false;
             for (std::size_t i = 0; i < elements_->size(); ++i) {
-                if (!taken[i] && (*elements_)[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
+                if (!taken[i] &&
+                    (*elements_)[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
                     taken[i] = true;
                     matchedInPass = matchedAny = true;
                 }

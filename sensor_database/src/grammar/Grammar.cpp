@@ -2,9 +2,8 @@
 
 namespace vellix::grammar {
 
-sensordb_grammar::sensordb_grammar(const MessageCallback& messageCallback,
-                                   const is_match_impl& filter, const double& calfreqsResolution,
-                                   const double& linlevelsResolution)
+sensordb_grammar::sensordb_grammar(const MessageCallback& messageCallback, const is_match_impl& filter,
+                                   const double& calfreqsResolution, const double& linlevelsResolution)
     : sensordb_grammar::base_type(input, "sensordb_grammar"),
       errorHandler{messageCallback},
       filter(filter),

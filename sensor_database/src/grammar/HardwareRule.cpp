@@ -11,36 +11,21 @@ void sensordb_grammar::DefineHardwareRule() {
     using E = element_factory<H>;
 
     element_permutation<H> elements;
-    elements(E::Value("connector", string_p, &H::connector))
-        (E::Value("operation", string_p, &H::operation))
-        (E::Value("imp", ureal_p, &H::imp))
-        (E::Value("paths", qi::uint_, &H::paths))
-        (E::Value("fullscale", ureal_array_p, &H::fullscale))
-        (E::Value("rfgain", ureal_array_p, &H::rfgain))
-        (E::Value("rdiv", ureal_array_p, &H::rdiv))
-        (E::Value("diodes", uint_array_p, &H::diodes))
-        (E::Value("rload", ureal_p, &H::rload))
-        (E::Value("lfgain", ureal_array_p, &H::lfgain))
-        (E::Value("dgain", real_array_p, &H::dgain))
-        (E::Value("dshift", qi::int_, &H::dshift))
-        (E::Value("vref", ureal_p, &H::vref))
-        (E::Value("ts_chop", ureal_p, &H::ts_chop))
-        (E::Value("ts_glmf", ureal_p, &H::ts_glmf))
-        (E::Value("td_trig", ureal_p, &H::td_trig))
-        (E::Value("vdtest", ureal_p, &H::vdtest))
-        (E::Value("crterm", ureal_p, &H::crterm))
-        (E::Value("hwfbits", dec_hex_p, &H::hwfbits))
-        (E::Value("t_ovld", ureal_p, &H::t_ovld))
-        (E::Value("p_ovld", ureal_p, &H::p_ovld))
-        (E::Value("version", bcd9_p, &H::version))
-        (E::Value("variant", bcd9_p, &H::variant))
-        (E::Value("subvariant", bcd9_p, &H::subvariant))
-        (E::Value("det_assy", stocknumber_p, &H::det_assy))
-        (E::Value("detector", stocknumber_p, &H::detector))
-        (E::Value("aboard", stocknumber_p, &H::aboard))
-        (E::Value("dboard", stocknumber_p, &H::dboard))
-        (E::Value("iboard", stocknumber_p, &H::iboard))
-        (E::Value("attenuator", stocknumber_p, &H::attenuator));
+    elements(E::Value("connector", string_p, &H::connector))(E::Value("operation", string_p, &H::operation))(
+        E::Value("imp", ureal_p, &H::imp))(E::Value("paths", qi::uint_, &H::paths))(
+        E::Value("fullscale", ureal_array_p, &H::fullscale))(E::Value("rfgain", ureal_array_p, &H::rfgain))(
+        E::Value("rdiv", ureal_array_p, &H::rdiv))(E::Value("diodes", uint_array_p, &H::diodes))(
+        E::Value("rload", ureal_p, &H::rload))(E::Value("lfgain", ureal_array_p, &H::lfgain))(
+        E::Value("dgain", real_array_p, &H::dgain))(E::Value("dshift", qi::int_, &H::dshift))(
+        E::Value("vref", ureal_p, &H::vref))(E::Value("ts_chop", ureal_p, &H::ts_chop))(
+        E::Value("ts_glmf", ureal_p, &H::ts_glmf))(E::Value("td_trig", ureal_p, &H::td_trig))(
+        E::Value("vdtest", ureal_p, &H::vdtest))(E::Value("crterm", ureal_p, &H::crterm))(
+        E::Value("hwfbits", dec_hex_p, &H::hwfbits))(E::Value("t_ovld", ureal_p, &H::t_ovld))(
+        E::Value("p_ovld", ureal_p, &H::p_ovld))(E::Value("version", bcd9_p, &H::version))(
+        E::Value("variant", bcd9_p, &H::variant))(E::Value("subvariant", bcd9_p, &H::subvariant))(
+        E::Value("det_assy", stocknumber_p, &H::det_assy))(E::Value("detector", stocknumber_p, &H::detector))(
+        E::Value("aboard", stocknumber_p, &H::aboard))(E::Value("dboard", stocknumber_p, &H::dboard))(
+        E::Value("iboard", stocknumber_p, &H::iboard))(E::Value("attenuator", stocknumber_p, &H::attenuator));
     hardware = qi::lit("<hardware>") > elements > qi::lit("</hardware>");
     hardware.name("hardware");
 }

@@ -8,17 +8,14 @@ void sensordb_grammar::DefineIdentityRules() {
     using qi::lit;
 
     using I = sensor_data_identity_t;
-    identity = lit("<identity>") >
-               (element_factory<I>::Value("name", string_p, &I::name) ^
-                element_factory<I>::Value("stocknumber", stocknumber_p, &I::stocknumber) ^
-                element_factory<I>::Value("attribute", string_p, &I::attribute)) >
+    identity = lit("<identity>") > (element_factory<I>::Value("name", string_p, &I::name) ^
+                                    element_factory<I>::Value("stocknumber", stocknumber_p, &I::stocknumber) ^
+                                    element_factory<I>::Value("attribute", string_p, &I::attribute)) >
                lit("</identity>");
 
     using U = sensor_data_usb_t;
-    usb = lit("<usb>") >
-          (element_factory<U>::Value("pid", dec_hex_p, &U::pid) ^
-           element_factory<U>::Value("ddt", non_empty_string_p, &U::ddt)) >
-          lit("</usb>");
+    usb = lit("<usb>") > (element_factory<U>::Value("pid", dec_hex_p, &U::pid) ^
+                          element_factory<U>::Value("ddt", non_empty_string_p, &U::ddt)) > lit("</usb>");
 
     // A fixed sequence, not a permutation: the exchange kit is required.
     using S = sensor_data_service_t;

@@ -30,9 +30,8 @@ template <typename Signature>
 using lexeme_rule = boost::spirit::qi::rule<Iterator, Signature>;
 
 // The level and frequency lists remember where a range starts.
-using range_list_rule =
-    boost::spirit::qi::rule<Iterator, std::vector<double>(), boost::spirit::qi::locals<Iterator>,
-                            sensordb_skipper>;
+using range_list_rule = boost::spirit::qi::rule<Iterator, std::vector<double>(),
+                                                boost::spirit::qi::locals<Iterator>, sensordb_skipper>;
 
 using ddt_map_t = std::map<std::string, ddt_def_t>;
 using property_t = std::pair<std::string, std::string>;

@@ -28,7 +28,8 @@ public:
         static constexpr char kOpen[] = "<!--";
         static constexpr char kClose[] = "-->";
         constexpr std::size_t kOpenLength = sizeof kOpen - 1;
-        if (static_cast<std::size_t>(last - first) < kOpenLength || std::memcmp(first, kOpen, kOpenLength) != 0) {
+        if (static_cast<std::size_t>(last - first) < kOpenLength ||
+            std::memcmp(first, kOpen, kOpenLength) != 0) {
             return false;
         }
         const Iterator body = first + kOpenLength;

@@ -21,8 +21,7 @@ void sensordb_grammar::DefineSensorRule() {
               usb[into_sensor(&S::usb)] ^ calibration[into_sensor(&S::calibration)] ^
               perftest[into_sensor(&S::perftest)] ^ limits[into_sensor(&S::limits)] ^
               firmware[into_sensor(&S::firmware)] ^ service[into_sensor(&S::service)] ^
-              selftest_limits[into_sensor(&S::selftest_limits)]) >
-             lit("</sensor>");
+              selftest_limits[into_sensor(&S::selftest_limits)]) > lit("</sensor>");
 
     sensor.name("sensor");
 }

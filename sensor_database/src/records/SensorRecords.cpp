@@ -6,12 +6,12 @@
 // are applied by one copy of the code. Moves leave a source's strings, lists
 // and map empty and its plain values as they were.
 
-#define VELLIX_DEFAULT_VALUE_MEMBERS(T)                  \
-    T::T() = default;                                    \
-    T::T(const T&) = default;                            \
-    T::T(T&&) noexcept = default;                        \
-    T& T::operator=(const T&) = default;                 \
-    T& T::operator=(T&&) noexcept = default;             \
+#define VELLIX_DEFAULT_VALUE_MEMBERS(T)      \
+    T::T() = default;                        \
+    T::T(const T&) = default;                \
+    T::T(T&&) noexcept = default;            \
+    T& T::operator=(const T&) = default;     \
+    T& T::operator=(T&&) noexcept = default; \
     T::~T() = default;
 
 ddt_def_t::ddt_def_t() = default;

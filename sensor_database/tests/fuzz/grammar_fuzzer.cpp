@@ -41,8 +41,7 @@ void ParseAs(const char* name, bool useRegex) {
         CSensorDB db(InputPath().c_str());
         db.Parse([](const std::string& message) { (void)message.size(); }, name, nullptr, nullptr, useRegex);
         (void)db.GetSensorData().identity.name.size();
-    } catch (const MorvaneDLLError&) {
-    }
+    } catch (const MorvaneDLLError&) {}
 }
 
 }  // namespace

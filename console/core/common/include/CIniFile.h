@@ -15,7 +15,7 @@ struct KEY_STRUCT {
     int state = kKeyFromFile;
     std::string comment;  // comment lines above the key, in stored form
     std::string key;
-    std::string value;    // as written in the file (escaped strings stay escaped)
+    std::string value;  // as written in the file (escaped strings stay escaped)
 };
 
 class CSection {
@@ -83,10 +83,10 @@ public:
     // Copies at most size-1 characters of the value (or of the default when
     // the key is missing) into the zero-filled buffer; answers whether the
     // key was found.
-    bool GetValue(const std::string& section, const std::string& key, const char* defaultValue,
-                  char* buffer, std::size_t size) const;
-    bool GetValueString(const std::string& section, const std::string& key,
-                        const std::string& defaultValue, std::string& out) const;
+    bool GetValue(const std::string& section, const std::string& key, const char* defaultValue, char* buffer,
+                  std::size_t size) const;
+    bool GetValueString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                        std::string& out) const;
 
     // False when the file could not be written; GetLastError says why.
     bool Save();

@@ -20,8 +20,7 @@ public:
 
     // Appends at the tail; when memory runs out the failure is shown and
     // the answer is false.
-    bool Add(const T& item)
-    {
+    bool Add(const T& item) {
         try {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_items.push_back(item);
@@ -33,27 +32,22 @@ public:
     }
 
     // One Add per element in order; answers n.
-    int Add(const T* items, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Add(items[i]);
+    int Add(const T* items, int n) {
+        for (int i = 0; i < n; ++i) Add(items[i]);
         return n;
     }
 
     // Moves the head into out; false (out untouched) when the list is empty.
-    bool GetFirst(T& out)
-    {
+    bool GetFirst(T& out) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_items.empty())
-            return false;
+        if (m_items.empty()) return false;
         out = m_items.front();
         m_items.pop_front();
         return true;
     }
 
     // Moves up to n elements from the head into out; answers how many.
-    int GetData(T* out, int n)
-    {
+    int GetData(T* out, int n) {
         std::lock_guard<std::mutex> lock(m_mutex);
         const int count = std::max(0, std::min(n, static_cast<int>(m_items.size())));
         for (int i = 0; i < count; ++i) {
@@ -63,14 +57,12 @@ public:
         return count;
     }
 
-    int GetCount() const
-    {
+    int GetCount() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return static_cast<int>(m_items.size());
     }
 
-    void RemoveAll()
-    {
+    void RemoveAll() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_items.clear();
     }

@@ -12,20 +12,18 @@
 
 struct IO_BLOCK {
     static constexpr std::size_t kSize = 16;
-    static constexpr int kMaxDataBytes = 9;          // 'B' blocks
-    static constexpr int kTextLength = 10;           // 'T' blocks
+    static constexpr int kMaxDataBytes = 9;  // 'B' blocks
+    static constexpr int kTextLength = 10;   // 'T' blocks
     static constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
 
     std::uint8_t bytes[kSize];
 
-    static IO_BLOCK FromBytes(const void* source)
-    {
+    static IO_BLOCK FromBytes(const void* source) {
         IO_BLOCK block;
         std::memcpy(block.bytes, source, kSize);
         return block;
     }
-    static IO_BLOCK Make(char type)
-    {
+    static IO_BLOCK Make(char type) {
         IO_BLOCK block{};
         block.bytes[0] = static_cast<std::uint8_t>(type);
         return block;
@@ -47,20 +45,17 @@ struct IO_BLOCK {
     std::int16_t TextIndex() const { return static_cast<std::int16_t>(U16(4)); }
     const char* TextChars() const { return reinterpret_cast<const char*>(bytes + 6); }
 
-    std::uint16_t U16(std::size_t offset) const
-    {
+    std::uint16_t U16(std::size_t offset) const {
         return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
     }
-    std::uint32_t U32(std::size_t offset) const
-    {
+    std::uint32_t U32(std::size_t offset) const {
         return static_cast<std::uint32_t>(bytes[offset]) |
                (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
                (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
                (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
     }
     std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
-    float Float(std::size_t offset) const
-    {
+    float Float(std::size_t offset) const {
         const std::uint32_t bits = U32(offset);
         float value;
         std::memcpy(&value, &bits, sizeof value);
@@ -73,19 +68,15 @@ struct IO_BLOCK {
     void SetState(std::uint8_t state) { bytes[2] = state; }
     void SetGroup(std::uint8_t group) { bytes[2] = group; }
     void SetParam(std::uint8_t param) { bytes[3] = param; }
-    void SetU16(std::size_t offset, std::uint16_t value)
-    {
+    void SetU16(std::size_t offset, std::uint16_t value) {
         bytes[offset] = static_cast<std::uint8_t>(value);
         bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
     }
-    void SetU32(std::size_t offset, std::uint32_t value)
-    {
-        for (std::size_t i = 0; i < 4; ++i)
-            bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    void SetU32(std::size_t offset, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
     void SetI32(std::size_t offset, std::int32_t value) { SetU32(offset, static_cast<std::uint32_t>(value)); }
-    void SetFloat(std::size_t offset, float value)
-    {
+    void SetFloat(std::size_t offset, float value) {
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         SetU32(offset, bits);

@@ -12,8 +12,8 @@ enum class MbResult { Ok, Cancel, Yes, No, Retry };
 class CMessageBox {
 public:
     virtual ~CMessageBox() = default;
-    virtual MbResult Show(const std::string& text, const std::string& caption,
-                          MbButtons buttons, MbIcon icon) = 0;
+    virtual MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                          MbIcon icon) = 0;
 };
 
 // The box in use (never null). Installing nullptr restores the stderr box.

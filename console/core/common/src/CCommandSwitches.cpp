@@ -7,22 +7,18 @@
 
 namespace {
 
-const char* const kValueSwitches[] = {"UPDATE", "S-PARAMETER", "S-UNCERTAINTIES", "MNEMONIC", "CALIB", "MINP", "MAXP"};
+const char* const kValueSwitches[] = {"UPDATE", "S-PARAMETER", "S-UNCERTAINTIES", "MNEMONIC", "CALIB",
+                                      "MINP",   "MAXP"};
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Upper(std::string text)
-{
+std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
-bool IsValueSwitch(const std::string& word)
-{
+bool IsValueSwitch(const std::string& word) {
     const std::string upper = Upper(word);
     return std::any_of(std::begin(kValueSwitches), std::end(kValueSwitches),
                        [&](const char* keyword) { return upper == keyword; });
@@ -34,24 +30,20 @@ bool IsValueSwitch(const std::string& word)
 
 CSwitchParser::~CSwitchParser() = default;
 
-void CSwitchParser::Begin(const std::string& commandLine)
-{
+void CSwitchParser::Begin(const std::string& commandLine) {
     m_fullText = commandLine;
     m_given = commandLine;
     m_working = Upper(commandLine);
 }
 
-std::size_t CSwitchParser::FindKeyword(const std::string& upperKeyword) const
-{
+std::size_t CSwitchParser::FindKeyword(const std::string& upperKeyword) const {
     for (std::size_t pos = m_working.find(upperKeyword); pos != std::string::npos;
          pos = m_working.find(upperKeyword, pos + 1)) {
         // A keyword starts a word: it follows a blank or the start, with any
         // number of leading dashes ("-debug"), which are left over.
         std::size_t wordStart = pos;
-        while (wordStart > 0 && m_working[wordStart - 1] == '-')
-            --wordStart;
-        if (wordStart > 0 && !IsBlank(m_working[wordStart - 1]))
-            continue;
+        while (wordStart > 0 && m_working[wordStart - 1] == '-') --wordStart;
+        if (wordStart > 0 && !IsBlank(m_working[wordStart - 1])) continue;
         // Text inside double quotes is a value, never a keyword.
         if (std::count(m_working.begin(), m_working.begin() + static_cast<std::ptrdiff_t>(pos), '"') % 2 != 0)
             continue;
@@ -60,23 +52,19 @@ std::size_t CSwitchParser::FindKeyword(const std::string& upperKeyword) const
     return std::string::npos;
 }
 
-void CSwitchParser::Cut(std::size_t position, std::size_t length)
-{
+void CSwitchParser::Cut(std::size_t position, std::size_t length) {
     m_working.erase(position, length);
     m_given.erase(position, length);
 }
 
-bool CSwitchParser::TakeValue(const char* keyword, std::string& value)
-{
+bool CSwitchParser::TakeValue(const char* keyword, std::string& value) {
     value.clear();
     const std::string upperKeyword = Upper(keyword);
     const std::size_t pos = FindKeyword(upperKeyword);
-    if (pos == std::string::npos)
-        return false;
+    if (pos == std::string::npos) return false;
     const std::size_t size = m_working.size();
     std::size_t i = pos + upperKeyword.size();
-    while (i < size && (IsBlank(m_working[i]) || m_working[i] == '='))
-        ++i;
+    while (i < size && (IsBlank(m_working[i]) || m_working[i] == '=')) ++i;
     std::size_t end;
     if (i < size && m_working[i] == '"') {
         const std::size_t close = m_working.find('"', i + 1);
@@ -85,41 +73,34 @@ bool CSwitchParser::TakeValue(const char* keyword, std::string& value)
         end = close == std::string::npos ? size : close + 1;
     } else {
         end = i;
-        while (end < size && !IsBlank(m_working[end]))
-            ++end;
+        while (end < size && !IsBlank(m_working[end])) ++end;
         value = m_given.substr(i, end - i);
     }
     Cut(pos, end - pos);
     return true;
 }
 
-bool CSwitchParser::TakeFlag(const char* keyword)
-{
+bool CSwitchParser::TakeFlag(const char* keyword) {
     const std::string upperKeyword = Upper(keyword);
     const std::size_t pos = FindKeyword(upperKeyword);
-    if (pos == std::string::npos)
-        return false;
+    if (pos == std::string::npos) return false;
     Cut(pos, upperKeyword.size());
     return true;
 }
 
-std::string CSwitchParser::Remainder() const
-{
+std::string CSwitchParser::Remainder() const {
     std::string rest;
     for (char c : m_given)
-        if (!IsBlank(c))
-            rest += c;
+        if (!IsBlank(c)) rest += c;
     return rest;
 }
 
 // --------------------------------------------------------- CCommandSwitches
 
-std::string CCommandSwitches::JoinArguments(const std::vector<std::string>& arguments)
-{
+std::string CCommandSwitches::JoinArguments(const std::vector<std::string>& arguments) {
     std::string line;
     for (const std::string& argument : arguments) {
-        if (!line.empty())
-            line += ' ';
+        if (!line.empty()) line += ' ';
         const bool hasBlank = std::any_of(argument.begin(), argument.end(), IsBlank);
         if ((!hasBlank && !argument.empty()) || argument.find('"') != std::string::npos) {
             line += argument;
@@ -134,11 +115,9 @@ std::string CCommandSwitches::JoinArguments(const std::vector<std::string>& argu
     return line;
 }
 
-void CCommandSwitches::Parse(const std::string& commandLine)
-{
+void CCommandSwitches::Parse(const std::string& commandLine) {
     *this = CCommandSwitches();
-    if (commandLine.empty())
-        return;
+    if (commandLine.empty()) return;
     Begin(commandLine);
 
     m_update = TakeValue("UPDATE", m_updateFile);
@@ -161,12 +140,10 @@ void CCommandSwitches::Parse(const std::string& commandLine)
     m_unknown = !m_rest.empty();
 }
 
-bool CCommandSwitches::IsCalibrationCodeValid() const
-{
+bool CCommandSwitches::IsCalibrationCodeValid() const {
     return IsCalibrationCodeValid(GetServiceAccessCode());
 }
 
-bool CCommandSwitches::IsCalibrationCodeValid(const std::string& serviceCode) const
-{
+bool CCommandSwitches::IsCalibrationCodeValid(const std::string& serviceCode) const {
     return m_calib && !serviceCode.empty() && m_calibValue == serviceCode;
 }

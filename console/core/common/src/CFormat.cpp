@@ -10,8 +10,7 @@
 
 namespace {
 
-locale_t ClassicLocale()
-{
+locale_t ClassicLocale() {
     static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return classic;
 }
@@ -29,38 +28,31 @@ private:
     locale_t m_previous;
 };
 
-long long ClampedInteger(const char* text, long long low, long long high)
-{
-    if (!text)
-        return 0;
+long long ClampedInteger(const char* text, long long low, long long high) {
+    if (!text) return 0;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
+    if (value < low) return low;
+    if (value > high) return high;
     return value;
 }
 
 }  // namespace
 
-std::string VFormatC(const char* format, va_list args)
-{
+std::string VFormatC(const char* format, va_list args) {
     CClassicLocaleScope scope;
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (length <= 0)
-        return std::string();
+    if (length <= 0) return std::string();
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string FormatC(const char* format, ...)
-{
+std::string FormatC(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = VFormatC(format, args);
@@ -68,26 +60,19 @@ std::string FormatC(const char* format, ...)
     return text;
 }
 
-double StrToDoubleC(const char* text, const char** end)
-{
+double StrToDoubleC(const char* text, const char** end) {
     if (!text) {
-        if (end)
-            *end = text;
+        if (end) *end = text;
         return 0.0;
     }
     char* stop = nullptr;
     const double value = strtod_l(text, &stop, ClassicLocale());
-    if (end)
-        *end = stop;
+    if (end) *end = stop;
     return value;
 }
 
-int TextToInt(const char* text)
-{
-    return static_cast<int>(ClampedInteger(text, INT_MIN, INT_MAX));
-}
+int TextToInt(const char* text) { return static_cast<int>(ClampedInteger(text, INT_MIN, INT_MAX)); }
 
-std::int32_t TextToLong(const char* text)
-{
+std::int32_t TextToLong(const char* text) {
     return static_cast<std::int32_t>(ClampedInteger(text, INT32_MIN, INT32_MAX));
 }

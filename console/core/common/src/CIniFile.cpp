@@ -21,45 +21,35 @@ namespace {
 constexpr const char* kKeyTypeSection = "KeyType";
 constexpr char kValueEnd = '\xFE';
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
 }
 
-std::string TrimBlanks(const std::string& text)
-{
+std::string TrimBlanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::vector<std::string> SplitLines(const std::string& content)
-{
+std::vector<std::string> SplitLines(const std::string& content) {
     std::vector<std::string> lines;
     std::istringstream stream(content);
     std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
+    while (std::getline(stream, line)) lines.push_back(line);
     return lines;
 }
 
 // An empty line, also when it ends in a carriage return (CRLF files).
-bool IsEmptyLine(const std::string& raw)
-{
-    return raw.empty() || raw == "\r";
-}
+bool IsEmptyLine(const std::string& raw) { return raw.empty() || raw == "\r"; }
 
-bool WriteAll(int fd, const std::string& text)
-{
+bool WriteAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data += written;
@@ -68,8 +58,7 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-std::string SystemError(const std::string& what, const std::string& path)
-{
+std::string SystemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
 }
 
@@ -79,47 +68,36 @@ std::string SystemError(const std::string& what, const std::string& path)
 
 CSection::~CSection() = default;
 
-KEY_STRUCT* CSection::FindKey(const std::string& key)
-{
+KEY_STRUCT* CSection::FindKey(const std::string& key) {
     for (KEY_STRUCT& entry : keys)
-        if (entry.key == key)
-            return &entry;
+        if (entry.key == key) return &entry;
     return nullptr;
 }
 
-const KEY_STRUCT* CSection::FindKey(const std::string& key) const
-{
+const KEY_STRUCT* CSection::FindKey(const std::string& key) const {
     return const_cast<CSection*>(this)->FindKey(key);
 }
 
 // ------------------------------------------------------------ CIniSections
 
-void CIniSections::TrimLine(std::string& line)
-{
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
+void CIniSections::TrimLine(std::string& line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
 }
 
-std::string CIniSections::ExtractBracketed(const std::string& line)
-{
+std::string CIniSections::ExtractBracketed(const std::string& line) {
     // Only a line whose first non-blank character is '[' is a header, so a
     // value holding brackets stays a value.
     const std::size_t open = line.find_first_not_of(" \t");
-    if (open == std::string::npos || line[open] != '[')
-        return std::string();
+    if (open == std::string::npos || line[open] != '[') return std::string();
     std::string name;
     for (std::size_t i = open + 1; i < line.size() && line[i] != ']'; ++i)
-        if (line[i] != '[')
-            name += line[i];
+        if (line[i] != '[') name += line[i];
     return name;
 }
 
-std::string CIniSections::GetField(const std::string& text, char separator, std::size_t& rest)
-{
+std::string CIniSections::GetField(const std::string& text, char separator, std::size_t& rest) {
     bool inQuotes = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '"')
@@ -133,8 +111,7 @@ std::string CIniSections::GetField(const std::string& text, char separator, std:
     return TrimBlanks(text);
 }
 
-std::string CIniSections::PackComment(const std::string& gathered)
-{
+std::string CIniSections::PackComment(const std::string& gathered) {
     if (gathered.size() <= 1 ||
         (gathered.find(';', 1) == std::string::npos && gathered.find('\n', 1) == std::string::npos))
         return gathered;
@@ -150,48 +127,39 @@ std::string CIniSections::PackComment(const std::string& gathered)
     return packed == ";" ? std::string() : packed;
 }
 
-std::string CIniSections::UnpackComment(const std::string& stored)
-{
+std::string CIniSections::UnpackComment(const std::string& stored) {
     std::string text = stored;
     ReplaceAll(text, "\\n", " \n");
     return text;
 }
 
-CSection* CIniSections::Find(const std::string& name)
-{
+CSection* CIniSections::Find(const std::string& name) {
     for (auto& section : m_sections)
-        if (section->name == name)
-            return section.get();
+        if (section->name == name) return section.get();
     return nullptr;
 }
 
-const CSection* CIniSections::Find(const std::string& name) const
-{
+const CSection* CIniSections::Find(const std::string& name) const {
     return const_cast<CIniSections*>(this)->Find(name);
 }
 
-CSection& CIniSections::Append(const std::string& name)
-{
+CSection& CIniSections::Append(const std::string& name) {
     m_sections.push_back(std::make_unique<CSection>());
     m_sections.back()->name = name;
     return *m_sections.back();
 }
 
-bool CIniSections::Read(const std::string& path)
-{
+bool CIniSections::Read(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
+    if (!file) return false;
     std::ostringstream content;
     content << file.rdbuf();
-    if (file.bad())
-        return false;
+    if (file.bad()) return false;
     Parse(content.str());
     return true;
 }
 
-void CIniSections::Parse(const std::string& content)
-{
+void CIniSections::Parse(const std::string& content) {
     const std::vector<std::string> lines = SplitLines(content);
 
     // Pass 1: the sections with the comment lines above their headers.
@@ -211,22 +179,19 @@ void CIniSections::Parse(const std::string& content)
             pending += line;
             continue;
         }
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         const std::string name = ExtractBracketed(line);
         if (name.empty()) {
             pending.clear();
             continue;
         }
-        if (haveHeader)
-            appendHeader();
+        if (haveHeader) appendHeader();
         headerComment = pending;
         pending.clear();
         headerName = name;
         haveHeader = true;
     }
-    if (!haveHeader)
-        return;
+    if (!haveHeader) return;
     appendHeader();
 
     // Pass 2: the keys, each with the comment lines above it. Key lines
@@ -249,8 +214,7 @@ void CIniSections::Parse(const std::string& content)
         TrimLine(line);
         if (!ExtractBracketed(line).empty()) {
             pending.clear();
-            if (seenHeader)
-                ++current;
+            if (seenHeader) ++current;
             seenHeader = true;
             continue;
         }
@@ -268,8 +232,7 @@ void CIniSections::Parse(const std::string& content)
     }
 }
 
-std::string CIniSections::Format()
-{
+std::string CIniSections::Format() {
     std::string text;
     for (auto& section : m_sections) {
         if (!section->comment.empty()) {
@@ -288,8 +251,7 @@ std::string CIniSections::Format()
     return text;
 }
 
-bool CIniSections::Write(const std::string& path, std::string* error)
-{
+bool CIniSections::Write(const std::string& path, std::string* error) {
     const std::string text = Format();
 
     // Replace the file a symbolic link points to, not the link.
@@ -304,13 +266,11 @@ bool CIniSections::Write(const std::string& path, std::string* error)
 
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (error)
-            *error = SystemError("Cannot create", temporary);
+        if (error) *error = SystemError("Cannot create", temporary);
         return false;
     }
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     std::string reason = ok ? std::string() : SystemError("Cannot write", temporary);
     if (::close(fd) != 0 && ok) {
@@ -323,36 +283,27 @@ bool CIniSections::Write(const std::string& path, std::string* error)
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        if (error)
-            *error = reason;
+        if (error) *error = reason;
     }
     return ok;
 }
 
 // ---------------------------------------------------------------- CIniFile
 
-const char* GetKeyTypeName(int type)
-{
+const char* GetKeyTypeName(int type) {
     static const char* const names[] = {"CHARACTER", "BOOLEAN", "INTEGER", "FILENAME", "DIRECTORY",
                                         "LIST",      "COLOR",   "FONT",    "LINK"};
-    if (type < 0 || type >= static_cast<int>(sizeof names / sizeof names[0]))
-        return nullptr;
+    if (type < 0 || type >= static_cast<int>(sizeof names / sizeof names[0])) return nullptr;
     return names[type];
 }
 
-CIniFile::CIniFile(std::string path) : m_path(std::move(path))
-{
-    m_sections.Read(m_path);
+CIniFile::CIniFile(std::string path) : m_path(std::move(path)) { m_sections.Read(m_path); }
+
+CIniFile::~CIniFile() {
+    if (!m_closed) Save();
 }
 
-CIniFile::~CIniFile()
-{
-    if (!m_closed)
-        Save();
-}
-
-void CIniFile::SetValue(const std::string& section, const std::string& key, const std::string& value)
-{
+void CIniFile::SetValue(const std::string& section, const std::string& key, const std::string& value) {
     CSection* target = m_sections.Find(section);
     if (!target) {
         target = &m_sections.Append(section);
@@ -375,19 +326,16 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
     UpdateKeyType(section, key, added);
 }
 
-void CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added)
-{
+void CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added) {
     // Only a file brings a "KeyType" section; the store never makes one.
     CSection* types = m_sections.Find(kKeyTypeSection);
-    if (!types)
-        return;
+    if (!types) return;
     const std::string entryKey = section + "{" + key + "}";
     if (KEY_STRUCT* entry = types->FindKey(entryKey)) {
         entry->value = GetKeyTypeName(0);
         return;
     }
-    if (!added)
-        return;
+    if (!added) return;
     KEY_STRUCT entry;
     entry.state = kKeyChanged;
     entry.key = entryKey;
@@ -396,10 +344,8 @@ void CIniFile::UpdateKeyType(const std::string& section, const std::string& key,
 }
 
 bool CIniFile::GetValue(const std::string& section, const std::string& key, const char* defaultValue,
-                        char* buffer, std::size_t size) const
-{
-    if (!buffer || size == 0)
-        return false;
+                        char* buffer, std::size_t size) const {
+    if (!buffer || size == 0) return false;
     std::memset(buffer, 0, size);
     std::string text;
     const bool found = GetValueString(section, key, defaultValue ? defaultValue : "", text);
@@ -407,9 +353,8 @@ bool CIniFile::GetValue(const std::string& section, const std::string& key, cons
     return found;
 }
 
-bool CIniFile::GetValueString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                              std::string& out) const
-{
+bool CIniFile::GetValueString(const std::string& section, const std::string& key,
+                              const std::string& defaultValue, std::string& out) const {
     if (const CSection* found = m_sections.Find(section)) {
         if (const KEY_STRUCT* entry = found->FindKey(key)) {
             out = entry->value;
@@ -420,14 +365,12 @@ bool CIniFile::GetValueString(const std::string& section, const std::string& key
     return false;
 }
 
-bool CIniFile::Save()
-{
+bool CIniFile::Save() {
     m_lastError.clear();
     return m_sections.Write(m_path, &m_lastError);
 }
 
-bool CIniFile::Close()
-{
+bool CIniFile::Close() {
     m_closed = true;
     return Save();
 }
@@ -441,39 +384,27 @@ std::function<std::string()> g_pathProvider;
 
 }  // namespace
 
-void SetIniPathProvider(std::function<std::string()> provider)
-{
-    g_pathProvider = std::move(provider);
-}
+void SetIniPathProvider(std::function<std::string()> provider) { g_pathProvider = std::move(provider); }
 
-std::string GetIniPath()
-{
+std::string GetIniPath() {
     return g_pathProvider ? g_pathProvider() : GetTessalyDataFolder() + "Tessaly.ini";
 }
 
-CIniFile* GetIniStore()
-{
-    return g_store.get();
-}
+CIniFile* GetIniStore() { return g_store.get(); }
 
-CIniFile& IniStore()
-{
-    if (!g_store)
-        g_store = std::make_unique<CIniFile>(GetIniPath());
+CIniFile& IniStore() {
+    if (!g_store) g_store = std::make_unique<CIniFile>(GetIniPath());
     return *g_store;
 }
 
-bool DeleteIniStore()
-{
-    if (!g_store)
-        return true;
+bool DeleteIniStore() {
+    if (!g_store) return true;
     const bool ok = g_store->Close();
     g_store.reset();
     return ok;
 }
 
-std::string EscapeIniString(const std::string& text)
-{
+std::string EscapeIniString(const std::string& text) {
     std::string escaped = text;
     ReplaceAll(escaped, "\n", "\\\\n");
     ReplaceAll(escaped, "\r", "\\\\r");
@@ -481,8 +412,7 @@ std::string EscapeIniString(const std::string& text)
     return escaped;
 }
 
-std::string UnescapeIniString(const std::string& text)
-{
+std::string UnescapeIniString(const std::string& text) {
     std::string plain = text;
     ReplaceAll(plain, "\\\\n", "\n");
     ReplaceAll(plain, "\\\\r", "\r");
@@ -494,37 +424,31 @@ std::string UnescapeIniString(const std::string& text)
     return plain;
 }
 
-void IniWriteDouble(const char* section, const char* key, double value)
-{
+void IniWriteDouble(const char* section, const char* key, double value) {
     IniStore().SetValue(section, key, FormatC("%e", value));
 }
 
-void IniWriteInt(const char* section, const char* key, int value)
-{
+void IniWriteInt(const char* section, const char* key, int value) {
     IniStore().SetValue(section, key, FormatC("%d", value));
 }
 
-void IniWriteString(const char* section, const char* key, const std::string& text)
-{
+void IniWriteString(const char* section, const char* key, const std::string& text) {
     IniStore().SetValue(section, key, EscapeIniString(text));
 }
 
-double IniReadDouble(const char* section, const char* key, double defaultValue)
-{
+double IniReadDouble(const char* section, const char* key, double defaultValue) {
     std::string text;
     IniStore().GetValueString(section, key, FormatC("%e", defaultValue), text);
     return CLocaleNumber().TextToDouble(text.c_str());
 }
 
-int IniReadInt(const char* section, const char* key, int defaultValue)
-{
+int IniReadInt(const char* section, const char* key, int defaultValue) {
     std::string text;
     IniStore().GetValueString(section, key, FormatC("%d", defaultValue), text);
     return TextToInt(text.c_str());
 }
 
-std::string IniReadString(const char* section, const char* key, const std::string& defaultValue)
-{
+std::string IniReadString(const char* section, const char* key, const std::string& defaultValue) {
     std::string text;
     IniStore().GetValueString(section, key, defaultValue, text);
     return UnescapeIniString(text);

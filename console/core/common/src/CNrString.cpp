@@ -5,19 +5,14 @@
 
 namespace {
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return 0;
 }
 
-bool IsControlOrHigh(char c)
-{
+bool IsControlOrHigh(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte >= 0x80;
 }
@@ -30,43 +25,29 @@ CNrString::CNrString(std::string text) : m_text(std::move(text)) {}
 
 CNrString::~CNrString() = default;
 
-void CNrString::SetText(const char* text)
-{
-    m_text = text ? text : "";
-}
+void CNrString::SetText(const char* text) { m_text = text ? text : ""; }
 
-void CNrString::AssignString(const std::string& text)
-{
-    m_text = text;
-}
+void CNrString::AssignString(const std::string& text) { m_text = text; }
 
-int CNrString::ToInt(const char* text)
-{
-    if (text)
-        SetText(text);
+int CNrString::ToInt(const char* text) {
+    if (text) SetText(text);
     m_lastInt = TextToInt(m_text.c_str());
     return m_lastInt;
 }
 
-std::int32_t CNrString::ToLong(const char* text)
-{
-    if (text)
-        SetText(text);
+std::int32_t CNrString::ToLong(const char* text) {
+    if (text) SetText(text);
     m_lastLong = TextToLong(m_text.c_str());
     return m_lastLong;
 }
 
-double CNrString::ToDouble(const char* text)
-{
-    if (text)
-        SetText(text);
+double CNrString::ToDouble(const char* text) {
+    if (text) SetText(text);
     return CLocaleNumber().TextToDouble(m_text.c_str());
 }
 
-int CNrString::HexToInt(const char* text)
-{
-    if (text)
-        SetText(text);
+int CNrString::HexToInt(const char* text) {
+    if (text) SetText(text);
     // 32-bit arithmetic that wraps like the sensor's words.
     std::uint32_t value = 0;
     std::uint32_t weight = 1;
@@ -78,14 +59,11 @@ int CNrString::HexToInt(const char* text)
     return static_cast<int>(m_lastLong);
 }
 
-const std::uint8_t* CNrString::HexToBytes(int& count, const char* text)
-{
-    if (text)
-        SetText(text);
+const std::uint8_t* CNrString::HexToBytes(int& count, const char* text) {
+    if (text) SetText(text);
     std::string digits;
     for (char c : m_text)
-        if (c != ' ')
-            digits += c;
+        if (c != ' ') digits += c;
     m_bytes.clear();
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
         m_bytes.push_back(static_cast<std::uint8_t>(HexToInt(digits.substr(i, 2).c_str())));
@@ -93,8 +71,7 @@ const std::uint8_t* CNrString::HexToBytes(int& count, const char* text)
     return m_bytes.empty() ? nullptr : m_bytes.data();
 }
 
-void CNrString::CutAtControlChar(char* buffer)
-{
+void CNrString::CutAtControlChar(char* buffer) {
     if (buffer) {
         for (char* p = buffer; *p; ++p) {
             if (IsControlOrHigh(*p)) {

@@ -51,11 +51,9 @@ constexpr NamedCode kErrorNames[] = {
 };
 
 template <std::size_t N>
-const char* FindName(const NamedCode (&table)[N], unsigned code, const char* unknown)
-{
+const char* FindName(const NamedCode (&table)[N], unsigned code, const char* unknown) {
     for (const NamedCode& entry : table)
-        if (entry.code == code)
-            return entry.name;
+        if (entry.code == code) return entry.name;
     return unknown;
 }
 
@@ -102,12 +100,12 @@ const char* const kGroup3[] = {"Group 3 SENSe",
                                "SENSe:AVERage:RESet",
                                "SENSe:AUXiliary",
                                "SENSe:CORRection:SPDevice:SELect"};
-const char* const kGroup4[] = {"Group 4 SENSe:POWer:AVG",          "SENSe:POWer:AVG:APERture",
-                               "SENSe:POWer:AVG:BUFFer:SIZE",      "SENSe:POWer:AVG:BUFFer:STATe",
-                               "SENSe:POWer:AVG:SMOothing:STATe",  "SENSe:POWer:AVG:CHOPper:STATE"};
-const char* const kGroup5[] = {"Group 5 SENSe:POWer:TSLot:AVG",        "SENSe:POWer:TSLot:AVG:COUNt",
-                               "SENSe:POWer:TSLot:AVG:WIDTh",          "SENSe:POWer:TSLot[:AVG]:CHOPper:STATE",
-                               "SENSe:POWer:TSLot[:AVG]:MID:OFFSet",   "SENSe:POWer:TSLot[:AVG]:MID:TIME"};
+const char* const kGroup4[] = {"Group 4 SENSe:POWer:AVG",         "SENSe:POWer:AVG:APERture",
+                               "SENSe:POWer:AVG:BUFFer:SIZE",     "SENSe:POWer:AVG:BUFFer:STATe",
+                               "SENSe:POWer:AVG:SMOothing:STATe", "SENSe:POWer:AVG:CHOPper:STATE"};
+const char* const kGroup5[] = {"Group 5 SENSe:POWer:TSLot:AVG",      "SENSe:POWer:TSLot:AVG:COUNt",
+                               "SENSe:POWer:TSLot:AVG:WIDTh",        "SENSe:POWer:TSLot[:AVG]:CHOPper:STATE",
+                               "SENSe:POWer:TSLot[:AVG]:MID:OFFSet", "SENSe:POWer:TSLot[:AVG]:MID:TIME"};
 const char* const kGroup6[] = {"Group 6 SENSe:POWer:BURSt:AVG", "SENSe:POWer:BURSt:DTOLerance",
                                "SENSe:POWer:BURSt:CHOPper:STATE"};
 const char* const kGroup7[] = {"Group 7 SENSe:TRACe",
@@ -127,10 +125,10 @@ const char* const kGroup7[] = {"Group 7 SENSe:TRACe",
                                "SENSe:TRACe:MPWidth",
                                "SENSe:TRACe:POINts:FPGA",
                                "SENSe:TRACe:TIME:FPGA"};
-const char* const kGroup8[] = {"Group 8 SYSTem",     "SYSTem:INFo",           "SYSTem:INITialize",
-                               "SYSTem:TRANsaction:BEGin", "SYSTem:TRANsaction:END", "SYSTem:MINPower",
-                               "SYSTem:TLEVels",     "SYSTem:INFO:DEBug",     "SYSTem:RUTime",
-                               "SYSTem:SUTime"};
+const char* const kGroup8[] = {
+    "Group 8 SYSTem",         "SYSTem:INFo",     "SYSTem:INITialize", "SYSTem:TRANsaction:BEGin",
+    "SYSTem:TRANsaction:END", "SYSTem:MINPower", "SYSTem:TLEVels",    "SYSTem:INFO:DEBug",
+    "SYSTem:RUTime",          "SYSTem:SUTime"};
 const char* const kGroup9[] = {"Group 9",
                                "ABORt",
                                "INITiate:CONTinuous",
@@ -239,8 +237,7 @@ struct ParamGroup {
 };
 
 template <std::size_t N>
-constexpr ParamGroup Group(const char* const (&entries)[N])
-{
+constexpr ParamGroup Group(const char* const (&entries)[N]) {
     return {entries, N};
 }
 
@@ -258,8 +255,7 @@ constexpr std::size_t kGateEntries = sizeof kGateGroups / sizeof kGateGroups[0];
 // and never changed, so every caller on every thread may keep the pointer.
 using GateNames = std::array<std::array<std::string, kGateEntries>, kLastGateGroup - kFirstGateGroup + 1>;
 
-const GateNames& GetGateNames()
-{
+const GateNames& GetGateNames() {
     static const GateNames names = [] {
         GateNames table;
         for (unsigned gate = 1; gate <= table.size(); ++gate) {
@@ -279,39 +275,27 @@ const GateNames& GetGateNames()
     return names;
 }
 
-const char* OrNull(const char* name)
-{
-    return name ? name : "(null)";
-}
+const char* OrNull(const char* name) { return name ? name : "(null)"; }
 
 }  // namespace
 
 CZulFormat::~CZulFormat() = default;
 
-const char* CZulFormat::GetStateName(unsigned code)
-{
-    return FindName(kStateNames, code, "UNKNOWN STAT");
-}
+const char* CZulFormat::GetStateName(unsigned code) { return FindName(kStateNames, code, "UNKNOWN STAT"); }
 
-const char* CZulFormat::GetErrorName(unsigned code)
-{
-    return FindName(kErrorNames, code, "UNKNOWN ERROR");
-}
+const char* CZulFormat::GetErrorName(unsigned code) { return FindName(kErrorNames, code, "UNKNOWN ERROR"); }
 
-const char* CZulFormat::GetParamName(std::uint8_t group, std::uint8_t parameter)
-{
+const char* CZulFormat::GetParamName(std::uint8_t group, std::uint8_t parameter) {
     constexpr std::size_t groupCount = sizeof kGroups / sizeof kGroups[0];
     if (group < groupCount)
         return parameter < kGroups[group].size ? kGroups[group].entries[parameter] : nullptr;
-    if (group == 100)
-        return parameter < 2 ? kGroup100[parameter] : nullptr;
+    if (group == 100) return parameter < 2 ? kGroup100[parameter] : nullptr;
     if (group >= kFirstGateGroup && group <= kLastGateGroup && parameter < kGateEntries)
         return GetGateNames()[group - kFirstGateGroup][parameter].c_str();
     return nullptr;
 }
 
-bool CZulFormat::GetResultText(const IO_BLOCK& block, std::string& text)
-{
+bool CZulFormat::GetResultText(const IO_BLOCK& block, std::string& text) {
     if (block.Error() != 0) {
         text = FormatC("The following error occurred:\r\n%s", GetErrorName(block.Error()));
         return false;
@@ -320,15 +304,13 @@ bool CZulFormat::GetResultText(const IO_BLOCK& block, std::string& text)
     return true;
 }
 
-bool CZulFormat::SetBlocks(const IO_BLOCK* blocks, int n)
-{
+bool CZulFormat::SetBlocks(const IO_BLOCK* blocks, int n) {
     m_blockQueue.Add(blocks, n);
     m_blockCount = n;
     return true;
 }
 
-void CZulFormat::AddText(const char* format, ...)
-{
+void CZulFormat::AddText(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string piece = VFormatC(format, args);
@@ -338,29 +320,24 @@ void CZulFormat::AddText(const char* format, ...)
     m_pieces.push_back(std::move(piece));
 }
 
-int CZulFormat::GetText(std::string& text)
-{
+int CZulFormat::GetText(std::string& text) {
     text.clear();
-    for (const std::string& piece : m_pieces)
-        text += piece;
+    for (const std::string& piece : m_pieces) text += piece;
     m_pieces.clear();
     return static_cast<int>(text.size());
 }
 
-bool CZulBlockDecode::Decode(const IO_BLOCK* blocks, unsigned n)
-{
-    for (unsigned i = 0; i < n; ++i)
-        DecodeBlock(blocks[i]);
+bool CZulBlockDecode::Decode(const IO_BLOCK* blocks, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) DecodeBlock(blocks[i]);
     return true;
 }
 
-void CZulBlockDecode::AddCommandPiece(const IO_BLOCK& block)
-{
-    AddText("Cmd:(%2d/%2d) %s;", block.Group(), block.Param(), OrNull(GetParamName(block.Group(), block.Param())));
+void CZulBlockDecode::AddCommandPiece(const IO_BLOCK& block) {
+    AddText("Cmd:(%2d/%2d) %s;", block.Group(), block.Param(),
+            OrNull(GetParamName(block.Group(), block.Param())));
 }
 
-void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block)
-{
+void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block) {
     const char type = block.Type();
     AddText("%c;", type);
     const auto stateText = [&] { AddText("State:%03d %s;", block.State(), GetStateName(block.State())); };
@@ -390,8 +367,7 @@ void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block)
         const int count = std::min<int>(block.BlockCount(), IO_BLOCK::kMaxDataBytes);
         AddText("Idx: %d;", static_cast<int>(block.BlockIndex()));
         AddText("Cnt: %d;", count);
-        for (int i = 0; i < count; ++i)
-            AddText("0x%02x; ", static_cast<unsigned>(block.BlockData()[i]));
+        for (int i = 0; i < count; ++i) AddText("0x%02x; ", static_cast<unsigned>(block.BlockData()[i]));
         break;
     }
     case 'E':

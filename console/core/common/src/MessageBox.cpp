@@ -8,8 +8,7 @@ namespace {
 // Without a display: the text goes to stderr and the first button counts.
 class CStderrMessageBox : public CMessageBox {
 public:
-    MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon) override
-    {
+    MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon) override {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         switch (buttons) {
         case MbButtons::YesNo:
@@ -30,18 +29,13 @@ std::atomic<CMessageBox*> g_box{nullptr};
 
 }  // namespace
 
-CMessageBox& GetMessageBox()
-{
+CMessageBox& GetMessageBox() {
     CMessageBox* box = g_box.load();
     return box ? *box : g_stderrBox;
 }
 
-void SetMessageBox(CMessageBox* box)
-{
-    g_box.store(box);
-}
+void SetMessageBox(CMessageBox* box) { g_box.store(box); }
 
-MbResult ShowMessage(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
-{
+MbResult ShowMessage(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) {
     return GetMessageBox().Show(text, caption, buttons, icon);
 }

@@ -28,347 +28,345 @@ constexpr std::size_t kChunkSize = 16384;
 constexpr std::uint32_t kLargestRead = 1U << 30;  // minizip answers byte counts as int
 
 std::string CurrentFolder() {
-  std::vector<char> buffer(PATH_MAX);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-  return buffer.data();
+    std::vector<char> buffer(PATH_MAX);
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+    return buffer.data();
 }
 
 std::string WithTrailingSlash(std::string folder) {
-  folder = ZipWithSlashes(std::move(folder));
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
+    folder = ZipWithSlashes(std::move(folder));
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 timespec ToTimespec(std::uint64_t fileTime) {
-  constexpr std::int64_t kTicksPerSecond = 10000000;
-  constexpr std::int64_t kSeconds1601To1970 = 11644473600LL;
-  const auto ticks = static_cast<std::int64_t>(fileTime);
-  timespec result{};
-  result.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond - kSeconds1601To1970);
-  result.tv_nsec = static_cast<long>((ticks % kTicksPerSecond) * 100);
-  return result;
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kSeconds1601To1970 = 11644473600LL;
+    const auto ticks = static_cast<std::int64_t>(fileTime);
+    timespec result{};
+    result.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond - kSeconds1601To1970);
+    result.tv_nsec = static_cast<long>((ticks % kTicksPerSecond) * 100);
+    return result;
 }
 
 // Sets access and write time; a zero time (no valid stamp) is left alone.
 void SetTimes(int fd, const ZipItem& item) {
-  timespec times[2] = {ToTimespec(item.accessTime), ToTimespec(item.writeTime)};
-  if (item.accessTime == 0) times[0].tv_nsec = UTIME_OMIT;
-  if (item.writeTime == 0) times[1].tv_nsec = UTIME_OMIT;
-  futimens(fd, times);
+    timespec times[2] = {ToTimespec(item.accessTime), ToTimespec(item.writeTime)};
+    if (item.accessTime == 0) times[0].tv_nsec = UTIME_OMIT;
+    if (item.writeTime == 0) times[1].tv_nsec = UTIME_OMIT;
+    futimens(fd, times);
 }
 
 // A temporary file beside the target: the target is only replaced once the
 // item has unpacked completely.
 class CPendingFile {
- public:
-  explicit CPendingFile(std::string target) : target_(std::move(target)) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    temporary_ = folder + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  ~CPendingFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(temporary_.c_str());
-  }
-  CPendingFile(const CPendingFile&) = delete;
-  CPendingFile& operator=(const CPendingFile&) = delete;
+public:
+    explicit CPendingFile(std::string target) : target_(std::move(target)) {
+        static std::atomic<unsigned> counter{0};
+        const std::size_t slash = target_.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+        temporary_ = folder + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    ~CPendingFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!committed_) unlink(temporary_.c_str());
+    }
+    CPendingFile(const CPendingFile&) = delete;
+    CPendingFile& operator=(const CPendingFile&) = delete;
 
-  int Fd() const { return fd_; }
-  bool Commit() {
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    committed_ = closed && rename(temporary_.c_str(), target_.c_str()) == 0;
-    return committed_;
-  }
+    int Fd() const { return fd_; }
+    bool Commit() {
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        committed_ = closed && rename(temporary_.c_str(), target_.c_str()) == 0;
+        return committed_;
+    }
 
- private:
-  std::string target_;
-  std::string temporary_;
-  int fd_ = -1;
-  bool committed_ = false;
+private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
 };
 
 class ZipReader {
- public:
-  explicit ZipReader(const char* password) {
-    if (password != nullptr) password_ = std::make_unique<std::string>(password);
-  }
-  ~ZipReader() {
-    EndItem();
-    item_.reset();
-    if (archive_ != nullptr) unzClose(archive_);
-  }
-  ZipReader(const ZipReader&) = delete;
-  ZipReader& operator=(const ZipReader&) = delete;
-
-  std::uint32_t Open(const void* target, std::uint64_t length, ZipSourceKind kind) {
-    if (archive_ != nullptr || openItem_ != -1) return kNotInitialised;
-    baseFolder_ = WithTrailingSlash(CurrentFolder());
-    if (kind == ZipSourceKind::Handle && lseek(*static_cast<const int*>(target), 0, SEEK_CUR) < 0)
-      return kUnseekable;
-    std::uint32_t result = kSuccess;
-    ZipSource* source = ZipSourceOpen(target, length, kind, &result);
-    if (source == nullptr) return result;
-    zlib_filefunc64_def functions = ZipSourceFunctions();
-    archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
-    if (archive_ == nullptr) return kOpenFile;
-    item_ = std::make_unique<CZipItemStream>(archive_);
-    unz_global_info64 info{};
-    // An end record that points nowhere (a cut archive) does not open either.
-    if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK ||
-        (info.number_entry > 0 && unzGoToFirstFile(archive_) != UNZ_OK))
-      return kOpenFile;
-    count_ = info.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX
-                                                                 : static_cast<int>(info.number_entry);
-    return kSuccess;
-  }
-
-  std::uint32_t GetItem(int index, ZipItem* item) {
-    if (item == nullptr || index < -1 || index >= count_) return kBadArguments;
-    EndItem();
-    if (index == cachedIndex_ && index != -1) {
-      *item = cached_;
-      return kSuccess;
+public:
+    explicit ZipReader(const char* password) {
+        if (password != nullptr) password_ = std::make_unique<std::string>(password);
     }
-    if (index == -1) {
-      *item = ZipItem{};
-      item->index = count_;
-      return kSuccess;
+    ~ZipReader() {
+        EndItem();
+        item_.reset();
+        if (archive_ != nullptr) unzClose(archive_);
     }
-    std::uint32_t result = Position(index);
-    if (result != kSuccess) return result;
-    unz_file_info64 info{};
-    ZipItem record{};
-    if (unzGetCurrentFileInfo64(archive_, &info, record.name, sizeof record.name, nullptr, 0,
-                                nullptr, 0) != UNZ_OK)
-      return kCorrupt;
-    record.name[sizeof record.name - 1] = '\0';  // a stored name of 260 bytes or more is cut
-    std::vector<std::uint8_t> extra;
-    result = ReadLocalExtraField(&extra);
-    if (result != kSuccess) return result;
-    record.index = index;
-    record.attributes = ZipAttributesFrom(static_cast<std::uint32_t>(info.external_fa),
-                                          static_cast<std::uint32_t>(info.version));
-    record.packedSize = ClampSize(info.compressed_size);
-    record.size = ClampSize(info.uncompressed_size);
-    const std::uint64_t stamp =
-        DosStampToFileTime(static_cast<std::uint16_t>(info.dosDate >> 16),
-                           static_cast<std::uint16_t>(info.dosDate & 0xFFFF));
-    record.accessTime = record.creationTime = record.writeTime = stamp;
-    ApplyExtendedTimestamp(extra.data(), extra.size(), record);
-    cached_ = record;
-    cachedIndex_ = index;
-    *item = record;
-    return kSuccess;
-  }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
-  std::uint32_t FindItem(const char* name, bool ignoreCase, int* index, ZipItem* item) {
-    if (name == nullptr) return kBadArguments;
-    char wanted[kZipNameSize] = {};
-    std::strncpy(wanted, name, sizeof wanted - 1);
-    EndItem();
-    if (count_ == 0 || unzLocateFile(archive_, wanted, ignoreCase ? 2 : 1) != UNZ_OK) {
-      if (index != nullptr) *index = -1;
-      if (item != nullptr) {
-        *item = ZipItem{};
-        item->index = -1;
-      }
-      return kNotFound;
+    std::uint32_t Open(const void* target, std::uint64_t length, ZipSourceKind kind) {
+        if (archive_ != nullptr || openItem_ != -1) return kNotInitialised;
+        baseFolder_ = WithTrailingSlash(CurrentFolder());
+        if (kind == ZipSourceKind::Handle && lseek(*static_cast<const int*>(target), 0, SEEK_CUR) < 0)
+            return kUnseekable;
+        std::uint32_t result = kSuccess;
+        ZipSource* source = ZipSourceOpen(target, length, kind, &result);
+        if (source == nullptr) return result;
+        zlib_filefunc64_def functions = ZipSourceFunctions();
+        archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
+        if (archive_ == nullptr) return kOpenFile;
+        item_ = std::make_unique<CZipItemStream>(archive_);
+        unz_global_info64 info{};
+        // An end record that points nowhere (a cut archive) does not open either.
+        if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK ||
+            (info.number_entry > 0 && unzGoToFirstFile(archive_) != UNZ_OK))
+            return kOpenFile;
+        count_ = info.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX
+                                                                    : static_cast<int>(info.number_entry);
+        return kSuccess;
     }
-    unz64_file_pos position{};
-    if (unzGetFilePos64(archive_, &position) != UNZ_OK) return kCorrupt;
-    const int found = static_cast<int>(position.num_of_file);
-    if (index != nullptr) *index = found;
-    return item != nullptr ? GetItem(found, item) : kSuccess;
-  }
 
-  std::uint32_t UnzipToFile(int index, const char* target) {
-    if (target == nullptr) return kBadArguments;
-    EndItem();
-    if (ZipNameLeavesFolder(target)) return kBadArguments;
-    ZipItem item{};
-    std::uint32_t result = PositionAndGet(index, &item);
-    if (result != kSuccess) return result;
-    const std::string name = ZipWithSlashes(target);
-    if ((item.attributes & kZipAttrDirectory) != 0)
-      return ZipEnsureFolder(baseFolder_, name) ? kSuccess : kOpenFile;
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) ZipEnsureFolder(baseFolder_, name.substr(0, slash));
-    CPendingFile file(baseFolder_ + name);
-    if (file.Fd() < 0) return kOpenFile;
-    result = Stream(file.Fd(), item);
-    if (result == kSuccess && !file.Commit()) result = kOpenFile;
-    return result;
-  }
-
-  std::uint32_t UnzipToHandle(int index, int fd) {
-    EndItem();
-    ZipItem item{};
-    const std::uint32_t result = PositionAndGet(index, &item);
-    if (result != kSuccess) return result;
-    if ((item.attributes & kZipAttrDirectory) != 0) return kSuccess;
-    if (fd < 0) return kOpenFile;
-    return Stream(fd, item);
-  }
-
-  std::uint32_t UnzipToMemory(int index, void* buffer, std::uint32_t length) {
-    // A call that may deliver nothing could never tell data from the end.
-    if (buffer == nullptr || length == 0) return kBadArguments;
-    // Index -1 names no item, also while no item is open.
-    if (index != openItem_ || index == -1) {
-      EndItem();
-      ZipItem item{};
-      const std::uint32_t result = PositionAndGet(index, &item);
-      if (result != kSuccess) return result;
-      const std::uint32_t opened = item_->Open(Password());
-      if (opened != kSuccess) return opened;
-      openItem_ = index;
+    std::uint32_t GetItem(int index, ZipItem* item) {
+        if (item == nullptr || index < -1 || index >= count_) return kBadArguments;
+        EndItem();
+        if (index == cachedIndex_ && index != -1) {
+            *item = cached_;
+            return kSuccess;
+        }
+        if (index == -1) {
+            *item = ZipItem{};
+            item->index = count_;
+            return kSuccess;
+        }
+        std::uint32_t result = Position(index);
+        if (result != kSuccess) return result;
+        unz_file_info64 info{};
+        ZipItem record{};
+        if (unzGetCurrentFileInfo64(archive_, &info, record.name, sizeof record.name, nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
+            return kCorrupt;
+        record.name[sizeof record.name - 1] = '\0';  // a stored name of 260 bytes or more is cut
+        std::vector<std::uint8_t> extra;
+        result = ReadLocalExtraField(&extra);
+        if (result != kSuccess) return result;
+        record.index = index;
+        record.attributes = ZipAttributesFrom(static_cast<std::uint32_t>(info.external_fa),
+                                              static_cast<std::uint32_t>(info.version));
+        record.packedSize = ClampSize(info.compressed_size);
+        record.size = ClampSize(info.uncompressed_size);
+        const std::uint64_t stamp = DosStampToFileTime(static_cast<std::uint16_t>(info.dosDate >> 16),
+                                                       static_cast<std::uint16_t>(info.dosDate & 0xFFFF));
+        record.accessTime = record.creationTime = record.writeTime = stamp;
+        ApplyExtendedTimestamp(extra.data(), extra.size(), record);
+        cached_ = record;
+        cachedIndex_ = index;
+        *item = record;
+        return kSuccess;
     }
-    const unsigned wanted = length < kLargestRead ? length : kLargestRead;
-    const int got = item_->Read(buffer, wanted);
-    if (got > 0) return kMoreData;
-    openItem_ = -1;
-    const int closed = item_->Close();
-    if (got < 0) return ReadFailure();
-    return closed == UNZ_OK ? kSuccess : CloseFailure();
-  }
 
-  void SetBaseFolder(const char* folder) { baseFolder_ = WithTrailingSlash(folder); }
-
- private:
-  static std::int32_t ClampSize(ZPOS64_T size) {
-    return size > static_cast<ZPOS64_T>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);
-  }
-
-  const char* Password() const { return password_ ? password_->c_str() : nullptr; }
-
-  // Encrypted items that fail to unpack were given the wrong password.
-  std::uint32_t ReadFailure() const { return item_->IsEncrypted() ? kPassword : kInflate; }
-  std::uint32_t CloseFailure() const { return item_->IsEncrypted() ? kPassword : kCorrupt; }
-
-  void EndItem() {
-    if (openItem_ != -1) item_->Close();
-    openItem_ = -1;
-  }
-
-  std::uint32_t PositionAndGet(int index, ZipItem* item) {
-    if (index < 0 || index >= count_) return kBadArguments;
-    const std::uint32_t result = Position(index);
-    return result == kSuccess ? GetItem(index, item) : result;
-  }
-
-  std::uint32_t Position(int index) {
-    unz64_file_pos position{};
-    int current = 0;
-    if (unzGetFilePos64(archive_, &position) == UNZ_OK &&
-        static_cast<ZPOS64_T>(index) >= position.num_of_file) {
-      current = static_cast<int>(position.num_of_file);
-    } else if (unzGoToFirstFile(archive_) != UNZ_OK) {
-      return kCorrupt;
+    std::uint32_t FindItem(const char* name, bool ignoreCase, int* index, ZipItem* item) {
+        if (name == nullptr) return kBadArguments;
+        char wanted[kZipNameSize] = {};
+        std::strncpy(wanted, name, sizeof wanted - 1);
+        EndItem();
+        if (count_ == 0 || unzLocateFile(archive_, wanted, ignoreCase ? 2 : 1) != UNZ_OK) {
+            if (index != nullptr) *index = -1;
+            if (item != nullptr) {
+                *item = ZipItem{};
+                item->index = -1;
+            }
+            return kNotFound;
+        }
+        unz64_file_pos position{};
+        if (unzGetFilePos64(archive_, &position) != UNZ_OK) return kCorrupt;
+        const int found = static_cast<int>(position.num_of_file);
+        if (index != nullptr) *index = found;
+        return item != nullptr ? GetItem(found, item) : kSuccess;
     }
-    for (; current < index; ++current)
-      if (unzGoToNextFile(archive_) != UNZ_OK) return kCorrupt;
-    return kSuccess;
-  }
 
-  // The local header is checked by opening the item raw; its extra field
-  // carries the extended timestamp.
-  std::uint32_t ReadLocalExtraField(std::vector<std::uint8_t>* extra) {
-    if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return kCorrupt;
-    std::uint32_t result = kSuccess;
-    const int size = unzGetLocalExtrafield(archive_, nullptr, 0);
-    if (size < 0) {
-      result = kReadFile;
-    } else if (size > 0) {
-      extra->resize(static_cast<std::size_t>(size));
-      if (unzGetLocalExtrafield(archive_, extra->data(), static_cast<unsigned>(size)) != size)
-        result = kReadFile;
+    std::uint32_t UnzipToFile(int index, const char* target) {
+        if (target == nullptr) return kBadArguments;
+        EndItem();
+        if (ZipNameLeavesFolder(target)) return kBadArguments;
+        ZipItem item{};
+        std::uint32_t result = PositionAndGet(index, &item);
+        if (result != kSuccess) return result;
+        const std::string name = ZipWithSlashes(target);
+        if ((item.attributes & kZipAttrDirectory) != 0)
+            return ZipEnsureFolder(baseFolder_, name) ? kSuccess : kOpenFile;
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) ZipEnsureFolder(baseFolder_, name.substr(0, slash));
+        CPendingFile file(baseFolder_ + name);
+        if (file.Fd() < 0) return kOpenFile;
+        result = Stream(file.Fd(), item);
+        if (result == kSuccess && !file.Commit()) result = kOpenFile;
+        return result;
     }
-    unzCloseCurrentFile(archive_);
-    return result;
-  }
 
-  std::uint32_t Stream(int fd, const ZipItem& item) {
-    const std::uint32_t opened = item_->Open(Password());
-    if (opened != kSuccess) return opened;
-    std::vector<char> chunk(kChunkSize);
-    std::uint32_t result = kSuccess;
-    for (;;) {
-      const int got = item_->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
-      if (got == 0) break;
-      if (got < 0) {
-        result = ReadFailure();
-        break;
-      }
-      if (!WriteAll(fd, chunk.data(), static_cast<std::size_t>(got))) {
-        result = kWriteFile;
-        break;
-      }
+    std::uint32_t UnzipToHandle(int index, int fd) {
+        EndItem();
+        ZipItem item{};
+        const std::uint32_t result = PositionAndGet(index, &item);
+        if (result != kSuccess) return result;
+        if ((item.attributes & kZipAttrDirectory) != 0) return kSuccess;
+        if (fd < 0) return kOpenFile;
+        return Stream(fd, item);
     }
-    // Closing after the whole item was read checks its CRC.
-    const int closed = item_->Close();
-    if (result == kSuccess && closed != UNZ_OK) result = CloseFailure();
-    if (result == kSuccess) SetTimes(fd, item);
-    return result;
-  }
 
-  unzFile archive_ = nullptr;
-  std::unique_ptr<CZipItemStream> item_;  // the item being unpacked
-  int count_ = 0;
-  int openItem_ = -1;
-  ZipItem cached_{};
-  int cachedIndex_ = -1;
-  std::unique_ptr<std::string> password_;
-  std::string baseFolder_;
+    std::uint32_t UnzipToMemory(int index, void* buffer, std::uint32_t length) {
+        // A call that may deliver nothing could never tell data from the end.
+        if (buffer == nullptr || length == 0) return kBadArguments;
+        // Index -1 names no item, also while no item is open.
+        if (index != openItem_ || index == -1) {
+            EndItem();
+            ZipItem item{};
+            const std::uint32_t result = PositionAndGet(index, &item);
+            if (result != kSuccess) return result;
+            const std::uint32_t opened = item_->Open(Password());
+            if (opened != kSuccess) return opened;
+            openItem_ = index;
+        }
+        const unsigned wanted = length < kLargestRead ? length : kLargestRead;
+        const int got = item_->Read(buffer, wanted);
+        if (got > 0) return kMoreData;
+        openItem_ = -1;
+        const int closed = item_->Close();
+        if (got < 0) return ReadFailure();
+        return closed == UNZ_OK ? kSuccess : CloseFailure();
+    }
+
+    void SetBaseFolder(const char* folder) { baseFolder_ = WithTrailingSlash(folder); }
+
+private:
+    static std::int32_t ClampSize(ZPOS64_T size) {
+        return size > static_cast<ZPOS64_T>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);
+    }
+
+    const char* Password() const { return password_ ? password_->c_str() : nullptr; }
+
+    // Encrypted items that fail to unpack were given the wrong password.
+    std::uint32_t ReadFailure() const { return item_->IsEncrypted() ? kPassword : kInflate; }
+    std::uint32_t CloseFailure() const { return item_->IsEncrypted() ? kPassword : kCorrupt; }
+
+    void EndItem() {
+        if (openItem_ != -1) item_->Close();
+        openItem_ = -1;
+    }
+
+    std::uint32_t PositionAndGet(int index, ZipItem* item) {
+        if (index < 0 || index >= count_) return kBadArguments;
+        const std::uint32_t result = Position(index);
+        return result == kSuccess ? GetItem(index, item) : result;
+    }
+
+    std::uint32_t Position(int index) {
+        unz64_file_pos position{};
+        int current = 0;
+        if (unzGetFilePos64(archive_, &position) == UNZ_OK &&
+            static_cast<ZPOS64_T>(index) >= position.num_of_file) {
+            current = static_cast<int>(position.num_of_file);
+        } else if (unzGoToFirstFile(archive_) != UNZ_OK) {
+            return kCorrupt;
+        }
+        for (; current < index; ++current)
+            if (unzGoToNextFile(archive_) != UNZ_OK) return kCorrupt;
+        return kSuccess;
+    }
+
+    // The local header is checked by opening the item raw; its extra field
+    // carries the extended timestamp.
+    std::uint32_t ReadLocalExtraField(std::vector<std::uint8_t>* extra) {
+        if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return kCorrupt;
+        std::uint32_t result = kSuccess;
+        const int size = unzGetLocalExtrafield(archive_, nullptr, 0);
+        if (size < 0) {
+            result = kReadFile;
+        } else if (size > 0) {
+            extra->resize(static_cast<std::size_t>(size));
+            if (unzGetLocalExtrafield(archive_, extra->data(), static_cast<unsigned>(size)) != size)
+                result = kReadFile;
+        }
+        unzCloseCurrentFile(archive_);
+        return result;
+    }
+
+    std::uint32_t Stream(int fd, const ZipItem& item) {
+        const std::uint32_t opened = item_->Open(Password());
+        if (opened != kSuccess) return opened;
+        std::vector<char> chunk(kChunkSize);
+        std::uint32_t result = kSuccess;
+        for (;;) {
+            const int got = item_->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
+            if (got == 0) break;
+            if (got < 0) {
+                result = ReadFailure();
+                break;
+            }
+            if (!WriteAll(fd, chunk.data(), static_cast<std::size_t>(got))) {
+                result = kWriteFile;
+                break;
+            }
+        }
+        // Closing after the whole item was read checks its CRC.
+        const int closed = item_->Close();
+        if (result == kSuccess && closed != UNZ_OK) result = CloseFailure();
+        if (result == kSuccess) SetTimes(fd, item);
+        return result;
+    }
+
+    unzFile archive_ = nullptr;
+    std::unique_ptr<CZipItemStream> item_;  // the item being unpacked
+    int count_ = 0;
+    int openItem_ = -1;
+    ZipItem cached_{};
+    int cachedIndex_ = -1;
+    std::unique_ptr<std::string> password_;
+    std::string baseFolder_;
 };
 
-ZipHandle* ZipOpenReader(const void* target, std::uint64_t length, ZipSourceKind kind,
-                         const char* password) {
-  auto reader = std::make_unique<ZipReader>(password);
-  ZipLastResult = reader->Open(target, length, kind);
-  if (ZipLastResult != kSuccess) return nullptr;
-  return new ZipHandle{kZipReaderKind, reader.release()};
+ZipHandle* ZipOpenReader(const void* target, std::uint64_t length, ZipSourceKind kind, const char* password) {
+    auto reader = std::make_unique<ZipReader>(password);
+    ZipLastResult = reader->Open(target, length, kind);
+    if (ZipLastResult != kSuccess) return nullptr;
+    return new ZipHandle{kZipReaderKind, reader.release()};
 }
 
 // The reader behind a handle, or null with the result for a null or a
 // writer handle.
 ZipReader* ReaderOf(ZipHandle* handle, std::uint32_t* result) {
-  if (handle != nullptr && handle->kind != kZipReaderKind) {
-    *result = kWrongMode;
-    return nullptr;
-  }
-  if (handle == nullptr || handle->object == nullptr) {
-    *result = kBadArguments;
-    return nullptr;
-  }
-  return static_cast<ZipReader*>(handle->object);
+    if (handle != nullptr && handle->kind != kZipReaderKind) {
+        *result = kWrongMode;
+        return nullptr;
+    }
+    if (handle == nullptr || handle->object == nullptr) {
+        *result = kBadArguments;
+        return nullptr;
+    }
+    return static_cast<ZipReader*>(handle->object);
 }
 
 template <typename Operation>
 std::uint32_t WithReader(ZipHandle* handle, Operation operation) {
-  std::uint32_t result = kSuccess;
-  ZipReader* reader = ReaderOf(handle, &result);
-  if (reader != nullptr) result = operation(*reader);
-  ZipLastResult = result;
-  return result;
+    std::uint32_t result = kSuccess;
+    ZipReader* reader = ReaderOf(handle, &result);
+    if (reader != nullptr) result = operation(*reader);
+    ZipLastResult = result;
+    return result;
 }
 
 struct ResultTextEntry {
-  std::uint32_t code;
-  const char* text;
+    std::uint32_t code;
+    const char* text;
 };
 
 constexpr ResultTextEntry kResultTexts[] = {
@@ -397,85 +395,83 @@ constexpr ResultTextEntry kResultTexts[] = {
 };
 
 const char* TextOf(std::uint32_t code) {
-  for (const auto& entry : kResultTexts)
-    if (entry.code == code) return entry.text;
-  return "unknown zip result code";
+    for (const auto& entry : kResultTexts)
+        if (entry.code == code) return entry.text;
+    return "unknown zip result code";
 }
 
 }  // namespace
 
 ZipHandle* ZipOpenFile(const char* path, const char* password) {
-  if (path == nullptr) {
-    ZipLastResult = kBadArguments;
-    return nullptr;
-  }
-  return ZipOpenReader(path, 0, ZipSourceKind::File, password);
+    if (path == nullptr) {
+        ZipLastResult = kBadArguments;
+        return nullptr;
+    }
+    return ZipOpenReader(path, 0, ZipSourceKind::File, password);
 }
 
 ZipHandle* ZipOpenHandle(int fd, const char* password) {
-  return ZipOpenReader(&fd, 0, ZipSourceKind::Handle, password);
+    return ZipOpenReader(&fd, 0, ZipSourceKind::Handle, password);
 }
 
 ZipHandle* ZipOpenMemory(const void* block, std::uint32_t length, const char* password) {
-  if (block == nullptr) {
-    ZipLastResult = kBadArguments;
-    return nullptr;
-  }
-  return ZipOpenReader(block, length, ZipSourceKind::Memory, password);
+    if (block == nullptr) {
+        ZipLastResult = kBadArguments;
+        return nullptr;
+    }
+    return ZipOpenReader(block, length, ZipSourceKind::Memory, password);
 }
 
 std::uint32_t ZipGetItem(ZipHandle* handle, int index, ZipItem* item) {
-  return WithReader(handle, [&](ZipReader& reader) { return reader.GetItem(index, item); });
+    return WithReader(handle, [&](ZipReader& reader) { return reader.GetItem(index, item); });
 }
 
-std::uint32_t ZipFindItem(ZipHandle* handle, const char* name, bool ignoreCase, int* index,
-                          ZipItem* item) {
-  return WithReader(handle,
-                    [&](ZipReader& reader) { return reader.FindItem(name, ignoreCase, index, item); });
+std::uint32_t ZipFindItem(ZipHandle* handle, const char* name, bool ignoreCase, int* index, ZipItem* item) {
+    return WithReader(handle,
+                      [&](ZipReader& reader) { return reader.FindItem(name, ignoreCase, index, item); });
 }
 
 std::uint32_t ZipUnzipToFile(ZipHandle* handle, int index, const char* target) {
-  return WithReader(handle, [&](ZipReader& reader) { return reader.UnzipToFile(index, target); });
+    return WithReader(handle, [&](ZipReader& reader) { return reader.UnzipToFile(index, target); });
 }
 
 std::uint32_t ZipUnzipToHandle(ZipHandle* handle, int index, int fd) {
-  return WithReader(handle, [&](ZipReader& reader) { return reader.UnzipToHandle(index, fd); });
+    return WithReader(handle, [&](ZipReader& reader) { return reader.UnzipToHandle(index, fd); });
 }
 
 std::uint32_t ZipUnzipToMemory(ZipHandle* handle, int index, void* buffer, std::uint32_t length) {
-  return WithReader(handle,
-                    [&](ZipReader& reader) { return reader.UnzipToMemory(index, buffer, length); });
+    return WithReader(handle, [&](ZipReader& reader) { return reader.UnzipToMemory(index, buffer, length); });
 }
 
 std::uint32_t ZipSetBaseFolder(ZipHandle* handle, const char* folder) {
-  return WithReader(handle, [&](ZipReader& reader) {
-    if (folder == nullptr) return kBadArguments;
-    reader.SetBaseFolder(folder);
-    return kSuccess;
-  });
+    return WithReader(handle, [&](ZipReader& reader) {
+        if (folder == nullptr) return kBadArguments;
+        reader.SetBaseFolder(folder);
+        return kSuccess;
+    });
 }
 
 std::uint32_t ZipClose(ZipHandle* handle) {
-  const std::uint32_t result = WithReader(handle, [](ZipReader& reader) {
-    delete &reader;
-    return kSuccess;
-  });
-  if (result == kSuccess) delete handle;
-  return result;
+    const std::uint32_t result = WithReader(handle, [](ZipReader& reader) {
+        delete &reader;
+        return kSuccess;
+    });
+    if (result == kSuccess) delete handle;
+    return result;
 }
 
 bool ZipIsReaderHandle(const ZipHandle* handle) {
-  return handle == nullptr || handle->kind == kZipReaderKind;
+    return handle == nullptr || handle->kind == kZipReaderKind;
 }
 
 std::uint32_t ZipResultText(std::uint32_t code, char* buffer, std::uint32_t length) {
-  if (code == kUseLastResult) code = ZipLastResult;
-  const char* text = TextOf(code);
-  const std::size_t size = std::strlen(text);
-  if (buffer != nullptr && length > 0) {
-    const std::size_t copied = size < length - 1 ? size : length - 1;
-    std::memcpy(buffer, text, copied);
-    buffer[copied] = '\0';
-  }
-  return static_cast<std::uint32_t>(size);
+    if (code == kUseLastResult) code = ZipLastResult;
+    const char* text = TextOf(code);
+    const std::size_t size = std::strlen(text);
+    if (buffer != nullptr && length > 0) {
+        const std::size_t copied = size < length - 1 ? size : length - 1;
+        std::memcpy(buffer, text, copied);
+        buffer[copied] = '\0';
+    }
+    return static_cast<std::uint32_t>(size);
 }

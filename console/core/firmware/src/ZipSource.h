@@ -10,21 +10,20 @@
 enum class ZipSourceKind { Handle = 1, File = 2, Memory = 3 };
 
 struct ZipSource {
-  bool isHandle = false;
-  bool seekable = false;
-  int fd = -1;
-  bool readError = false;
-  std::int64_t startOffset = 0;  // handle position at open; seeks from the start are relative to it
-  bool ownsHandle = false;
-  const std::uint8_t* block = nullptr;
-  std::uint64_t length = 0;
-  std::int64_t position = 0;
+    bool isHandle = false;
+    bool seekable = false;
+    int fd = -1;
+    bool readError = false;
+    std::int64_t startOffset = 0;  // handle position at open; seeks from the start are relative to it
+    bool ownsHandle = false;
+    const std::uint8_t* block = nullptr;
+    std::uint64_t length = 0;
+    std::int64_t position = 0;
 };
 
 // target: a path (File), a pointer to the descriptor (Handle) or the block
 // (Memory). Null on failure with the reason in result.
-ZipSource* ZipSourceOpen(const void* target, std::uint64_t length, ZipSourceKind kind,
-                         std::uint32_t* result);
+ZipSource* ZipSourceOpen(const void* target, std::uint64_t length, ZipSourceKind kind, std::uint32_t* result);
 int ZipSourceClose(ZipSource* source);
 bool ZipSourceError(const ZipSource* source);
 std::int64_t ZipSourceTell(const ZipSource* source);

@@ -29,8 +29,7 @@ class CUserWin {
 public:
     CUserWin(wxWindow* dialog = nullptr, int id = -1) : m_dialog(dialog), m_id(id) {}
 
-    void SetCtrl(wxWindow* dialog, int id)
-    {
+    void SetCtrl(wxWindow* dialog, int id) {
         m_dialog = dialog;
         m_id = id;
     }

@@ -43,10 +43,10 @@ struct LevelBarTick {
 };
 
 struct LevelBarShape {
-    bool drawn = false;            // false: nothing at all is drawn
-    CPointI lineFrom, lineTo;      // the base line
+    bool drawn = false;        // false: nothing at all is drawn
+    CPointI lineFrom, lineTo;  // the base line
     std::vector<LevelBarTick> ticks;
-    CPointI marker[3];             // the down-pointing triangle
+    CPointI marker[3];  // the down-pointing triangle
 };
 
 // The level bar of a field: `count` 10 means one tick per decade of a
@@ -57,5 +57,11 @@ LevelBarShape ComputeLevelBar(const CRectI& field, double percent, int count, in
 int PointerX(const CRectI& field, double percent);
 
 // Owner-drawn button states.
-enum ButtonState { kButtonUp = 0, kButtonDown = 1, kButtonUpFocus = 2, kButtonDownFocus = 3, kButtonDisabled = 4 };
+enum ButtonState {
+    kButtonUp = 0,
+    kButtonDown = 1,
+    kButtonUpFocus = 2,
+    kButtonDownFocus = 3,
+    kButtonDisabled = 4
+};
 int ComputeButtonState(bool disabled, bool selected, bool focus, bool noPush, bool latched);

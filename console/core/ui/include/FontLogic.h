@@ -9,8 +9,7 @@
 
 using COLORREF = std::uint32_t;
 
-constexpr COLORREF RGB(int r, int g, int b)
-{
+constexpr COLORREF RGB(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
@@ -20,13 +19,13 @@ constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF);
 constexpr int FW_NORMAL = 400;
 constexpr int FW_BOLD = 700;
 constexpr int OEM_CHARSET = 255;
-constexpr int FF_MODERN = 0x30;   // fixed pitch families
+constexpr int FF_MODERN = 0x30;  // fixed pitch families
 constexpr int FF_ROMAN = 0x10;
 constexpr int FF_SWISS = 0x20;
 
 struct LOGFONT {
-    static constexpr int kFaceSize = 32;   // 31 characters and the end
-    int lfHeight = 0;       // < 0: character height in pixels; > 0: cell height
+    static constexpr int kFaceSize = 32;  // 31 characters and the end
+    int lfHeight = 0;                     // < 0: character height in pixels; > 0: cell height
     int lfWidth = 0;
     int lfEscapement = 0;
     int lfOrientation = 0;
@@ -60,8 +59,8 @@ struct FontSettings {
     static constexpr COLORREF kDefaultFontColor = 0x0000FF;
     COLORREF bckColor = kDefaultBckColor;
     COLORREF fontColor = kDefaultFontColor;
-    int sizeX = 0;   // unscaled lfWidth
-    int sizeY = 0;   // unscaled lfHeight
+    int sizeX = 0;  // unscaled lfWidth
+    int sizeY = 0;  // unscaled lfHeight
     LOGFONT logFont;
 };
 
@@ -79,12 +78,9 @@ std::string MapFaceName(const std::string& windowsName, int pitchAndFamily, IsIn
 const char* const* FaceCandidates(const std::string& windowsName, int pitchAndFamily);
 
 template <typename IsInstalled>
-std::string MapFaceName(const std::string& windowsName, int pitchAndFamily, IsInstalled installed)
-{
-    if (!windowsName.empty() && installed(windowsName))
-        return windowsName;
+std::string MapFaceName(const std::string& windowsName, int pitchAndFamily, IsInstalled installed) {
+    if (!windowsName.empty() && installed(windowsName)) return windowsName;
     for (const char* const* c = FaceCandidates(windowsName, pitchAndFamily); *c; ++c)
-        if (installed(std::string(*c)))
-            return *c;
+        if (installed(std::string(*c))) return *c;
     return std::string();
 }

@@ -9,8 +9,7 @@ struct CRectI {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    bool operator==(const CRectI& o) const
-    {
+    bool operator==(const CRectI& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
     bool operator!=(const CRectI& o) const { return !(*this == o); }
@@ -34,8 +33,7 @@ struct WINDOWPLACEMENT {
     int minX = -1, minY = -1, maxX = -1, maxY = -1;
     CRectI normal{-1, -1, -1, -1};
 
-    bool HasNormalRect() const
-    {
+    bool HasNormalRect() const {
         return !(normal.left == -1 && normal.top == -1 && normal.right == -1 && normal.bottom == -1);
     }
 };
@@ -56,20 +54,20 @@ CSizeI AnchorAxes(AnchorKind kind, int cx, int cy);
 CRectI AnchoredRect(AnchorKind kind, const CRectI& anchor, CSizeI reference, CRectI current, int cx, int cy);
 
 struct ResizeRequest {
-    CSizeI newClient;       // the client size the window system gave
-    CSizeI initialClient;   // the minimum
-    CSizeI currentClient;   // last laid out
-    CSizeI initialWindow;   // outer size as created
+    CSizeI newClient;      // the client size the window system gave
+    CSizeI initialClient;  // the minimum
+    CSizeI currentClient;  // last laid out
+    CSizeI initialWindow;  // outer size as created
     CSizeI screen;
-    double aspect = 1.0;    // initial client width / height
+    double aspect = 1.0;  // initial client width / height
     bool keepAspect = false;
-    CRectI normal;          // the window's outer rectangle on the screen
+    CRectI normal;  // the window's outer rectangle on the screen
 };
 
 struct ResizeOutcome {
-    CSizeI client;          // the size to lay out for
-    CRectI normal;          // the window's corrected outer rectangle
-    bool corrected = false; // the window must be given `normal`
+    CSizeI client;           // the size to lay out for
+    CRectI normal;           // the window's corrected outer rectangle
+    bool corrected = false;  // the window must be given `normal`
 };
 
 // Aspect ratio first, then the minimum size.

@@ -5,7 +5,4 @@
 // WxMenuId(command). Numbers below 0x7FFF stay as they are, so mapping an
 // id twice changes nothing.
 
-constexpr int WxMenuId(int command)
-{
-    return command >= 0x7FFF ? command - 0x8000 + 20000 : command;
-}
+constexpr int WxMenuId(int command) { return command >= 0x7FFF ? command - 0x8000 + 20000 : command; }

@@ -5,5 +5,6 @@
 
 class CWxMessageBox : public CMessageBox {
 public:
-    MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override;
+    MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                  MbIcon icon) override;
 };

@@ -6,10 +6,8 @@
 
 #include <wx/dirdlg.h>
 
-bool BrowseForFolder(wxWindow* owner, const char* startFolder, char* result, unsigned size)
-{
-    if (!result || size < kMaxPathBuffer)
-        return false;
+bool BrowseForFolder(wxWindow* owner, const char* startFolder, char* result, unsigned size) {
+    if (!result || size < kMaxPathBuffer) return false;
     result[0] = '\0';
     std::string start = startFolder ? startFolder : "";
     if (start.empty()) {
@@ -18,11 +16,9 @@ bool BrowseForFolder(wxWindow* owner, const char* startFolder, char* result, uns
     }
     wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxString::FromUTF8(start),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     const std::string chosen = dialog.GetPath().utf8_string();
-    if (chosen.empty())
-        return false;
+    if (chosen.empty()) return false;
     std::strncpy(result, chosen.c_str(), size - 1);
     result[size - 1] = '\0';
     return true;

@@ -11,15 +11,15 @@
 // The window of template 201.
 class CBinaryView::Window : public wxDialog {
 public:
-    Window(CBinaryView& view, wxWindow* parent)
-        : wxDialog(), m_view(&view)
-    {
+    Window(CBinaryView& view, wxWindow* parent) : wxDialog(), m_view(&view) {
         SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
         Create(parent, wxID_ANY, wxString::FromUTF8(view.m_title), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         SetFont(TemplateFont("MS Sans Serif", 8));
         SetClientSize(TemplateClientSize(this, 296, 129));
-        auto place = [this](wxWindow* w, int x, int y, int cx, int cy) { PlaceInDialogUnits(this, w, x, y, cx, cy); };
+        auto place = [this](wxWindow* w, int x, int y, int cx, int cy) {
+            PlaceInDialogUnits(this, w, x, y, cx, cy);
+        };
         m_edit = new wxTextCtrl(this, IDC_EDIT, "", wxDefaultPosition, wxDefaultSize,
                                 wxTE_MULTILINE | wxHSCROLL | wxTE_DONTWRAP);
         place(m_edit, 7, 7, 282, 94);
@@ -33,17 +33,32 @@ public:
         SetAffirmativeId(1);
         SetEscapeId(2);
 
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, 1);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, 2);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, 1);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, 2);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { if (m_view) m_view->m_font.ChooseFont(); }, IDC_FONT);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { if (m_view) m_view->m_font.ChooseBckColor(); }, IDC_COLOR);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { if (m_view) m_view->OnLineLength(); }, IDC_LINELENGTH_BUTTON);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                if (m_view) m_view->m_font.ChooseFont();
+            },
+            IDC_FONT);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                if (m_view) m_view->m_font.ChooseBckColor();
+            },
+            IDC_COLOR);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                if (m_view) m_view->OnLineLength();
+            },
+            IDC_LINELENGTH_BUTTON);
     }
-    ~Window() override
-    {
-        if (m_view)
-            m_view->OnWindowGone();
+    ~Window() override {
+        if (m_view) m_view->OnWindowGone();
     }
 
     void Forget() { m_view = nullptr; }
@@ -56,14 +71,12 @@ private:
     wxTextCtrl* m_lineLength = nullptr;
 };
 
-CBinaryView::CBinaryView()
-{
+CBinaryView::CBinaryView() {
     m_font.Init(nullptr, nullptr);
     m_font.SetPointSize(8);
 }
 
-CBinaryView::~CBinaryView()
-{
+CBinaryView::~CBinaryView() {
     if (m_window) {
         m_window->Forget();
         m_window->Destroy();
@@ -71,10 +84,8 @@ CBinaryView::~CBinaryView()
     }
 }
 
-bool CBinaryView::Create(wxWindow* parent)
-{
-    if (m_window)
-        return true;
+bool CBinaryView::Create(wxWindow* parent) {
+    if (m_window) return true;
     m_window = new Window(*this, parent);
     // The layout, as the window's creation sets it up.
     m_layout.SetDialog(m_window);
@@ -96,30 +107,21 @@ bool CBinaryView::Create(wxWindow* parent)
     return true;
 }
 
-wxDialog* CBinaryView::GetWindow() const
-{
-    return m_window;
-}
+wxDialog* CBinaryView::GetWindow() const { return m_window; }
 
-void CBinaryView::OnWindowGone()
-{
+void CBinaryView::OnWindowGone() {
     m_font.SetWindow(nullptr);
     m_window = nullptr;
 }
 
-void CBinaryView::SetTitle(const std::string& title)
-{
+void CBinaryView::SetTitle(const std::string& title) {
     m_title = title;
-    if (m_window)
-        m_window->SetTitle(wxString::FromUTF8(title));
+    if (m_window) m_window->SetTitle(wxString::FromUTF8(title));
 }
 
-void CBinaryView::Show(const unsigned char* data, unsigned length)
-{
-    if (data)
-        m_bytes.assign(data, data + length);
-    if (m_lineLength == 0)
-        m_lineLength = 1;
+void CBinaryView::Show(const unsigned char* data, unsigned length) {
+    if (data) m_bytes.assign(data, data + length);
+    if (m_lineLength == 0) m_lineLength = 1;
     m_text = FormatHexDump(m_bytes.data(), m_bytes.size(), m_lineLength);
     if (m_window) {
         wxTextCtrl* edit = m_window->Edit();
@@ -128,8 +130,7 @@ void CBinaryView::Show(const unsigned char* data, unsigned length)
     }
 }
 
-void CBinaryView::OnLineLength()
-{
+void CBinaryView::OnLineLength() {
     if (m_window) {
         long value = 0;
         if (m_window->LineLengthField()->GetValue().ToLong(&value))
@@ -138,14 +139,11 @@ void CBinaryView::OnLineLength()
     Show();
 }
 
-void CBinaryView::Close()
-{
-    if (m_window)
-        m_window->Destroy();
+void CBinaryView::Close() {
+    if (m_window) m_window->Destroy();
 }
 
-void CBinaryView::Serialize(CArchive& ar)
-{
+void CBinaryView::Serialize(CArchive& ar) {
     if (ar.IsStoring())
         IniWriteInt("BinaryView", "LineLength", m_lineLength);
     else

@@ -10,14 +10,13 @@
 class CUserButton::Window : public wxControl {
 public:
     Window(CUserButton& owner, wxWindow* parent, int id, const wxRect& rect, const wxString& label)
-        : wxControl(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS), m_owner(&owner)
-    {
+        : wxControl(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxWANTS_CHARS),
+          m_owner(&owner) {
         SetLabel(label);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
-            if (m_owner)
-                m_owner->Paint(dc, m_pressed && m_inside, HasFocus());
+            if (m_owner) m_owner->Paint(dc, m_pressed && m_inside, HasFocus());
         });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
             SetFocus();
@@ -32,14 +31,11 @@ public:
             }
         });
         Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-            if (!m_pressed)
-                return;
-            if (HasCapture())
-                ReleaseMouse();
+            if (!m_pressed) return;
+            if (HasCapture()) ReleaseMouse();
             m_pressed = false;
             Refresh();
-            if (GetClientRect().Contains(e.GetPosition()))
-                Click();
+            if (GetClientRect().Contains(e.GetPosition())) Click();
         });
         Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_pressed = false; });
         Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { Refresh(); });
@@ -54,8 +50,7 @@ public:
 
     bool AcceptsFocus() const override { return IsEnabled(); }
     void Forget() { m_owner = nullptr; }
-    void Click()
-    {
+    void Click() {
         wxCommandEvent click(wxEVT_BUTTON, GetId());
         click.SetEventObject(this);
         ProcessWindowEvent(click);
@@ -67,8 +62,7 @@ private:
     bool m_inside = false;
 };
 
-CUserButton::CUserButton()
-{
+CUserButton::CUserButton() {
     // Caption defaults: black, bold, 7 points, Arial.
     m_caption.Init(nullptr, nullptr);
     m_caption.SetFontColor(0);
@@ -77,20 +71,14 @@ CUserButton::CUserButton()
     m_caption.SetFaceName("Arial");
 }
 
-CUserButton::~CUserButton()
-{
-    Release();
-}
+CUserButton::~CUserButton() { Release(); }
 
-wxSize CUserButton::BitmapSize(int set, int state)
-{
-    if (set == 0)
-        return wxSize(64, 35);
+wxSize CUserButton::BitmapSize(int set, int state) {
+    if (set == 0) return wxSize(64, 35);
     return state == kButtonDisabled ? wxSize(60, 28) : wxSize(63, 29);
 }
 
-void CUserButton::MakeBitmaps()
-{
+void CUserButton::MakeBitmaps() {
     // Bevelled faces: raised for up, sunken for down, a focus frame, grey
     // when disabled.
     for (int state = 0; state < 5; ++state) {
@@ -119,11 +107,9 @@ void CUserButton::MakeBitmaps()
     }
 }
 
-bool CUserButton::Init(wxWindow* parent, wxDC* targetDC, int buttonId, CUserResize* layout)
-{
+bool CUserButton::Init(wxWindow* parent, wxDC* targetDC, int buttonId, CUserResize* layout) {
     wxWindow* original = parent ? parent->FindWindow(buttonId) : nullptr;
-    if (!original)
-        return false;
+    if (!original) return false;
     m_parent = parent;
     const wxRect rect = original->GetRect();
     const wxString label = original->GetLabel();
@@ -139,8 +125,7 @@ bool CUserButton::Init(wxWindow* parent, wxDC* targetDC, int buttonId, CUserResi
     return true;
 }
 
-void CUserButton::Paint(wxDC& dc, bool selected, bool focus)
-{
+void CUserButton::Paint(wxDC& dc, bool selected, bool focus) {
     const bool disabled = !m_window->IsEnabled();
     m_state = ComputeButtonState(disabled, selected, focus, m_noPush, m_latched);
     const wxSize size = m_window->GetClientSize();
@@ -158,50 +143,35 @@ void CUserButton::Paint(wxDC& dc, bool selected, bool focus)
                  wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
 }
 
-wxWindow* CUserButton::GetWindow() const
-{
-    return m_window;
-}
+wxWindow* CUserButton::GetWindow() const { return m_window; }
 
-void CUserButton::SetNoPush(bool on)
-{
+void CUserButton::SetNoPush(bool on) {
     m_noPush = on;
-    if (m_window)
-        m_window->Refresh();
+    if (m_window) m_window->Refresh();
 }
 
-void CUserButton::SetLatched(bool on)
-{
+void CUserButton::SetLatched(bool on) {
     m_latched = on;
-    if (m_window)
-        m_window->Refresh();
+    if (m_window) m_window->Refresh();
 }
 
-void CUserButton::Redraw()
-{
-    if (m_initialised && m_window)
-        m_window->Refresh();
+void CUserButton::Redraw() {
+    if (m_initialised && m_window) m_window->Refresh();
 }
 
-void CUserButton::DrawCaption(const char* text)
-{
-    if (text)
-        m_caption.SetCaption(text);
+void CUserButton::DrawCaption(const char* text) {
+    if (text) m_caption.SetCaption(text);
     Redraw();
 }
 
-void CUserButton::Resize(int cx, int cy)
-{
-    if (!m_initialised)
-        return;
+void CUserButton::Resize(int cx, int cy) {
+    if (!m_initialised) return;
     m_caption.Resize(cx, cy);
-    if (m_window)
-        m_window->Show();
+    if (m_window) m_window->Show();
     Redraw();
 }
 
-void CUserButton::OnWindowDestroy(wxWindowDestroyEvent& event)
-{
+void CUserButton::OnWindowDestroy(wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == m_window) {
         m_window = nullptr;
@@ -209,14 +179,12 @@ void CUserButton::OnWindowDestroy(wxWindowDestroyEvent& event)
     }
 }
 
-void CUserButton::Release()
-{
+void CUserButton::Release() {
     if (m_window) {
         m_window->Unbind(wxEVT_DESTROY, &CUserButton::OnWindowDestroy, this);
         m_window->Forget();
     }
-    for (wxBitmap& bitmap : m_bitmaps)
-        bitmap = wxNullBitmap;
+    for (wxBitmap& bitmap : m_bitmaps) bitmap = wxNullBitmap;
     m_initialised = false;
     m_window = nullptr;
 }

@@ -11,8 +11,7 @@
 namespace {
 
 // The alignment styles of a static text window as SS_* bits.
-unsigned StaticStyleOf(const wxWindow* control)
-{
+unsigned StaticStyleOf(const wxWindow* control) {
     const long style = control->GetWindowStyleFlag();
     unsigned bits = SS_CENTERIMAGE;
     if (style & wxALIGN_RIGHT)
@@ -27,8 +26,8 @@ unsigned StaticStyleOf(const wxWindow* control)
 CUserCDCText::CUserCDCText() = default;
 CUserCDCText::~CUserCDCText() = default;
 
-void CUserCDCText::Init(wxWindow* parent, wxDC* dc, int controlId, CUserResize* layout, unsigned staticStyle)
-{
+void CUserCDCText::Init(wxWindow* parent, wxDC* dc, int controlId, CUserResize* layout,
+                        unsigned staticStyle) {
     m_parent = parent;
     m_controlId = controlId;
     if (layout) {
@@ -36,13 +35,11 @@ void CUserCDCText::Init(wxWindow* parent, wxDC* dc, int controlId, CUserResize* 
         SetRefSize(reference.cx, reference.cy);
         layout->RepositionAll();
         CRectI rect;
-        if (layout->GetCtrlRect(rect, controlId))
-            m_initialRect = m_rect = rect;
+        if (layout->GetCtrlRect(rect, controlId)) m_initialRect = m_rect = rect;
     }
     wxWindow* control = parent ? parent->FindWindow(controlId) : nullptr;
     if (control) {
-        if (m_rect.Width() == 0 && m_rect.Height() == 0)
-            m_initialRect = m_rect = ToRectI(control->GetRect());
+        if (m_rect.Width() == 0 && m_rect.Height() == 0) m_initialRect = m_rect = ToRectI(control->GetRect());
         m_flags = DrawFlagsFromStyle(staticStyle ? staticStyle : StaticStyleOf(control));
         m_caption = control->GetLabel().ToStdString();
         control->Hide();
@@ -53,64 +50,46 @@ void CUserCDCText::Init(wxWindow* parent, wxDC* dc, int controlId, CUserResize* 
     UpdateFont();
 }
 
-void CUserCDCText::SetDC(wxDC* dc)
-{
+void CUserCDCText::SetDC(wxDC* dc) {
     m_target = dc;
-    if (!m_target)
-        return;
+    if (!m_target) return;
     m_previousFont = m_target->GetFont();
-    if (m_font.IsOk())
-        m_target->SetFont(m_font);
+    if (m_font.IsOk()) m_target->SetFont(m_font);
 }
 
-void CUserCDCText::SelectFont(const wxFont* font)
-{
-    if (!m_target)
-        return;
+void CUserCDCText::SelectFont(const wxFont* font) {
+    if (!m_target) return;
     m_target->SetTextForeground(ToColour(m_settings.fontColor));
     m_target->SetTextBackground(ToColour(m_settings.bckColor));
     m_target->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    if (!font && !m_font.IsOk())
-        UpdateFont();
+    if (!font && !m_font.IsOk()) UpdateFont();
     m_target->SetFont(font ? *font : m_font);
 }
 
-void CUserCDCText::RestoreFont()
-{
-    if (m_target && m_previousFont.IsOk())
-        m_target->SetFont(m_previousFont);
+void CUserCDCText::RestoreFont() {
+    if (m_target && m_previousFont.IsOk()) m_target->SetFont(m_previousFont);
 }
 
-void CUserCDCText::Printf(const char* format, ...)
-{
+void CUserCDCText::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = VFormatC(format, args);
     va_end(args);
-    if (text.size() > 999)
-        text.resize(999);
+    if (text.size() > 999) text.resize(999);
     Draw(text);
 }
 
-void CUserCDCText::SetText(const char* text)
-{
-    if (text)
-        m_caption = text;
+void CUserCDCText::SetText(const char* text) {
+    if (text) m_caption = text;
     Draw(CaptionText(m_caption));
 }
 
-void CUserCDCText::Clear()
-{
-    Draw(std::string());
-}
+void CUserCDCText::Clear() { Draw(std::string()); }
 
-void CUserCDCText::Draw(const std::string& text)
-{
+void CUserCDCText::Draw(const std::string& text) {
     m_text = text;
-    if (!m_target)
-        return;
-    if (!m_font.IsOk())
-        UpdateFont();
+    if (!m_target) return;
+    if (!m_font.IsOk()) UpdateFont();
     const wxRect field = ToWxRect(m_rect);
     int alignment = wxALIGN_LEFT;
     if (m_flags & DT_RIGHT)
@@ -126,8 +105,7 @@ void CUserCDCText::Draw(const std::string& text)
     }
     // Off-screen: the background under the field, the text over it, then
     // the whole field at once.
-    if (field.GetWidth() <= 0 || field.GetHeight() <= 0)
-        return;
+    if (field.GetWidth() <= 0 || field.GetHeight() <= 0) return;
     wxBitmap bitmap(field.GetWidth(), field.GetHeight());
     wxMemoryDC memory(bitmap);
     memory.Blit(0, 0, field.GetWidth(), field.GetHeight(), m_background, field.GetX(), field.GetY());
@@ -138,50 +116,41 @@ void CUserCDCText::Draw(const std::string& text)
     m_target->Blit(field.GetX(), field.GetY(), field.GetWidth(), field.GetHeight(), &memory, 0, 0);
 }
 
-void CUserCDCText::SetFontHeight(int height)
-{
+void CUserCDCText::SetFontHeight(int height) {
     SetHeight(height);
     UpdateFont();
     SelectFont();
 }
 
-void CUserCDCText::SetPointSize(int points)
-{
+void CUserCDCText::SetPointSize(int points) {
     CWinFont::SetPointSize(points);
     UpdateFont();
     SelectFont();
 }
 
-void CUserCDCText::SetFontWidth(int width)
-{
+void CUserCDCText::SetFontWidth(int width) {
     SetWidth(width);
     UpdateFont();
     SelectFont();
 }
 
-bool CUserCDCText::ChooseFont()
-{
-    if (!CWinFont::ChooseFont())
-        return false;
+bool CUserCDCText::ChooseFont() {
+    if (!CWinFont::ChooseFont()) return false;
     SelectFont();
     return true;
 }
 
-void CUserCDCText::Resize(int cx, int cy)
-{
+void CUserCDCText::Resize(int cx, int cy) {
     m_settings.logFont.lfWidth = m_settings.sizeX;
     m_settings.logFont.lfHeight = m_settings.sizeY;
     UpdateFont();
     m_rect = ScaleFieldRect(m_initialRect, m_reference, cx, cy);
     if (m_parent)
-        if (wxWindow* control = m_parent->FindWindow(m_controlId))
-            control->Hide();
+        if (wxWindow* control = m_parent->FindWindow(m_controlId)) control->Hide();
 }
 
-void CUserCDCText::DrawBar(double percent, int count, int decades)
-{
-    if (count <= 0 || !m_target)
-        return;
+void CUserCDCText::DrawBar(double percent, int count, int decades) {
+    if (count <= 0 || !m_target) return;
     Clear();
     const LevelBarShape shape = ComputeLevelBar(m_rect, percent, count, decades);
     const wxColour grey = ToColour(0x828284);
@@ -199,29 +168,24 @@ void CUserCDCText::DrawBar(double percent, int count, int decades)
     }
     m_target->SetBrush(wxBrush(grey));
     wxPoint points[3];
-    for (int i = 0; i < 3; ++i)
-        points[i] = wxPoint(shape.marker[i].x, shape.marker[i].y);
+    for (int i = 0; i < 3; ++i) points[i] = wxPoint(shape.marker[i].x, shape.marker[i].y);
     m_target->DrawPolygon(3, points);
     m_target->SetPen(oldPen);
     m_target->SetBrush(oldBrush);
 }
 
-void CUserCDCText::ShowDateTime()
-{
+void CUserCDCText::ShowDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    if (local.tm_sec == m_lastSecond)
-        return;
+    if (local.tm_sec == m_lastSecond) return;
     m_lastSecond = local.tm_sec;
-    Printf("%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-           local.tm_min, local.tm_sec);
+    Printf("%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+           local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-void CUserCDCText::DrawPointer(double percent)
-{
-    if (!m_target)
-        return;
+void CUserCDCText::DrawPointer(double percent) {
+    if (!m_target) return;
     const int x = PointerX(m_rect, percent);
     const int y = m_rect.top;
     const wxPen oldPen = m_target->GetPen();
@@ -231,8 +195,6 @@ void CUserCDCText::DrawPointer(double percent)
     m_target->SetPen(oldPen);
 }
 
-void CUserCDCText::Invalidate()
-{
-    if (m_parent)
-        m_parent->RefreshRect(ToWxRect(m_rect));
+void CUserCDCText::Invalidate() {
+    if (m_parent) m_parent->RefreshRect(ToWxRect(m_rect));
 }

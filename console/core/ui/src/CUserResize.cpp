@@ -6,27 +6,19 @@
 #include "CFormat.h"
 #include "SectionNumbers.h"
 
-CRectI ToRectI(const wxRect& r)
-{
+CRectI ToRectI(const wxRect& r) {
     return {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
 }
 
-wxRect ToWxRect(const CRectI& r)
-{
-    return wxRect(r.left, r.top, r.Width(), r.Height());
-}
+wxRect ToWxRect(const CRectI& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
 
 // ------------------------------------------------------------------ CUserWin
 
-wxWindow* CUserWin::GetCtrlWnd()
-{
-    if (m_id == -1 || !m_dialog)
-        return nullptr;
+wxWindow* CUserWin::GetCtrlWnd() {
+    if (m_id == -1 || !m_dialog) return nullptr;
     wxWindow* control = m_dialog->FindWindow(m_id);
-    if (!control || control == m_dialog)
-        return nullptr;
-    if (m_hidden)
-        control->Hide();
+    if (!control || control == m_dialog) return nullptr;
+    if (m_hidden) control->Hide();
     if (m_firstUse) {
         m_anchor = ToRectI(control->GetRect());
         m_firstUse = false;
@@ -34,71 +26,57 @@ wxWindow* CUserWin::GetCtrlWnd()
     return control;
 }
 
-void CUserWin::Layout(AnchorKind kind, int cx, int cy)
-{
+void CUserWin::Layout(AnchorKind kind, int cx, int cy) {
     wxWindow* control = GetCtrlWnd();
-    if (!control)
-        return;
+    if (!control) return;
     const CRectI rect = AnchoredRect(kind, m_anchor, m_reference, ToRectI(control->GetRect()), cx, cy);
     Place(cx, cy, rect);
 }
 
-void CUserWin::Place(int cx, int cy, const CRectI& rect)
-{
-    if (m_last == CSizeI{cx, cy})
-        return;
+void CUserWin::Place(int cx, int cy, const CRectI& rect) {
+    if (m_last == CSizeI{cx, cy}) return;
     m_last = {cx, cy};
-    if (m_hidden)
-        return;
+    if (m_hidden) return;
     if (wxWindow* control = m_dialog->FindWindow(m_id)) {
         control->SetSize(ToWxRect(rect));
         control->Raise();
     }
 }
 
-void CUserWin::Validate()
-{
-    if (wxWindow* control = GetCtrlWnd())
-        control->Refresh();
+void CUserWin::Validate() {
+    if (wxWindow* control = GetCtrlWnd()) control->Refresh();
 }
 
 // --------------------------------------------------------------- CUserResize
 
-CUserResize::CUserResize(wxTopLevelWindow* dialog) : m_dialog(dialog)
-{
+CUserResize::CUserResize(wxTopLevelWindow* dialog) : m_dialog(dialog) {
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnResizeTimer(m_timerId); });
-    if (dialog)
-        m_state.current = m_state.initial = ReadPlacement();
+    if (dialog) m_state.current = m_state.initial = ReadPlacement();
 }
 
-CUserResize::~CUserResize()
-{
+CUserResize::~CUserResize() {
     UnbindEvents();
     m_timer.Stop();
     RemoveAll();
 }
 
-CUserResize* CUserResize::SetDialog(wxTopLevelWindow* dialog)
-{
+CUserResize* CUserResize::SetDialog(wxTopLevelWindow* dialog) {
     UnbindEvents();
     m_dialog = dialog;
     return this;
 }
 
-int CUserResize::NewAnchor(AnchorKind kind, int id)
-{
+int CUserResize::NewAnchor(AnchorKind kind, int id) {
     auto& list = m_lists[static_cast<std::size_t>(kind)];
     list.push_back(std::make_unique<CUserWin>(m_dialog, id));
     return static_cast<int>(list.size()) - 1;
 }
 
-WINDOWPLACEMENT CUserResize::ReadPlacement() const
-{
+WINDOWPLACEMENT CUserResize::ReadPlacement() const {
     WINDOWPLACEMENT p = m_state.current;
-    if (!m_dialog)
-        return p;
+    if (!m_dialog) return p;
     p.length = WINDOWPLACEMENT::kLength;
-    p.showCmd = m_dialog->IsIconized()   ? WINDOWPLACEMENT::kShowMinimized
+    p.showCmd = m_dialog->IsIconized()    ? WINDOWPLACEMENT::kShowMinimized
                 : m_dialog->IsMaximized() ? WINDOWPLACEMENT::kShowMaximized
                                           : WINDOWPLACEMENT::kShowNormal;
     if (p.showCmd == WINDOWPLACEMENT::kShowNormal || !p.HasNormalRect())
@@ -106,23 +84,18 @@ WINDOWPLACEMENT CUserResize::ReadPlacement() const
     return p;
 }
 
-void CUserResize::WritePlacement(const WINDOWPLACEMENT& p)
-{
-    if (!m_dialog || !p.HasNormalRect())
-        return;
+void CUserResize::WritePlacement(const WINDOWPLACEMENT& p) {
+    if (!m_dialog || !p.HasNormalRect()) return;
     m_dialog->SetSize(ToWxRect(p.normal));
-    if (p.showCmd == WINDOWPLACEMENT::kShowMaximized)
-        m_dialog->Maximize(true);
+    if (p.showCmd == WINDOWPLACEMENT::kShowMaximized) m_dialog->Maximize(true);
 }
 
-CRectI CUserResize::ReadClientRect() const
-{
+CRectI CUserResize::ReadClientRect() const {
     const wxSize size = m_dialog ? m_dialog->GetClientSize() : wxSize(0, 0);
     return {0, 0, size.GetWidth(), size.GetHeight()};
 }
 
-void CUserResize::InitLayout()
-{
+void CUserResize::InitLayout() {
     m_initialising = true;
     if (m_dialog) {
         const WINDOWPLACEMENT own = ReadPlacement();
@@ -146,14 +119,11 @@ void CUserResize::InitLayout()
             win->SetParentWnd(m_dialog);
             win->SetParentSize(m_initialClient);
         }
-    if (m_state.current.length != 0)
-        WritePlacement(m_state.current);
+    if (m_state.current.length != 0) WritePlacement(m_state.current);
 }
 
-void CUserResize::ApplyPlacement()
-{
-    if (m_state.current.length != 0)
-        LayoutLists(m_currentClient);
+void CUserResize::ApplyPlacement() {
+    if (m_state.current.length != 0) LayoutLists(m_currentClient);
     m_initialising = false;
     if (m_placementReplaced) {
         m_state.current = m_state.initial;
@@ -175,23 +145,18 @@ void CUserResize::ApplyPlacement()
     }
 }
 
-CSizeI CUserResize::Resize(unsigned type, int cx, int cy)
-{
-    if (m_initialising || !m_dialog)
-        return {cx, cy};
+CSizeI CUserResize::Resize(unsigned type, int cx, int cy) {
+    if (m_initialising || !m_dialog) return {cx, cy};
     wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     auto* mainFrame = dynamic_cast<wxTopLevelWindow*>(main);
     if (type == SIZE_MINIMIZED) {
-        if (mainFrame && mainFrame != m_dialog)
-            mainFrame->Iconize(true);
+        if (mainFrame && mainFrame != m_dialog) mainFrame->Iconize(true);
         m_dialog->Iconize(true);
         return {cx, cy};
     }
     if (type == SIZE_RESTORED) {
-        if (mainFrame && mainFrame != m_dialog && mainFrame->IsIconized())
-            mainFrame->Iconize(false);
-        if (m_dialog->IsIconized())
-            m_dialog->Iconize(false);
+        if (mainFrame && mainFrame != m_dialog && mainFrame->IsIconized()) mainFrame->Iconize(false);
+        if (m_dialog->IsIconized()) m_dialog->Iconize(false);
     } else if (type != SIZE_MAXIMIZED) {
         return {cx, cy};
     }
@@ -200,8 +165,7 @@ CSizeI CUserResize::Resize(unsigned type, int cx, int cy)
     m_state.current = ReadPlacement();
     ResizeRequest request;
     request.newClient = {client.Width(), client.Height()};
-    if (request.newClient == m_currentClient)
-        return m_currentClient;
+    if (request.newClient == m_currentClient) return m_currentClient;
     request.initialClient = m_initialClient;
     request.currentClient = m_currentClient;
     request.initialWindow = m_initialWindow;
@@ -222,48 +186,37 @@ CSizeI CUserResize::Resize(unsigned type, int cx, int cy)
     return m_currentClient;
 }
 
-void CUserResize::ResizeDeferred(int timerId, unsigned type, int cx, int cy)
-{
+void CUserResize::ResizeDeferred(int timerId, unsigned type, int cx, int cy) {
     m_deferred = {cx, cy, type};
     m_timerId = timerId;
     m_timer.StartOnce(300);
 }
 
-void CUserResize::OnResizeTimer(int)
-{
+void CUserResize::OnResizeTimer(int) {
     Resize(m_deferred.type, m_deferred.cx, m_deferred.cy);
     m_timer.Stop();
-    if (m_dialog)
-        m_dialog->Refresh();
+    if (m_dialog) m_dialog->Refresh();
 }
 
-void CUserResize::OnParentMove()
-{
-    if (m_initialising || !m_dialog)
-        return;
+void CUserResize::OnParentMove() {
+    if (m_initialising || !m_dialog) return;
     m_state.current = ReadPlacement();
     m_state.clientRect = ReadClientRect();
 }
 
-void CUserResize::RemoveAll()
-{
-    for (auto& list : m_lists)
-        list.clear();
+void CUserResize::RemoveAll() {
+    for (auto& list : m_lists) list.clear();
 }
 
-void CUserResize::ShowCtrl(int id, bool hide)
-{
+void CUserResize::ShowCtrl(int id, bool hide) {
     if (m_dialog)
-        if (wxWindow* control = m_dialog->FindWindow(id))
-            control->Show(!hide);
+        if (wxWindow* control = m_dialog->FindWindow(id)) control->Show(!hide);
     for (auto& list : m_lists)
         for (auto& win : list)
-            if (win->GetId() == id)
-                win->SetHidden(hide);
+            if (win->GetId() == id) win->SetHidden(hide);
 }
 
-bool CUserResize::GetCtrlRect(CRectI& out, int id) const
-{
+bool CUserResize::GetCtrlRect(CRectI& out, int id) const {
     for (const auto& list : m_lists)
         for (const auto& win : list)
             if (win->GetId() == id) {
@@ -273,8 +226,7 @@ bool CUserResize::GetCtrlRect(CRectI& out, int id) const
     return false;
 }
 
-void CUserResize::LayoutLists(CSizeI size)
-{
+void CUserResize::LayoutLists(CSizeI size) {
     for (AnchorKind kind : kLayoutOrder)
         for (auto& win : m_lists[static_cast<std::size_t>(kind)]) {
             const CSizeI axes = AnchorAxes(kind, size.cx, size.cy);
@@ -282,22 +234,15 @@ void CUserResize::LayoutLists(CSizeI size)
         }
 }
 
-void CUserResize::RepositionAll()
-{
-    LayoutLists(m_currentClient);
-}
+void CUserResize::RepositionAll() { LayoutLists(m_currentClient); }
 
-void CUserResize::ValidateAll()
-{
+void CUserResize::ValidateAll() {
     for (auto& list : m_lists)
-        for (auto& win : list)
-            win->Validate();
+        for (auto& win : list) win->Validate();
 }
 
-void CUserResize::BindEvents()
-{
-    if (!m_dialog || m_eventsBound)
-        return;
+void CUserResize::BindEvents() {
+    if (!m_dialog || m_eventsBound) return;
     m_dialog->Bind(wxEVT_SIZE, &CUserResize::OnSize, this);
     m_dialog->Bind(wxEVT_MOVE, &CUserResize::OnMove, this);
     m_dialog->Bind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
@@ -305,10 +250,8 @@ void CUserResize::BindEvents()
     m_eventsBound = true;
 }
 
-void CUserResize::UnbindEvents()
-{
-    if (!m_dialog || !m_eventsBound)
-        return;
+void CUserResize::UnbindEvents() {
+    if (!m_dialog || !m_eventsBound) return;
     m_dialog->Unbind(wxEVT_SIZE, &CUserResize::OnSize, this);
     m_dialog->Unbind(wxEVT_MOVE, &CUserResize::OnMove, this);
     m_dialog->Unbind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
@@ -317,11 +260,9 @@ void CUserResize::UnbindEvents()
 }
 
 // The manager outlives the window: it forgets the window and its controls.
-void CUserResize::OnDestroy(wxWindowDestroyEvent& event)
-{
+void CUserResize::OnDestroy(wxWindowDestroyEvent& event) {
     event.Skip();
-    if (event.GetEventObject() != m_dialog)
-        return;
+    if (event.GetEventObject() != m_dialog) return;
     m_timer.Stop();
     RemoveAll();
     UnbindEvents();
@@ -329,32 +270,26 @@ void CUserResize::OnDestroy(wxWindowDestroyEvent& event)
     m_initialising = true;
 }
 
-void CUserResize::OnSize(wxSizeEvent& event)
-{
+void CUserResize::OnSize(wxSizeEvent& event) {
     event.Skip();
     const unsigned type = m_dialog->IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
     Resize(type, event.GetSize().GetWidth(), event.GetSize().GetHeight());
 }
 
-void CUserResize::OnMove(wxMoveEvent& event)
-{
+void CUserResize::OnMove(wxMoveEvent& event) {
     event.Skip();
     OnParentMove();
 }
 
-void CUserResize::OnIconize(wxIconizeEvent& event)
-{
+void CUserResize::OnIconize(wxIconizeEvent& event) {
     event.Skip();
-    if (event.IsIconized())
-        Resize(SIZE_MINIMIZED, 0, 0);
+    if (event.IsIconized()) Resize(SIZE_MINIMIZED, 0, 0);
 }
 
-void CUserResize::Serialize(CArchive& ar)
-{
+void CUserResize::Serialize(CArchive& ar) {
     const std::string section = FormatC("Resize%05d", NextResizeNumber());
     if (ar.IsStoring()) {
-        if (!m_initialising && m_dialog)
-            OnParentMove();
+        if (!m_initialising && m_dialog) OnParentMove();
         StoreResizeState(section, m_state);
     } else {
         m_state = LoadResizeState(section);

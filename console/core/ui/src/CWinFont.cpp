@@ -10,23 +10,17 @@
 #include "MessageBox.h"
 #include "SectionNumbers.h"
 
-wxColour ToColour(COLORREF c)
-{
+wxColour ToColour(COLORREF c) {
     return wxColour(static_cast<unsigned char>(GetRValue(c)), static_cast<unsigned char>(GetGValue(c)),
                     static_cast<unsigned char>(GetBValue(c)));
 }
 
-COLORREF FromColour(const wxColour& c)
-{
-    return RGB(c.Red(), c.Green(), c.Blue());
-}
+COLORREF FromColour(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
 
-wxFont MakeFont(const LOGFONT& lf)
-{
+wxFont MakeFont(const LOGFONT& lf) {
     // A positive height is the cell height: about 1/8 of it is leading.
     int pixels = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight * 7 + 4) / 8;
-    if (pixels == 0)
-        pixels = 13;
+    if (pixels == 0) pixels = 13;
     wxFontInfo info(wxSize(0, pixels));
     info.FaceName(InstalledFaceFor(lf.lfFaceName, lf.lfPitchAndFamily));
     if (lf.lfWeight >= 600)
@@ -37,30 +31,20 @@ wxFont MakeFont(const LOGFONT& lf)
     return wxFont(info);
 }
 
-CWinFont::CWinFont(wxWindow* control, wxWindow* dialog)
-{
-    if (control)
-        Init(control, dialog);
+CWinFont::CWinFont(wxWindow* control, wxWindow* dialog) {
+    if (control) Init(control, dialog);
 }
 
-CWinFont::~CWinFont()
-{
-    SetWindow(nullptr);
-}
+CWinFont::~CWinFont() { SetWindow(nullptr); }
 
-void CWinFont::SetWindow(wxWindow* control, wxWindow* dialog)
-{
-    if (m_control)
-        m_control->Unbind(wxEVT_DESTROY, &CWinFont::ForgetControl, this);
+void CWinFont::SetWindow(wxWindow* control, wxWindow* dialog) {
+    if (m_control) m_control->Unbind(wxEVT_DESTROY, &CWinFont::ForgetControl, this);
     m_control = control;
-    if (dialog)
-        m_dialog = dialog;
-    if (m_control)
-        m_control->Bind(wxEVT_DESTROY, &CWinFont::ForgetControl, this);
+    if (dialog) m_dialog = dialog;
+    if (m_control) m_control->Bind(wxEVT_DESTROY, &CWinFont::ForgetControl, this);
 }
 
-void CWinFont::ForgetControl(wxWindowDestroyEvent& event)
-{
+void CWinFont::ForgetControl(wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == m_control) {
         m_control = nullptr;
@@ -68,10 +52,8 @@ void CWinFont::ForgetControl(wxWindowDestroyEvent& event)
     }
 }
 
-void CWinFont::Init(wxWindow* control, wxWindow* dialog)
-{
-    if (control)
-        SetWindow(control, dialog);
+void CWinFont::Init(wxWindow* control, wxWindow* dialog) {
+    if (control) SetWindow(control, dialog);
     LOGFONT& lf = m_settings.logFont;
     lf.SetFaceName("Courier New");
     SetWidth(0);
@@ -82,16 +64,14 @@ void CWinFont::Init(wxWindow* control, wxWindow* dialog)
     GetCtrlFont();
 }
 
-void CWinFont::GetCtrlFont()
-{
+void CWinFont::GetCtrlFont() {
     LOGFONT& lf = m_settings.logFont;
     if (!m_control) {
         lf.lfEscapement = lf.lfOrientation = 0;
         return;
     }
     const wxFont font = m_control->GetFont();
-    if (!font.IsOk())
-        return;
+    if (!font.IsOk()) return;
     LOGFONT taken;
     taken.SetFaceName(font.GetFaceName().ToStdString());
     taken.lfHeight = -font.GetPixelSize().GetHeight();
@@ -104,45 +84,35 @@ void CWinFont::GetCtrlFont()
     lf = taken;
 }
 
-void CWinFont::SetPointSize(int points)
-{
-    if (points != -1)
-        m_pointSize = points;
+void CWinFont::SetPointSize(int points) {
+    if (points != -1) m_pointSize = points;
     SetHeight(PointsToHeight(m_pointSize));
 }
 
-void CWinFont::SetHeight(int height)
-{
+void CWinFont::SetHeight(int height) {
     m_settings.logFont.lfHeight = height;
     m_settings.sizeY = height;
 }
 
-void CWinFont::SetWidth(int width)
-{
+void CWinFont::SetWidth(int width) {
     m_settings.logFont.lfWidth = width;
     m_settings.sizeX = width;
 }
 
-void CWinFont::SetBckColor(COLORREF colour)
-{
+void CWinFont::SetBckColor(COLORREF colour) {
     m_settings.bckColor = colour;
     ApplyColors();
 }
 
-void CWinFont::SetRefSize(int cx, int cy)
-{
-    m_reference = {cx, cy};
-}
+void CWinFont::SetRefSize(int cx, int cy) { m_reference = {cx, cy}; }
 
-void CWinFont::ScaleFont(int cx, int cy)
-{
+void CWinFont::ScaleFont(int cx, int cy) {
     m_settings.logFont.lfWidth = ScaleFontDimension(m_settings.sizeX, cx, m_reference.cx);
     m_settings.logFont.lfHeight = ScaleFontDimension(m_settings.sizeY, cy, m_reference.cy);
     UpdateFont();
 }
 
-bool CWinFont::UpdateFont()
-{
+bool CWinFont::UpdateFont() {
     wxFont font = MakeFont(m_settings.logFont);
     if (!font.IsOk()) {
         ShowMessage("can't set font " + m_settings.logFont.lfFaceName, "Error", MbButtons::Ok, MbIcon::Stop);
@@ -160,31 +130,25 @@ bool CWinFont::UpdateFont()
     return true;
 }
 
-bool CWinFont::Create(int fontButtonId, int colorButtonId)
-{
+bool CWinFont::Create(int fontButtonId, int colorButtonId) {
     const bool made = UpdateFont();
-    if (fontButtonId != -1 && colorButtonId != -1)
-        InitButtons(fontButtonId, colorButtonId);
+    if (fontButtonId != -1 && colorButtonId != -1) InitButtons(fontButtonId, colorButtonId);
     return made;
 }
 
-bool CWinFont::InitButtons(int fontButtonId, int colorButtonId)
-{
+bool CWinFont::InitButtons(int fontButtonId, int colorButtonId) {
     // The buttons keep their template texts; their clicks are the dialog's.
-    if (!m_dialog)
-        return false;
+    if (!m_dialog) return false;
     return m_dialog->FindWindow(fontButtonId) && m_dialog->FindWindow(colorButtonId);
 }
 
-bool CWinFont::ChooseFont()
-{
+bool CWinFont::ChooseFont() {
     wxFontData data;
     data.SetInitialFont(MakeFont(m_settings.logFont));
     data.SetColour(ToColour(m_settings.fontColor));
     data.EnableEffects(true);
     wxFontDialog dialog(m_dialog ? m_dialog : m_control, data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     const wxFontData& chosen = dialog.GetFontData();
     const wxFont font = chosen.GetChosenFont();
     LOGFONT& lf = m_settings.logFont;
@@ -200,54 +164,43 @@ bool CWinFont::ChooseFont()
     return true;
 }
 
-bool CWinFont::ChooseFontColor()
-{
+bool CWinFont::ChooseFontColor() {
     wxColourData data;
     data.SetColour(ToColour(m_settings.fontColor));
     wxColourDialog dialog(m_dialog ? m_dialog : m_control, &data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     m_settings.fontColor = FromColour(dialog.GetColourData().GetColour());
     ApplyColors();
-    if (m_control && m_control->GetParent())
-        m_control->GetParent()->Refresh();
+    if (m_control && m_control->GetParent()) m_control->GetParent()->Refresh();
     return true;
 }
 
-bool CWinFont::ChooseBckColor()
-{
-    if (!m_control)
-        return false;
+bool CWinFont::ChooseBckColor() {
+    if (!m_control) return false;
     wxColourData data;
     data.SetColour(ToColour(m_settings.bckColor));
     wxColourDialog dialog(m_dialog ? m_dialog : m_control, &data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     SetBckColor(FromColour(dialog.GetColourData().GetColour()));
-    if (m_control->GetParent())
-        m_control->GetParent()->Refresh();
+    if (m_control->GetParent()) m_control->GetParent()->Refresh();
     return true;
 }
 
-void CWinFont::ApplyColors()
-{
-    if (!m_control)
-        return;
+void CWinFont::ApplyColors() {
+    if (!m_control) return;
     m_control->SetForegroundColour(ToColour(m_settings.fontColor));
     m_control->SetBackgroundColour(ToColour(m_settings.bckColor));
     m_control->Refresh();
 }
 
-void CWinFont::CopyFont(const CWinFont& other)
-{
+void CWinFont::CopyFont(const CWinFont& other) {
     m_settings.fontColor = other.m_settings.fontColor;
     m_settings.bckColor = other.m_settings.bckColor;
     m_settings.logFont = other.m_settings.logFont;
     UpdateFont();
 }
 
-void CWinFont::Serialize(CArchive& ar)
-{
+void CWinFont::Serialize(CArchive& ar) {
     const std::string section = FormatC("Font%05d", NextFontNumber());
     if (ar.IsStoring()) {
         StoreFontSettings(section, m_settings);

@@ -4,8 +4,7 @@
 
 CToolPermissions::CToolPermissions(const std::string& config) : m_config(config) {}
 
-char CToolPermissions::Letter(ConsoleTool tool)
-{
+char CToolPermissions::Letter(ConsoleTool tool) {
     switch (tool) {
     case ConsoleTool::Display:
         return 'P';
@@ -23,23 +22,17 @@ char CToolPermissions::Letter(ConsoleTool tool)
     return '\0';
 }
 
-bool CToolPermissions::Allows(ConsoleTool tool) const
-{
+bool CToolPermissions::Allows(ConsoleTool tool) const {
     const char letter = Letter(tool);
-    if (letter == '\0')
-        return false;
+    if (letter == '\0') return false;
     return m_config.empty() || m_config.find(letter) != std::string::npos;
 }
 
 ConsoleTool ChooseStartupTool(const CCommandSwitches& sw, const CToolPermissions& allowed,
-                              const std::string& serviceCode)
-{
-    if (sw.IsTerminal() && allowed.Allows(ConsoleTool::Terminal))
-        return ConsoleTool::Terminal;
-    if (sw.IsVZul() && allowed.Allows(ConsoleTool::Display))
-        return ConsoleTool::Display;
-    if (sw.IsUpdate() && allowed.Allows(ConsoleTool::FirmwareUpdate))
-        return ConsoleTool::FirmwareUpdate;
+                              const std::string& serviceCode) {
+    if (sw.IsTerminal() && allowed.Allows(ConsoleTool::Terminal)) return ConsoleTool::Terminal;
+    if (sw.IsVZul() && allowed.Allows(ConsoleTool::Display)) return ConsoleTool::Display;
+    if (sw.IsUpdate() && allowed.Allows(ConsoleTool::FirmwareUpdate)) return ConsoleTool::FirmwareUpdate;
     if (sw.IsSParameter() && allowed.Allows(ConsoleTool::SParameterUpdate))
         return ConsoleTool::SParameterUpdate;
     if (sw.IsCalibrationCodeValid(serviceCode) && allowed.Allows(ConsoleTool::Calibration))
@@ -47,9 +40,7 @@ ConsoleTool ChooseStartupTool(const CCommandSwitches& sw, const CToolPermissions
     return ConsoleTool::None;
 }
 
-std::string UnknownSwitchMessage(const CCommandSwitches& sw)
-{
-    if (!sw.HasUnknownSwitch())
-        return std::string();
+std::string UnknownSwitchMessage(const CCommandSwitches& sw) {
+    if (!sw.HasUnknownSwitch()) return std::string();
     return "Unknown command line switch:\r\n" + sw.GetUnknownText();
 }

@@ -3,25 +3,19 @@
 #include "MessageBox.h"
 #include "WindowMessages.h"
 
-void CConsoleTool::DestroyToolWindow()
-{
-    if (wxWindow* window = GetToolWindow())
-        window->Destroy();
+void CConsoleTool::DestroyToolWindow() {
+    if (wxWindow* window = GetToolWindow()) window->Destroy();
 }
 
-void CConsoleTool::PostToolClosed(bool endProgram, int endCode) const
-{
-    if (m_context.console)
-        m_context.console->PostMessage(WM_TOOL_CLOSED, endProgram ? 1 : 0, endCode);
+void CConsoleTool::PostToolClosed(bool endProgram, int endCode) const {
+    if (m_context.console) m_context.console->PostMessage(WM_TOOL_CLOSED, endProgram ? 1 : 0, endCode);
 }
 
-std::string CUnavailableTool::Message(const std::string& name)
-{
+std::string CUnavailableTool::Message(const std::string& name) {
     return name + " is not available in this build.";
 }
 
-bool CUnavailableTool::CreateToolWindow(wxWindow*)
-{
+bool CUnavailableTool::CreateToolWindow(wxWindow*) {
     ShowMessage(Message(m_name), "Tessaly", MbButtons::Ok, MbIcon::Information);
     return false;
 }

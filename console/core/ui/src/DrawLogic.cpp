@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-unsigned DrawFlagsFromStyle(unsigned style)
-{
+unsigned DrawFlagsFromStyle(unsigned style) {
     unsigned flags = DT_SINGLELINE;
-    if (style & SS_CENTERIMAGE)
-        flags |= DT_VCENTER;
+    if (style & SS_CENTERIMAGE) flags |= DT_VCENTER;
     // The alignment styles are values of the low bits, not separate bits.
     const unsigned align = style & 0x1F;
     if (align == SS_RIGHT)
@@ -16,8 +14,7 @@ unsigned DrawFlagsFromStyle(unsigned style)
     return flags;
 }
 
-unsigned SetHorzAlign(unsigned flags, int kind)
-{
+unsigned SetHorzAlign(unsigned flags, int kind) {
     flags &= ~(DT_CENTER | DT_RIGHT);
     if (kind == 2)
         flags |= DT_RIGHT;
@@ -26,10 +23,8 @@ unsigned SetHorzAlign(unsigned flags, int kind)
     return flags;
 }
 
-CRectI ScaleFieldRect(const CRectI& r, CSizeI ref, int cx, int cy)
-{
-    if (ref.cx == 0 || ref.cy == 0)
-        return r;
+CRectI ScaleFieldRect(const CRectI& r, CSizeI ref, int cx, int cy) {
+    if (ref.cx == 0 || ref.cy == 0) return r;
     CRectI out;
     out.left = r.left * cx / ref.cx;
     out.top = r.top * cy / ref.cy;
@@ -38,31 +33,24 @@ CRectI ScaleFieldRect(const CRectI& r, CSizeI ref, int cx, int cy)
     return out;
 }
 
-std::string CaptionText(const std::string& caption)
-{
+std::string CaptionText(const std::string& caption) {
     std::string out;
     for (std::size_t i = 0; i < caption.size(); ++i) {
         out += caption[i];
-        if (caption[i] == '%' && i + 1 < caption.size() && caption[i + 1] == '%')
-            ++i;
+        if (caption[i] == '%' && i + 1 < caption.size() && caption[i + 1] == '%') ++i;
     }
     return out;
 }
 
 namespace {
 
-double Fraction(double percent)
-{
-    return std::clamp(percent / 100.0, 0.0, 1.0);
-}
+double Fraction(double percent) { return std::clamp(percent / 100.0, 0.0, 1.0); }
 
 }  // namespace
 
-LevelBarShape ComputeLevelBar(const CRectI& f, double percent, int count, int decades)
-{
+LevelBarShape ComputeLevelBar(const CRectI& f, double percent, int count, int decades) {
     LevelBarShape shape;
-    if (count <= 0)
-        return shape;
+    if (count <= 0) return shape;
     shape.drawn = true;
     const int mid = (f.top + f.bottom) / 2;
     const int from = f.left + 5;
@@ -85,18 +73,14 @@ LevelBarShape ComputeLevelBar(const CRectI& f, double percent, int count, int de
     return shape;
 }
 
-int PointerX(const CRectI& f, double percent)
-{
+int PointerX(const CRectI& f, double percent) {
     const double p = Fraction(percent);
     return static_cast<int>((1 - p) * f.left + p * f.right);
 }
 
-int ComputeButtonState(bool disabled, bool selected, bool focus, bool noPush, bool latched)
-{
-    if (disabled)
-        return kButtonDisabled;
+int ComputeButtonState(bool disabled, bool selected, bool focus, bool noPush, bool latched) {
+    if (disabled) return kButtonDisabled;
     int state = ((selected && !noPush) || latched) ? kButtonDown : kButtonUp;
-    if (focus)
-        state += 2;
+    if (focus) state += 2;
     return state;
 }

@@ -2,20 +2,17 @@
 
 #include <sstream>
 
-SplitPathResult SplitPath(const std::string& name)
-{
+SplitPathResult SplitPath(const std::string& name) {
     SplitPathResult r;
     const std::size_t slash = name.find_last_of("/\\");
     r.title = slash == std::string::npos ? name : name.substr(slash + 1);
     r.folder = name.substr(0, name.size() - r.title.size());
     const std::size_t dot = r.title.rfind('.');
-    if (dot != std::string::npos)
-        r.extension = r.title.substr(dot + 1);
+    if (dot != std::string::npos) r.extension = r.title.substr(dot + 1);
     return r;
 }
 
-std::string ExpandPath(const std::string& path, const std::string& baseFolder)
-{
+std::string ExpandPath(const std::string& path, const std::string& baseFolder) {
     if (path.size() >= 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\'))
         return baseFolder + path.substr(2);
     return path;
@@ -23,29 +20,21 @@ std::string ExpandPath(const std::string& path, const std::string& baseFolder)
 
 namespace {
 
-std::vector<std::string> SplitWords(const char* text)
-{
+std::vector<std::string> SplitWords(const char* text) {
     std::vector<std::string> words;
     std::istringstream in(text ? text : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
+    for (std::string word; in >> word;) words.push_back(word);
     return words;
 }
 
 }  // namespace
 
-std::vector<std::string> BuildEditorCommand(const std::string& file, const char* visual, const char* editor)
-{
+std::vector<std::string> BuildEditorCommand(const std::string& file, const char* visual, const char* editor) {
     std::vector<std::string> argv = SplitWords(visual);
-    if (argv.empty())
-        argv = SplitWords(editor);
-    if (argv.empty())
-        argv.push_back("xdg-open");
+    if (argv.empty()) argv = SplitWords(editor);
+    if (argv.empty()) argv.push_back("xdg-open");
     argv.push_back(file);
     return argv;
 }
 
-std::vector<std::string> BuildViewerCommand(const std::string& file)
-{
-    return {"xdg-open", file};
-}
+std::vector<std::string> BuildViewerCommand(const std::string& file) { return {"xdg-open", file}; }

@@ -6,33 +6,24 @@
 #include "CIniFile.h"
 #include "ComboHistory.h"
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
+int MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
     const std::int64_t product = static_cast<std::int64_t>(a) * b;
     std::int64_t q = std::llabs(product) / std::llabs(static_cast<std::int64_t>(c));
     const std::int64_t r = std::llabs(product) % std::llabs(static_cast<std::int64_t>(c));
-    if (2 * r >= std::llabs(static_cast<std::int64_t>(c)))
-        ++q;
+    if (2 * r >= std::llabs(static_cast<std::int64_t>(c))) ++q;
     const bool negative = (product < 0) != (c < 0);
     return static_cast<int>(negative ? -q : q);
 }
 
-int PointsToHeight(int points)
-{
-    return -MulDiv(points, 100, 72);
-}
+int PointsToHeight(int points) { return -MulDiv(points, 100, 72); }
 
-int ScaleFontDimension(int size, int now, int reference)
-{
-    if (reference == 0)
-        return size;
+int ScaleFontDimension(int size, int now, int reference) {
+    if (reference == 0) return size;
     return static_cast<int>(size * (static_cast<double>(now) / reference));
 }
 
-void StoreFontSettings(const std::string& section, const FontSettings& f)
-{
+void StoreFontSettings(const std::string& section, const FontSettings& f) {
     const char* s = section.c_str();
     const LOGFONT& lf = f.logFont;
     IniWriteInt(s, "BckColor", static_cast<int>(f.bckColor));
@@ -55,8 +46,7 @@ void StoreFontSettings(const std::string& section, const FontSettings& f)
     IniWriteInt(s, "Width", lf.lfWidth);
 }
 
-FontSettings LoadFontSettings(const std::string& section)
-{
+FontSettings LoadFontSettings(const std::string& section) {
     const char* s = section.c_str();
     FontSettings f;
     LOGFONT& lf = f.logFont;
@@ -81,8 +71,7 @@ FontSettings LoadFontSettings(const std::string& section)
     return f;
 }
 
-const char* const* FaceCandidates(const std::string& name, int pitchAndFamily)
-{
+const char* const* FaceCandidates(const std::string& name, int pitchAndFamily) {
     static const char* const mono[] = {"Liberation Mono", "DejaVu Sans Mono", "Monospace", nullptr};
     static const char* const sans[] = {"Liberation Sans", "DejaVu Sans", "Sans", nullptr};
     static const char* const serif[] = {"Liberation Serif", "DejaVu Serif", "Serif", nullptr};
@@ -93,15 +82,28 @@ const char* const* FaceCandidates(const std::string& name, int pitchAndFamily)
         const char* const* candidates;
     };
     static const Known known[] = {
-        {"Courier New", mono},     {"Courier", mono},       {"Lucida Console", mono}, {"Consolas", mono},
-        {"Fixedsys", mono},        {"Terminal", mono},      {"Arial", sans},          {"MS Sans Serif", sans},
-        {"MS Shell Dlg", sans},    {"MS Shell Dlg 2", sans}, {"Tahoma", sans},        {"Verdana", sans},
-        {"Segoe UI", sans},        {"Microsoft Sans Serif", sans}, {"Helvetica", sans},
-        {"Arial Narrow", narrow},  {"Times New Roman", serif}, {"MS Serif", serif},   {"Times", serif},
+        {"Courier New", mono},
+        {"Courier", mono},
+        {"Lucida Console", mono},
+        {"Consolas", mono},
+        {"Fixedsys", mono},
+        {"Terminal", mono},
+        {"Arial", sans},
+        {"MS Sans Serif", sans},
+        {"MS Shell Dlg", sans},
+        {"MS Shell Dlg 2", sans},
+        {"Tahoma", sans},
+        {"Verdana", sans},
+        {"Segoe UI", sans},
+        {"Microsoft Sans Serif", sans},
+        {"Helvetica", sans},
+        {"Arial Narrow", narrow},
+        {"Times New Roman", serif},
+        {"MS Serif", serif},
+        {"Times", serif},
     };
     for (const Known& k : known)
-        if (EqualsNoCase(name, k.windows))
-            return k.candidates;
+        if (EqualsNoCase(name, k.windows)) return k.candidates;
     switch (pitchAndFamily & 0xF0) {
     case FF_MODERN:
         return mono;

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
-std::string FormatHexDump(const std::uint8_t* data, std::size_t length, int lineLength)
-{
+std::string FormatHexDump(const std::uint8_t* data, std::size_t length, int lineLength) {
     const std::size_t perLine = lineLength < 1 ? 1 : static_cast<std::size_t>(lineLength);
     std::string text;
-    if (!data)
-        length = 0;
+    if (!data) length = 0;
     for (std::size_t p = 0;; p += perLine) {
         for (std::size_t t = p; t < p + perLine; ++t) {
             if (t < length) {
@@ -23,8 +21,7 @@ std::string FormatHexDump(const std::uint8_t* data, std::size_t length, int line
             const bool printable = t < length && data[t] >= 0x20 && data[t] <= 0x7E;
             text += printable ? static_cast<char>(data[t]) : '.';
         }
-        if (p + perLine >= length)
-            break;
+        if (p + perLine >= length) break;
         text += "\r\n";
     }
     return text;

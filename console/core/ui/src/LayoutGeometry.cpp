@@ -3,11 +3,10 @@
 #include "CIniFile.h"
 
 const AnchorKind kLayoutOrder[kAnchorKindCount] = {
-    AnchorKind::SizeX,   AnchorKind::SizeY,   AnchorKind::SizeXY,   AnchorKind::ScaleXY, AnchorKind::MoveX,
-    AnchorKind::MoveY,   AnchorKind::MoveXY,  AnchorKind::CenterX,  AnchorKind::CenterY, AnchorKind::CenterXY};
+    AnchorKind::SizeX, AnchorKind::SizeY,  AnchorKind::SizeXY,  AnchorKind::ScaleXY, AnchorKind::MoveX,
+    AnchorKind::MoveY, AnchorKind::MoveXY, AnchorKind::CenterX, AnchorKind::CenterY, AnchorKind::CenterXY};
 
-CSizeI AnchorAxes(AnchorKind kind, int cx, int cy)
-{
+CSizeI AnchorAxes(AnchorKind kind, int cx, int cy) {
     switch (kind) {
     case AnchorKind::MoveX:
     case AnchorKind::SizeX:
@@ -22,8 +21,7 @@ CSizeI AnchorAxes(AnchorKind kind, int cx, int cy)
     }
 }
 
-CRectI AnchoredRect(AnchorKind kind, const CRectI& a, CSizeI ref, CRectI r, int cx, int cy)
-{
+CRectI AnchoredRect(AnchorKind kind, const CRectI& a, CSizeI ref, CRectI r, int cx, int cy) {
     switch (kind) {
     case AnchorKind::MoveX:
     case AnchorKind::MoveY:
@@ -40,10 +38,8 @@ CRectI AnchoredRect(AnchorKind kind, const CRectI& a, CSizeI ref, CRectI r, int 
     case AnchorKind::SizeX:
     case AnchorKind::SizeY:
     case AnchorKind::SizeXY:
-        if (cx != -1)
-            r.right = a.right + cx - ref.cx;
-        if (cy != -1)
-            r.bottom = a.bottom + cy - ref.cy;
+        if (cx != -1) r.right = a.right + cx - ref.cx;
+        if (cy != -1) r.bottom = a.bottom + cy - ref.cy;
         break;
     case AnchorKind::CenterX:
     case AnchorKind::CenterY:
@@ -58,8 +54,7 @@ CRectI AnchoredRect(AnchorKind kind, const CRectI& a, CSizeI ref, CRectI r, int 
         }
         break;
     case AnchorKind::ScaleXY: {
-        if (ref.cx == 0 || ref.cy == 0)
-            break;
+        if (ref.cx == 0 || ref.cy == 0) break;
         const double fx = static_cast<double>(cx) / ref.cx;
         const double fy = static_cast<double>(cy) / ref.cy;
         r.left = static_cast<int>(a.left * fx);
@@ -72,8 +67,7 @@ CRectI AnchoredRect(AnchorKind kind, const CRectI& a, CSizeI ref, CRectI r, int 
     return r;
 }
 
-ResizeOutcome AdjustResize(const ResizeRequest& q)
-{
+ResizeOutcome AdjustResize(const ResizeRequest& q) {
     ResizeOutcome out;
     out.client = q.newClient;
     out.normal = q.normal;
@@ -125,8 +119,7 @@ namespace {
 
 // Key order of the file: the placement keys sorted by name, then the
 // client rectangles.
-void StorePlacement(const char* s, const std::string& prefix, const WINDOWPLACEMENT& p)
-{
+void StorePlacement(const char* s, const std::string& prefix, const WINDOWPLACEMENT& p) {
     auto key = [&](const char* name) { return prefix + name; };
     IniWriteInt(s, key("Flags").c_str(), p.flags);
     IniWriteInt(s, key("Length").c_str(), p.length);
@@ -141,8 +134,7 @@ void StorePlacement(const char* s, const std::string& prefix, const WINDOWPLACEM
     IniWriteInt(s, key("ShowCmd").c_str(), p.showCmd);
 }
 
-WINDOWPLACEMENT LoadPlacement(const char* s, const std::string& prefix)
-{
+WINDOWPLACEMENT LoadPlacement(const char* s, const std::string& prefix) {
     auto key = [&](const char* name) { return prefix + name; };
     WINDOWPLACEMENT p;
     p.flags = IniReadInt(s, key("Flags").c_str(), 3);
@@ -159,16 +151,14 @@ WINDOWPLACEMENT LoadPlacement(const char* s, const std::string& prefix)
     return p;
 }
 
-void StoreRect(const char* s, const std::string& prefix, const CRectI& r)
-{
+void StoreRect(const char* s, const std::string& prefix, const CRectI& r) {
     IniWriteInt(s, (prefix + "Bottom").c_str(), r.bottom);
     IniWriteInt(s, (prefix + "Left").c_str(), r.left);
     IniWriteInt(s, (prefix + "Right").c_str(), r.right);
     IniWriteInt(s, (prefix + "Top").c_str(), r.top);
 }
 
-CRectI LoadRect(const char* s, const std::string& prefix)
-{
+CRectI LoadRect(const char* s, const std::string& prefix) {
     CRectI r;
     r.left = IniReadInt(s, (prefix + "Left").c_str(), -1);
     r.top = IniReadInt(s, (prefix + "Top").c_str(), -1);
@@ -179,8 +169,7 @@ CRectI LoadRect(const char* s, const std::string& prefix)
 
 }  // namespace
 
-void StoreResizeState(const std::string& section, const ResizeState& state)
-{
+void StoreResizeState(const std::string& section, const ResizeState& state) {
     const char* s = section.c_str();
     StorePlacement(s, "", state.current);
     StorePlacement(s, "I", state.initial);
@@ -188,8 +177,7 @@ void StoreResizeState(const std::string& section, const ResizeState& state)
     StoreRect(s, "ICR", state.initialClientRect);
 }
 
-ResizeState LoadResizeState(const std::string& section)
-{
+ResizeState LoadResizeState(const std::string& section) {
     const char* s = section.c_str();
     ResizeState state;
     state.current = LoadPlacement(s, "");

@@ -8,10 +8,7 @@ int g_font = 1;
 
 }  // namespace
 
-void ResetSectionNumbers()
-{
-    g_userCB = g_resize = g_font = 1;
-}
+void ResetSectionNumbers() { g_userCB = g_resize = g_font = 1; }
 
 int NextUserCBNumber() { return g_userCB++; }
 int NextResizeNumber() { return g_resize++; }

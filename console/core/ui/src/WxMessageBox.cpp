@@ -2,8 +2,8 @@
 
 #include <wx/msgdlg.h>
 
-MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
-{
+MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                             MbIcon icon) {
     long style = 0;
     switch (buttons) {
     case MbButtons::Ok:
@@ -39,8 +39,7 @@ MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption
         break;
     }
     wxMessageDialog dialog(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
-    if (buttons == MbButtons::RetryCancel)
-        dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
+    if (buttons == MbButtons::RetryCancel) dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
     switch (dialog.ShowModal()) {
     case wxID_YES:
         return MbResult::Yes;

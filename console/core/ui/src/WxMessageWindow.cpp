@@ -3,50 +3,35 @@
 wxDEFINE_EVENT(EVT_WINDOW_MESSAGE, CWindowMessageEvent);
 
 CWindowMessageEvent::CWindowMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-    : wxEvent(0, EVT_WINDOW_MESSAGE), m_message(message), m_wParam(wParam), m_lParam(lParam)
-{
-}
+    : wxEvent(0, EVT_WINDOW_MESSAGE), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
 
-CWxMessageWindow::~CWxMessageWindow()
-{
-    Detach();
-}
+CWxMessageWindow::~CWxMessageWindow() { Detach(); }
 
-void CWxMessageWindow::Attach(wxWindow* window, Handler handler)
-{
+void CWxMessageWindow::Attach(wxWindow* window, Handler handler) {
     Detach();
     m_handler = std::move(handler);
-    if (!window)
-        return;
-    if (m_handler)
-        window->Bind(EVT_WINDOW_MESSAGE, &CWxMessageWindow::OnMessage, this);
+    if (!window) return;
+    if (m_handler) window->Bind(EVT_WINDOW_MESSAGE, &CWxMessageWindow::OnMessage, this);
     m_window.store(window);
 }
 
-void CWxMessageWindow::Detach()
-{
+void CWxMessageWindow::Detach() {
     m_timers.clear();
     wxWindow* window = m_window.exchange(nullptr);
-    if (window && m_handler)
-        window->Unbind(EVT_WINDOW_MESSAGE, &CWxMessageWindow::OnMessage, this);
+    if (window && m_handler) window->Unbind(EVT_WINDOW_MESSAGE, &CWxMessageWindow::OnMessage, this);
 }
 
-void CWxMessageWindow::OnMessage(CWindowMessageEvent& event)
-{
-    if (m_handler)
-        m_handler(event.GetMessage(), event.GetWParam(), event.GetLParam());
+void CWxMessageWindow::OnMessage(CWindowMessageEvent& event) {
+    if (m_handler) m_handler(event.GetMessage(), event.GetWParam(), event.GetLParam());
 }
 
-void CWxMessageWindow::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-{
+void CWxMessageWindow::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (wxWindow* window = m_window.load())
         wxQueueEvent(window, new CWindowMessageEvent(message, wParam, lParam));
 }
 
-void CWxMessageWindow::SetTimer(int timerId, unsigned milliseconds)
-{
-    if (!IsWindow())
-        return;
+void CWxMessageWindow::SetTimer(int timerId, unsigned milliseconds) {
+    if (!IsWindow()) return;
     auto& timer = m_timers[timerId];
     if (!timer) {
         timer = std::make_unique<wxTimer>();
@@ -61,9 +46,7 @@ void CWxMessageWindow::SetTimer(int timerId, unsigned milliseconds)
     timer->Start(static_cast<int>(milliseconds < 10 ? 10 : milliseconds));
 }
 
-void CWxMessageWindow::KillTimer(int timerId)
-{
+void CWxMessageWindow::KillTimer(int timerId) {
     auto it = m_timers.find(timerId);
-    if (it != m_timers.end())
-        it->second->Stop();
+    if (it != m_timers.end()) it->second->Stop();
 }

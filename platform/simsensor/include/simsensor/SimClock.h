@@ -7,31 +7,31 @@
 #include <mutex>
 
 class SimClock {
- public:
-  virtual ~SimClock() = default;
-  virtual std::uint64_t NowMs() const = 0;
-  // True when time moves only by Advance (no background pump is needed).
-  virtual bool IsManual() const = 0;
+public:
+    virtual ~SimClock() = default;
+    virtual std::uint64_t NowMs() const = 0;
+    // True when time moves only by Advance (no background pump is needed).
+    virtual bool IsManual() const = 0;
 };
 
 class SteadySimClock : public SimClock {
- public:
-  std::uint64_t NowMs() const override;
-  bool IsManual() const override { return false; }
+public:
+    std::uint64_t NowMs() const override;
+    bool IsManual() const override { return false; }
 };
 
 class ManualSimClock : public SimClock {
- public:
-  std::uint64_t NowMs() const override;
-  bool IsManual() const override { return true; }
-  // Moves time on and lets every listener act on what has fallen due.
-  void Advance(std::uint64_t ms);
-  int AddListener(std::function<void()> listener);
-  void RemoveListener(int id);
+public:
+    std::uint64_t NowMs() const override;
+    bool IsManual() const override { return true; }
+    // Moves time on and lets every listener act on what has fallen due.
+    void Advance(std::uint64_t ms);
+    int AddListener(std::function<void()> listener);
+    void RemoveListener(int id);
 
- private:
-  mutable std::mutex mutex_;
-  std::uint64_t now_ = 0;
-  std::map<int, std::function<void()>> listeners_;
-  int nextId_ = 0;
+private:
+    mutable std::mutex mutex_;
+    std::uint64_t now_ = 0;
+    std::map<int, std::function<void()>> listeners_;
+    int nextId_ = 0;
 };

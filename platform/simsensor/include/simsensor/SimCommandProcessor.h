@@ -14,56 +14,56 @@
 #include "simsensor/SimTranscript.h"
 
 struct SimCommandTiming {
-  std::uint64_t zeroMs = 1000;
-  std::uint64_t maxMeasurementMs = 2000;
+    std::uint64_t zeroMs = 1000;
+    std::uint64_t maxMeasurementMs = 2000;
 };
 
 class SimCommandProcessor {
- public:
-  SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
-                      SimTranscript& transcript);
+public:
+    SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
+                        SimTranscript& transcript);
 
-  void Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs, std::vector<SimBlock>& out);
-  // Replies that have fallen due (measurements, zeroing).
-  void Service(std::uint64_t nowMs, std::vector<SimBlock>& out);
-  // The earliest time at which Service has something to do; 0 = nothing.
-  std::uint64_t NextDueMs() const;
-  // Device clear: pending input and timed replies are dropped.
-  void Clear();
-  // Settings back to their defaults (*rst), service lock closed.
-  void ResetSettings();
+    void Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs, std::vector<SimBlock>& out);
+    // Replies that have fallen due (measurements, zeroing).
+    void Service(std::uint64_t nowMs, std::vector<SimBlock>& out);
+    // The earliest time at which Service has something to do; 0 = nothing.
+    std::uint64_t NextDueMs() const;
+    // Device clear: pending input and timed replies are dropped.
+    void Clear();
+    // Settings back to their defaults (*rst), service lock closed.
+    void ResetSettings();
 
-  void SetInputPower(double watts) { inputPowerW_ = watts; }
-  SimCommandTiming& Timing() { return timing_; }
-  double Setting(std::uint8_t group, std::uint8_t parameter) const;
+    void SetInputPower(double watts) { inputPowerW_ = watts; }
+    SimCommandTiming& Timing() { return timing_; }
+    double Setting(std::uint8_t group, std::uint8_t parameter) const;
 
- struct Command;
+    struct Command;
 
- private:
-  void Line(const std::string& line, std::uint64_t nowMs, std::vector<SimBlock>& out);
-  void Execute(const Command& def, bool query, const std::string& args, const std::string& header,
-               std::uint64_t nowMs, std::vector<SimBlock>& out);
-  void BlockByte(std::uint8_t byte, std::vector<SimBlock>& out);
-  void FinishBlock(std::vector<SimBlock>& out);
-  bool StartsBlock(const std::string& lineBeforeHash) const;
-  // The data as 'B' blocks, cut short when a fault asks for it.
-  void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
-  std::uint8_t InjectedError(const std::string& header) const;
+private:
+    void Line(const std::string& line, std::uint64_t nowMs, std::vector<SimBlock>& out);
+    void Execute(const Command& def, bool query, const std::string& args, const std::string& header,
+                 std::uint64_t nowMs, std::vector<SimBlock>& out);
+    void BlockByte(std::uint8_t byte, std::vector<SimBlock>& out);
+    void FinishBlock(std::vector<SimBlock>& out);
+    bool StartsBlock(const std::string& lineBeforeHash) const;
+    // The data as 'B' blocks, cut short when a fault asks for it.
+    void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
+    std::uint8_t InjectedError(const std::string& header) const;
 
-  const SimIdentity& identity_;
-  SimFlash& flash_;
-  const SimFaults& faults_;
-  SimTranscript& transcript_;
-  SimCommandTiming timing_;
-  std::map<std::pair<int, int>, double> settings_;
-  std::string line_;
-  bool serviceUnlocked_ = false;
-  double inputPowerW_ = 1e-3;
-  std::uint64_t measurementDue_ = 0;
-  std::uint64_t zeroDue_ = 0;
-  // "CAL:DATA #" download: 0 text, 1 digit count, 2 length digits, 3 data.
-  int blockState_ = 0;
-  int lengthDigits_ = 0;
-  std::uint64_t blockLength_ = 0;
-  std::vector<std::uint8_t> block_;
+    const SimIdentity& identity_;
+    SimFlash& flash_;
+    const SimFaults& faults_;
+    SimTranscript& transcript_;
+    SimCommandTiming timing_;
+    std::map<std::pair<int, int>, double> settings_;
+    std::string line_;
+    bool serviceUnlocked_ = false;
+    double inputPowerW_ = 1e-3;
+    std::uint64_t measurementDue_ = 0;
+    std::uint64_t zeroDue_ = 0;
+    // "CAL:DATA #" download: 0 text, 1 digit count, 2 length digits, 3 data.
+    int blockState_ = 0;
+    int lengthDigits_ = 0;
+    std::uint64_t blockLength_ = 0;
+    std::vector<std::uint8_t> block_;
 };

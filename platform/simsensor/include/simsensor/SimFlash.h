@@ -7,44 +7,44 @@
 #include <vector>
 
 struct SimIdentity {
-  std::string manufacturer = "Velto&Marrune";
-  std::string product = "ZUL 6G Power Sensor";
-  std::string serial = "100001";
-  std::string hardwareVersion = "1.02";
-  std::string hardwareVariant = "A";
-  std::string hardwareSubvariant = "0";
-  std::uint32_t permissionMask = 0x00000001;
-  std::uint32_t refuseMask = 0x00000000;
-  std::uint16_t vendorId = 0x1BC7;
-  std::uint16_t applicationProductId = 0x0010;
-  std::uint16_t bootLoaderProductId = 0x0011;
-  std::uint16_t maxPacketSize = 64;
-  std::string serviceCode = "8062";
-  double minPowerW = 1e-9;
-  double maxPowerW = 0.1;
+    std::string manufacturer = "Velto&Marrune";
+    std::string product = "ZUL 6G Power Sensor";
+    std::string serial = "100001";
+    std::string hardwareVersion = "1.02";
+    std::string hardwareVariant = "A";
+    std::string hardwareSubvariant = "0";
+    std::uint32_t permissionMask = 0x00000001;
+    std::uint32_t refuseMask = 0x00000000;
+    std::uint16_t vendorId = 0x1BC7;
+    std::uint16_t applicationProductId = 0x0010;
+    std::uint16_t bootLoaderProductId = 0x0011;
+    std::uint16_t maxPacketSize = 64;
+    std::string serviceCode = "8062";
+    double minPowerW = 1e-9;
+    double maxPowerW = 0.1;
 };
 
 class SimFlash {
- public:
-  // folder empty: nothing persists (tests).
-  explicit SimFlash(std::string folder = "");
-  const std::string& Folder() const { return folder_; }
+public:
+    // folder empty: nothing persists (tests).
+    explicit SimFlash(std::string folder = "");
+    const std::string& Folder() const { return folder_; }
 
-  // Identity overrides from "sensor.ini" (key=value lines), when present.
-  SimIdentity LoadIdentity(SimIdentity defaults) const;
+    // Identity overrides from "sensor.ini" (key=value lines), when present.
+    SimIdentity LoadIdentity(SimIdentity defaults) const;
 
-  std::vector<std::uint8_t> firmware;
-  std::string firmwareVersion = "1.00";
-  std::vector<std::uint8_t> calibrationData;
-  std::vector<std::uint8_t> targetDescriptor;
+    std::vector<std::uint8_t> firmware;
+    std::string firmwareVersion = "1.00";
+    std::vector<std::uint8_t> calibrationData;
+    std::vector<std::uint8_t> targetDescriptor;
 
-  void Load();
-  // false when a file could not be written (the old one then stays).
-  bool SaveFirmware() const;
-  bool SaveCalibrationData() const;
-  bool SaveTargetDescriptor() const;
+    void Load();
+    // false when a file could not be written (the old one then stays).
+    bool SaveFirmware() const;
+    bool SaveCalibrationData() const;
+    bool SaveTargetDescriptor() const;
 
- private:
-  bool Write(const char* name, const void* data, std::size_t size) const;
-  std::string folder_;
+private:
+    bool Write(const char* name, const void* data, std::size_t size) const;
+    std::string folder_;
 };

@@ -18,118 +18,119 @@
 #include "usbio/UsbBackend.h"
 
 struct SimTiming {
-  std::uint64_t reattachMs = 200;  // from detach to arrival
-  std::uint64_t eraseMs = 300;
-  std::uint64_t programMs = 600;
-  std::uint64_t manifestMs = 200;
-  // Bulk IN packet size; 0 = the endpoint's maximum packet size.
-  std::uint32_t inPacketSize = 0;
-  // Interfaces in the configuration (only the first carries the pipes).
-  int interfaceCount = 1;
-  // Also report "device nodes changed" with every removal and arrival.
-  bool nodesChangedEvents = false;
+    std::uint64_t reattachMs = 200;  // from detach to arrival
+    std::uint64_t eraseMs = 300;
+    std::uint64_t programMs = 600;
+    std::uint64_t manifestMs = 200;
+    // Bulk IN packet size; 0 = the endpoint's maximum packet size.
+    std::uint32_t inPacketSize = 0;
+    // Interfaces in the configuration (only the first carries the pipes).
+    int interfaceCount = 1;
+    // Also report "device nodes changed" with every removal and arrival.
+    bool nodesChangedEvents = false;
 };
 
 class SimSensor {
- public:
-  enum class Mode { Application, BootLoader };
-  static constexpr std::uint8_t kInEndpoint = 0x81;
-  static constexpr std::uint8_t kOutEndpoint = 0x02;
+public:
+    enum class Mode { Application, BootLoader };
+    static constexpr std::uint8_t kInEndpoint = 0x81;
+    static constexpr std::uint8_t kOutEndpoint = 0x02;
 
-  SimSensor(std::string name, std::shared_ptr<SimClock> clock, SimIdentity identity,
-            std::shared_ptr<SimFlash> flash);
-  SimSensor(const SimSensor&) = delete;
-  SimSensor& operator=(const SimSensor&) = delete;
+    SimSensor(std::string name, std::shared_ptr<SimClock> clock, SimIdentity identity,
+              std::shared_ptr<SimFlash> flash);
+    SimSensor(const SimSensor&) = delete;
+    SimSensor& operator=(const SimSensor&) = delete;
 
-  // Observation and control for tests and demos.
-  std::string Path() const;
-  Mode CurrentMode() const;
-  bool IsAttached() const;
-  SimIdentity Identity() const;
-  SimTranscript& Transcript() { return transcript_; }
-  void SetFaults(const SimFaults& faults);
-  SimFaults Faults() const;
-  void SetTiming(const SimTiming& timing);
-  void SetInputPower(double watts);
-  void SetCommandTiming(const SimCommandTiming& timing);
-  std::shared_ptr<SimFlash> Flash() const { return flash_; }
-  // The setting of a command parameter (group, parameter) as the sensor holds it.
-  double Setting(std::uint8_t group, std::uint8_t parameter) const;
-  void Unplug();
-  void Plug();
-  // Lets due work happen (re-attach, phases, timed replies).
-  void Service();
-  std::uint64_t NextDueMs() const;
-  void SetEventSink(std::function<void(const UsbDeviceEvent&)> sink);
+    // Observation and control for tests and demos.
+    std::string Path() const;
+    Mode CurrentMode() const;
+    bool IsAttached() const;
+    SimIdentity Identity() const;
+    SimTranscript& Transcript() { return transcript_; }
+    void SetFaults(const SimFaults& faults);
+    SimFaults Faults() const;
+    void SetTiming(const SimTiming& timing);
+    void SetInputPower(double watts);
+    void SetCommandTiming(const SimCommandTiming& timing);
+    std::shared_ptr<SimFlash> Flash() const { return flash_; }
+    // The setting of a command parameter (group, parameter) as the sensor holds it.
+    double Setting(std::uint8_t group, std::uint8_t parameter) const;
+    void Unplug();
+    void Plug();
+    // Lets due work happen (re-attach, phases, timed replies).
+    void Service();
+    std::uint64_t NextDueMs() const;
+    void SetEventSink(std::function<void(const UsbDeviceEvent&)> sink);
 
-  // Device side, for the bus's device objects; generation tells whether the
-  // caller's device object still stands for the attached device.
-  std::uint64_t Generation() const;
-  UsbStatus GetDescriptor(std::uint64_t generation, std::uint8_t type, std::uint8_t index, std::uint8_t* buffer,
-                          std::uint32_t& len);
-  UsbStatus SetConfiguration(std::uint64_t generation, std::uint8_t index,
-                             const std::vector<UsbInterfaceSelection>& interfaces);
-  UsbStatus Unconfigure(std::uint64_t generation);
-  int ConfigurationIndex(std::uint64_t generation) const;
-  std::vector<UsbInterfaceSelection> ConfiguredInterfaces(std::uint64_t generation) const;
-  UsbStatus Reset(std::uint64_t generation);
-  UsbStatus ControlTransfer(std::uint64_t generation, const UsbControlSetup& setup, std::uint8_t* data,
-                            std::uint32_t& len);
-  UsbStatus BulkTransfer(std::uint64_t generation, std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
-                         std::uint32_t timeoutMs);
-  UsbStatus AbortPipe(std::uint64_t generation, std::uint8_t endpoint);
+    // Device side, for the bus's device objects; generation tells whether the
+    // caller's device object still stands for the attached device.
+    std::uint64_t Generation() const;
+    UsbStatus GetDescriptor(std::uint64_t generation, std::uint8_t type, std::uint8_t index,
+                            std::uint8_t* buffer, std::uint32_t& len);
+    UsbStatus SetConfiguration(std::uint64_t generation, std::uint8_t index,
+                               const std::vector<UsbInterfaceSelection>& interfaces);
+    UsbStatus Unconfigure(std::uint64_t generation);
+    int ConfigurationIndex(std::uint64_t generation) const;
+    std::vector<UsbInterfaceSelection> ConfiguredInterfaces(std::uint64_t generation) const;
+    UsbStatus Reset(std::uint64_t generation);
+    UsbStatus ControlTransfer(std::uint64_t generation, const UsbControlSetup& setup, std::uint8_t* data,
+                              std::uint32_t& len);
+    UsbStatus BulkTransfer(std::uint64_t generation, std::uint8_t endpoint, std::uint8_t* data,
+                           std::uint32_t& len, std::uint32_t timeoutMs);
+    UsbStatus AbortPipe(std::uint64_t generation, std::uint8_t endpoint);
 
- private:
-  using Lock = std::unique_lock<std::mutex>;
-  bool Valid(std::uint64_t generation) const { return attached_ && generation == generation_; }
-  std::string PathLocked() const;
-  void ServiceLocked(std::uint64_t now);
-  void Detach(Mode returnAs, bool reattach);
-  void Emit(std::uint32_t code, const std::string& path);
-  void FlushEvents(Lock& lock);
-  void Queue(const std::vector<SimBlock>& blocks);
-  std::vector<std::uint8_t> DeviceDescriptor() const;
-  std::vector<std::uint8_t> ConfigurationDescriptor() const;
-  UsbStatus Vendor(bool in, const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len);
-  UsbStatus BootLoaderRequest(bool in, const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len);
-  std::uint8_t PhaseStatus(int phase, std::uint64_t now) const;
-  int ProgressPercent(std::uint64_t now) const;
-  void ReceivePayload(const std::uint8_t* data, std::uint32_t len);
+private:
+    using Lock = std::unique_lock<std::mutex>;
+    bool Valid(std::uint64_t generation) const { return attached_ && generation == generation_; }
+    std::string PathLocked() const;
+    void ServiceLocked(std::uint64_t now);
+    void Detach(Mode returnAs, bool reattach);
+    void Emit(std::uint32_t code, const std::string& path);
+    void FlushEvents(Lock& lock);
+    void Queue(const std::vector<SimBlock>& blocks);
+    std::vector<std::uint8_t> DeviceDescriptor() const;
+    std::vector<std::uint8_t> ConfigurationDescriptor() const;
+    UsbStatus Vendor(bool in, const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len);
+    UsbStatus BootLoaderRequest(bool in, const UsbControlSetup& setup, std::uint8_t* data,
+                                std::uint32_t& len);
+    std::uint8_t PhaseStatus(int phase, std::uint64_t now) const;
+    int ProgressPercent(std::uint64_t now) const;
+    void ReceivePayload(const std::uint8_t* data, std::uint32_t len);
 
-  const std::string name_;
-  std::shared_ptr<SimClock> clock_;
-  std::shared_ptr<SimFlash> flash_;
-  mutable std::mutex mutex_;
-  std::condition_variable dataCv_;
-  SimIdentity identity_;
-  SimFaults faults_;
-  SimTiming timing_;
-  SimTranscript transcript_;
-  SimCommandProcessor commands_;
-  std::function<void(const UsbDeviceEvent&)> sink_;
-  std::vector<UsbDeviceEvent> pendingEvents_;
+    const std::string name_;
+    std::shared_ptr<SimClock> clock_;
+    std::shared_ptr<SimFlash> flash_;
+    mutable std::mutex mutex_;
+    std::condition_variable dataCv_;
+    SimIdentity identity_;
+    SimFaults faults_;
+    SimTiming timing_;
+    SimTranscript transcript_;
+    SimCommandProcessor commands_;
+    std::function<void(const UsbDeviceEvent&)> sink_;
+    std::vector<UsbDeviceEvent> pendingEvents_;
 
-  Mode mode_ = Mode::Application;
-  bool attached_ = true;
-  std::uint64_t generation_ = 1;
-  bool reattachPending_ = false;
-  std::uint64_t reattachAt_ = 0;
-  Mode reattachAs_ = Mode::Application;
-  int configIndex_ = -1;
-  std::vector<UsbInterfaceSelection> interfaces_;
-  std::uint64_t inAborts_ = 0;
-  std::uint64_t outAborts_ = 0;
-  std::vector<std::uint8_t> replies_;  // bytes waiting for bulk IN
-  std::size_t replyPos_ = 0;
+    Mode mode_ = Mode::Application;
+    bool attached_ = true;
+    std::uint64_t generation_ = 1;
+    bool reattachPending_ = false;
+    std::uint64_t reattachAt_ = 0;
+    Mode reattachAs_ = Mode::Application;
+    int configIndex_ = -1;
+    std::vector<UsbInterfaceSelection> interfaces_;
+    std::uint64_t inAborts_ = 0;
+    std::uint64_t outAborts_ = 0;
+    std::vector<std::uint8_t> replies_;  // bytes waiting for bulk IN
+    std::size_t replyPos_ = 0;
 
-  // Boot loader: download parameters and progress.
-  std::uint32_t size_ = 0, checksum_ = 0, paramA_ = 0, paramB_ = 0;
-  std::uint8_t imageType_ = 0;
-  bool downloading_ = false;
-  std::vector<std::uint8_t> image_;
-  std::uint64_t payloadBytes_ = 0;
-  std::uint32_t crc_ = 0xFFFFFFFFu;
-  bool programming_ = false;
-  std::uint64_t programStart_ = 0;
-  bool committed_ = false;
+    // Boot loader: download parameters and progress.
+    std::uint32_t size_ = 0, checksum_ = 0, paramA_ = 0, paramB_ = 0;
+    std::uint8_t imageType_ = 0;
+    bool downloading_ = false;
+    std::vector<std::uint8_t> image_;
+    std::uint64_t payloadBytes_ = 0;
+    std::uint32_t crc_ = 0xFFFFFFFFu;
+    bool programming_ = false;
+    std::uint64_t programStart_ = 0;
+    bool committed_ = false;
 };

@@ -13,42 +13,42 @@
 #include "usbio/UsbBackend.h"
 
 class SimUsbBus : public IUsbBackend, public std::enable_shared_from_this<SimUsbBus> {
- public:
-  // A manual clock drives the bus through its Advance; any other clock gets a
-  // small pump thread that lets timed work happen.
-  explicit SimUsbBus(std::shared_ptr<SimClock> clock = std::make_shared<SteadySimClock>());
-  ~SimUsbBus() override;
+public:
+    // A manual clock drives the bus through its Advance; any other clock gets a
+    // small pump thread that lets timed work happen.
+    explicit SimUsbBus(std::shared_ptr<SimClock> clock = std::make_shared<SteadySimClock>());
+    ~SimUsbBus() override;
 
-  // Attaches one more sensor (no arrival event: it was there before).
-  std::shared_ptr<SimSensor> AddSensor(SimIdentity identity = SimIdentity(),
-                                       std::shared_ptr<SimFlash> flash = nullptr);
-  std::vector<std::shared_ptr<SimSensor>> Sensors() const;
-  std::shared_ptr<SimClock> Clock() const { return clock_; }
-  void Service();
+    // Attaches one more sensor (no arrival event: it was there before).
+    std::shared_ptr<SimSensor> AddSensor(SimIdentity identity = SimIdentity(),
+                                         std::shared_ptr<SimFlash> flash = nullptr);
+    std::vector<std::shared_ptr<SimSensor>> Sensors() const;
+    std::shared_ptr<SimClock> Clock() const { return clock_; }
+    void Service();
 
-  std::string Name() const override { return "simulated"; }
-  std::vector<std::string> EnumerateSensors() override;
-  std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override;
-  UsbDriverVersion DriverVersion() const override { return {0x0100, 1, apiVersion_}; }
-  // What the simulated driver reports as its API version.
-  void SetApiVersion(std::uint16_t version) { apiVersion_ = version; }
-  int Subscribe(EventHandler handler) override;
-  void Unsubscribe(int id) override;
+    std::string Name() const override { return "simulated"; }
+    std::vector<std::string> EnumerateSensors() override;
+    std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override;
+    UsbDriverVersion DriverVersion() const override { return {0x0100, 1, apiVersion_}; }
+    // What the simulated driver reports as its API version.
+    void SetApiVersion(std::uint16_t version) { apiVersion_ = version; }
+    int Subscribe(EventHandler handler) override;
+    void Unsubscribe(int id) override;
 
- private:
-  void Dispatch(const UsbDeviceEvent& event);
+private:
+    void Dispatch(const UsbDeviceEvent& event);
 
-  std::shared_ptr<SimClock> clock_;
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<SimSensor>> sensors_;
-  std::map<int, EventHandler> subscribers_;
-  // Held while handlers run, so that Unsubscribe waits for a call in progress.
-  std::recursive_mutex dispatchMutex_;
-  int nextId_ = 0;
-  int clockListener_ = 0;
-  std::atomic<std::uint16_t> apiVersion_{USBIO_API_VERSION};
-  std::atomic<bool> stop_{false};
-  std::thread pump_;
+    std::shared_ptr<SimClock> clock_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<SimSensor>> sensors_;
+    std::map<int, EventHandler> subscribers_;
+    // Held while handlers run, so that Unsubscribe waits for a call in progress.
+    std::recursive_mutex dispatchMutex_;
+    int nextId_ = 0;
+    int clockListener_ = 0;
+    std::atomic<std::uint16_t> apiVersion_{USBIO_API_VERSION};
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
 };
 
 // The bus that ZUL_SIMULATED_SENSOR describes: a list of folders separated

@@ -8,55 +8,55 @@
 #include "usbio/CUsbIoPipe.h"
 
 class CUsbIoThread : public CUsbIoPipe {
- public:
-  CUsbIoThread() = default;
-  // Hooks, in this order: received data, fill or prepare, buffer error,
-  // thread exit, the thread routine, terminate.
-  ~CUsbIoThread() override;
-  virtual void ProcessData(CUsbIoBuf* buf);
-  virtual void ProcessBuffer(CUsbIoBuf* buf);
-  virtual void BufErrorHandler(CUsbIoBuf* buf);
-  virtual void OnThreadExit();
-  virtual void ThreadRoutine() = 0;
-  // Called by ShutdownThread after the terminate request: aborts the pipe.
-  virtual void TerminateThread();
+public:
+    CUsbIoThread() = default;
+    // Hooks, in this order: received data, fill or prepare, buffer error,
+    // thread exit, the thread routine, terminate.
+    ~CUsbIoThread() override;
+    virtual void ProcessData(CUsbIoBuf* buf);
+    virtual void ProcessBuffer(CUsbIoBuf* buf);
+    virtual void BufErrorHandler(CUsbIoBuf* buf);
+    virtual void OnThreadExit();
+    virtual void ThreadRoutine() = 0;
+    // Called by ShutdownThread after the terminate request: aborts the pipe.
+    virtual void TerminateThread();
 
-  bool AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers);
-  void FreeBuffers();
-  bool StartThread(std::uint32_t maxIoErrorCount = 3);
-  // Requests the end, calls TerminateThread and waits for the thread's end
-  // (from the thread itself it only requests the end).
-  bool ShutdownThread();
-  bool IsRunning() const { return running_; }
+    bool AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers);
+    void FreeBuffers();
+    bool StartThread(std::uint32_t maxIoErrorCount = 3);
+    // Requests the end, calls TerminateThread and waits for the thread's end
+    // (from the thread itself it only requests the end).
+    bool ShutdownThread();
+    bool IsRunning() const { return running_; }
 
-  // How long a reader waits for data before it looks at the terminate request.
-  static constexpr std::uint32_t kReadPollMs = 100;
-  // A writer waits as long as the device takes (0 = no limit): a buffer
-  // given up after a time would leave a hole in the stream, and a shutdown
-  // ends a waiting write through the pipe abort anyway.
-  static constexpr std::uint32_t kWriteTimeoutMs = 0;
+    // How long a reader waits for data before it looks at the terminate request.
+    static constexpr std::uint32_t kReadPollMs = 100;
+    // A writer waits as long as the device takes (0 = no limit): a buffer
+    // given up after a time would leave a hole in the stream, and a shutdown
+    // ends a waiting write through the pipe abort anyway.
+    static constexpr std::uint32_t kWriteTimeoutMs = 0;
 
- protected:
-  CUsbIoBufPool pool_;
-  std::atomic<bool> terminate_{false};
-  std::uint32_t maxErrorCount_ = 3;
-  // The next buffer of the ring, reset for a transfer of its full size.
-  CUsbIoBuf* NextBuffer();
-  // Counts a transfer's outcome; false once the thread must end.
-  bool CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors);
+protected:
+    CUsbIoBufPool pool_;
+    std::atomic<bool> terminate_{false};
+    std::uint32_t maxErrorCount_ = 3;
+    // The next buffer of the ring, reset for a transfer of its full size.
+    CUsbIoBuf* NextBuffer();
+    // Counts a transfer's outcome; false once the thread must end.
+    bool CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors);
 
- private:
-  void Run();
-  std::thread thread_;
-  std::atomic<bool> running_{false};
+private:
+    void Run();
+    std::thread thread_;
+    std::atomic<bool> running_{false};
 };
 
 class CUsbIoReader : public CUsbIoThread {
- public:
-  void ThreadRoutine() override;
+public:
+    void ThreadRoutine() override;
 };
 
 class CUsbIoWriter : public CUsbIoThread {
- public:
-  void ThreadRoutine() override;
+public:
+    void ThreadRoutine() override;
 };

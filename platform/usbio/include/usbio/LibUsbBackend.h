@@ -9,15 +9,15 @@
 #include "usbio/UsbBackend.h"
 
 struct LibUsbConfig {
-  static constexpr std::uint16_t kVendorId = 0x1BC7;
-  std::uint16_t vendorId = kVendorId;
-  // Application and boot-loader product IDs; empty = every product of the vendor.
-  std::vector<std::uint16_t> productIds{0x0010, 0x0011};
+    static constexpr std::uint16_t kVendorId = 0x1BC7;
+    std::uint16_t vendorId = kVendorId;
+    // Application and boot-loader product IDs; empty = every product of the vendor.
+    std::vector<std::uint16_t> productIds{0x0010, 0x0011};
 
-  // ZUL_USB_PRODUCT_IDS: a list of product IDs ("0x0010,0x0011"), or "any".
-  // A value that cannot be read keeps the defaults; error says why.
-  static LibUsbConfig FromEnvironment(std::string* error = nullptr);
-  bool Accepts(std::uint16_t vid, std::uint16_t pid) const;
+    // ZUL_USB_PRODUCT_IDS: a list of product IDs ("0x0010,0x0011"), or "any".
+    // A value that cannot be read keeps the defaults; error says why.
+    static LibUsbConfig FromEnvironment(std::string* error = nullptr);
+    bool Accepts(std::uint16_t vid, std::uint16_t pid) const;
 };
 
 // "any" gives an empty list; false on a malformed list (out is then untouched).

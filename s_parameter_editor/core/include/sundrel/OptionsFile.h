@@ -7,12 +7,12 @@
 #include <string>
 
 struct SundrelOptions {
-    std::string calLab;                   // cal.lab, UTF-8
-    std::string calEng;                   // cal.eng, UTF-8
-    int timeout = 1000;                   // rc.timeout, ms
-    int calDataTimeout = 60000;           // rc.calDataTimeout, ms
-    bool includeNetworkResources = false; // rc.includeNetworkResources
-    bool alwaysUseFactoryDataSet = false; // rc.alwaysUseFactoryDataSet
+    std::string calLab;                    // cal.lab, UTF-8
+    std::string calEng;                    // cal.eng, UTF-8
+    int timeout = 1000;                    // rc.timeout, ms
+    int calDataTimeout = 60000;            // rc.calDataTimeout, ms
+    bool includeNetworkResources = false;  // rc.includeNetworkResources
+    bool alwaysUseFactoryDataSet = false;  // rc.alwaysUseFactoryDataSet
 };
 
 // The options file's path; creates the config folder and "Velto-Marrune"

@@ -34,51 +34,51 @@ constexpr std::uint8_t kFlashTypeNoProgramPhase = 2;
 constexpr std::uint8_t kFlashTypeContainer = 13;
 
 class CCheckFlashFileHeader {
- public:
-  static constexpr std::size_t kHeaderSize = 236;
-  using Header = std::array<std::uint8_t, kHeaderSize>;
+public:
+    static constexpr std::size_t kHeaderSize = 236;
+    using Header = std::array<std::uint8_t, kHeaderSize>;
 
-  // owner: the box of the firmware dialog (null: the program's box); the
-  // dialog keeps the file path and may change it between checks.
-  CCheckFlashFileHeader(CMessageBox* owner = nullptr, const std::string* filePath = nullptr,
-                        CFlashDeviceLink* link = nullptr);
-  virtual ~CCheckFlashFileHeader() = default;
+    // owner: the box of the firmware dialog (null: the program's box); the
+    // dialog keeps the file path and may change it between checks.
+    CCheckFlashFileHeader(CMessageBox* owner = nullptr, const std::string* filePath = nullptr,
+                          CFlashDeviceLink* link = nullptr);
+    virtual ~CCheckFlashFileHeader() = default;
 
-  void Setup(CMessageBox* owner, const std::string* filePath, CFlashDeviceLink* link);
+    void Setup(CMessageBox* owner, const std::string* filePath, CFlashDeviceLink* link);
 
-  bool ReadHeader();
-  bool ReadDeviceInfo();
-  // The whole check; false after the first failed step, which has shown its message.
-  bool Check();
-  bool IsProgramSkipped() const { return noProgramPhase_; }
+    bool ReadHeader();
+    bool ReadDeviceInfo();
+    // The whole check; false after the first failed step, which has shown its message.
+    bool Check();
+    bool IsProgramSkipped() const { return noProgramPhase_; }
 
-  // Header fields, valid after a successful check.
-  std::int16_t GetHeaderLength() const;
-  std::uint16_t GetCheckFlags() const;
-  std::uint32_t GetParameterA() const;
-  std::uint32_t GetParameterB() const;
-  std::uint8_t GetType() const { return header_[232]; }
-  const Header& GetHeader() const { return header_; }
+    // Header fields, valid after a successful check.
+    std::int16_t GetHeaderLength() const;
+    std::uint16_t GetCheckFlags() const;
+    std::uint32_t GetParameterA() const;
+    std::uint32_t GetParameterB() const;
+    std::uint8_t GetType() const { return header_[232]; }
+    const Header& GetHeader() const { return header_; }
 
- private:
-  bool Fail(const std::string& text);
-  bool HasFlag(std::uint16_t flag) const { return (GetCheckFlags() & flag) != 0; }
-  std::string Text(std::size_t offset, std::size_t width) const;
-  bool CheckIdentity();
-  bool CheckRanges();
-  bool CheckMasks();
-  bool CheckRange(std::uint16_t lowestFlag, std::size_t lowestOffset, const std::string& current,
-                  const char* lowestFormat, const char* highestFormat);
+private:
+    bool Fail(const std::string& text);
+    bool HasFlag(std::uint16_t flag) const { return (GetCheckFlags() & flag) != 0; }
+    std::string Text(std::size_t offset, std::size_t width) const;
+    bool CheckIdentity();
+    bool CheckRanges();
+    bool CheckMasks();
+    bool CheckRange(std::uint16_t lowestFlag, std::size_t lowestOffset, const std::string& current,
+                    const char* lowestFormat, const char* highestFormat);
 
-  Header header_{};
-  std::int64_t fileSize_ = 0;
-  bool noProgramPhase_ = false;
-  CMessageBox* owner_ = nullptr;
-  const std::string* filePath_ = nullptr;
-  CFlashDeviceLink* link_ = nullptr;
-  std::uint32_t permissionMask_ = 0;
-  std::uint32_t refuseMask_ = 0;
-  std::string hardwareVersion_;
-  std::string hardwareVariant_;
-  std::string hardwareSubvariant_;
+    Header header_{};
+    std::int64_t fileSize_ = 0;
+    bool noProgramPhase_ = false;
+    CMessageBox* owner_ = nullptr;
+    const std::string* filePath_ = nullptr;
+    CFlashDeviceLink* link_ = nullptr;
+    std::uint32_t permissionMask_ = 0;
+    std::uint32_t refuseMask_ = 0;
+    std::string hardwareVersion_;
+    std::string hardwareVariant_;
+    std::string hardwareSubvariant_;
 };

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 class CChecksum {
- public:
-  virtual ~CChecksum() = default;
-  // Over the file from offset to its end, wherever the file stood before.
-  // 0 when the offset is negative, the seek fails or no buffer could be had.
-  std::uint32_t Compute(std::FILE* file, std::int32_t offset);
+public:
+    virtual ~CChecksum() = default;
+    // Over the file from offset to its end, wherever the file stood before.
+    // 0 when the offset is negative, the seek fails or no buffer could be had.
+    std::uint32_t Compute(std::FILE* file, std::int32_t offset);
 
- private:
-  std::uint32_t register_ = 0xFFFFFFFFU;
+private:
+    std::uint32_t register_ = 0xFFFFFFFFU;
 };

@@ -40,8 +40,8 @@ constexpr std::int32_t kZipWriterKind = 2;
 
 // What the open operations return and every other operation takes.
 struct ZipHandle {
-  std::int32_t kind;
-  void* object;  // the reader (kind 1)
+    std::int32_t kind;
+    void* object;  // the reader (kind 1)
 };
 
 // File attribute bits of a ZipItem.
@@ -55,14 +55,14 @@ constexpr int kZipNameSize = 260;
 
 // One item of an archive. Times count 100 ns steps since 1601-01-01 UTC.
 struct ZipItem {
-  std::int32_t index;  // 0..count-1; the count for index -1; -1 after a failed find
-  char name[kZipNameSize];  // as stored, NUL-terminated (cut at 259 bytes)
-  std::uint32_t attributes;
-  std::uint64_t accessTime;
-  std::uint64_t creationTime;
-  std::uint64_t writeTime;
-  std::int32_t packedSize;
-  std::int32_t size;
+    std::int32_t index;       // 0..count-1; the count for index -1; -1 after a failed find
+    char name[kZipNameSize];  // as stored, NUL-terminated (cut at 259 bytes)
+    std::uint32_t attributes;
+    std::uint64_t accessTime;
+    std::uint64_t creationTime;
+    std::uint64_t writeTime;
+    std::int32_t packedSize;
+    std::int32_t size;
 };
 
 // Result of the last reader operation (not changed by ZipIsReaderHandle and
@@ -79,8 +79,7 @@ ZipHandle* ZipOpenMemory(const void* block, std::uint32_t length, const char* pa
 // Index -1 gives the item count in item->index.
 std::uint32_t ZipGetItem(ZipHandle* handle, int index, ZipItem* item);
 // Locates an item by its stored name; index and item may be null.
-std::uint32_t ZipFindItem(ZipHandle* handle, const char* name, bool ignoreCase, int* index,
-                          ZipItem* item);
+std::uint32_t ZipFindItem(ZipHandle* handle, const char* name, bool ignoreCase, int* index, ZipItem* item);
 
 // Unpacks to base folder + target name. A name that would leave the base
 // folder is refused and nothing is written; an existing file is replaced only

@@ -41,34 +41,34 @@ constexpr int kTryStringDescriptor = 32843;
 }  // namespace DebugCommand
 
 class CDebugCommands {
- public:
-  using Pane = std::function<void(const std::string& text)>;
+public:
+    using Pane = std::function<void(const std::string& text)>;
 
-  // window: the debug window (the link's owner when it has none).
-  CDebugCommands(CUsbLayer& link, CMessageWindow* window, Pane pane, CMessageBox* box = nullptr);
+    // window: the debug window (the link's owner when it has none).
+    CDebugCommands(CUsbLayer& link, CMessageWindow* window, Pane pane, CMessageBox* box = nullptr);
 
-  // One command of the "USB functions" menu; false for an id it does not know.
-  bool Execute(int commandId);
+    // One command of the "USB functions" menu; false for an id it does not know.
+    bool Execute(int commandId);
 
-  void Scan();
-  void ShowDriverInfo();
-  void ShowDeviceDescriptor();
-  bool ShowConfigurationDescriptor();
-  void ShowPipeInfo();
-  void ShowStatus(const char* title, int request, int index);
-  void TryStringDescriptor();
-  void ShowHardwareVersion();
+    void Scan();
+    void ShowDriverInfo();
+    void ShowDeviceDescriptor();
+    bool ShowConfigurationDescriptor();
+    void ShowPipeInfo();
+    void ShowStatus(const char* title, int request, int index);
+    void TryStringDescriptor();
+    void ShowHardwareVersion();
 
-  // A block of descriptors, walked by each one's length byte.
-  void DumpDescriptors(const std::uint8_t* block, std::size_t length);
-  void DumpConfigurationInfo(const USBIO_CONFIGURATION_INFO& info);
+    // A block of descriptors, walked by each one's length byte.
+    void DumpDescriptors(const std::uint8_t* block, std::size_t length);
+    void DumpConfigurationInfo(const USBIO_CONFIGURATION_INFO& info);
 
- private:
-  void DumpDescriptor(const std::uint8_t* d, std::size_t length);
-  void Log(const std::string& text);
+private:
+    void DumpDescriptor(const std::uint8_t* d, std::size_t length);
+    void Log(const std::string& text);
 
-  CUsbLayer& m_link;
-  CMessageWindow* m_window;
-  Pane m_pane;
-  CMessageBox* m_box;
+    CUsbLayer& m_link;
+    CMessageWindow* m_window;
+    Pane m_pane;
+    CMessageBox* m_box;
 };

@@ -31,157 +31,163 @@ class CUsbLayer;
 // What the update shows; the dialog implements it. Calls may come from the
 // file writer thread: an implementation hands them to its GUI thread.
 class CFirmwareUpdateView {
- public:
-  virtual ~CFirmwareUpdateView() = default;
-  virtual void ClearStateText() = 0;
-  virtual void AppendStateText(const std::string& text) = 0;
-  virtual void ScrollStateToEnd() = 0;
-  virtual void SetProgress(int percent) = 0;
-  // running: Start off, Abort on, Exit, close box and the console off.
-  virtual void EnableControls(bool running) = 0;
-  virtual void SetBusyCursor(bool busy) = 0;
-  virtual void SetFilePath(const std::string& path) = 0;
+public:
+    virtual ~CFirmwareUpdateView() = default;
+    virtual void ClearStateText() = 0;
+    virtual void AppendStateText(const std::string& text) = 0;
+    virtual void ScrollStateToEnd() = 0;
+    virtual void SetProgress(int percent) = 0;
+    // running: Start off, Abort on, Exit, close box and the console off.
+    virtual void EnableControls(bool running) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    virtual void SetFilePath(const std::string& path) = 0;
 };
 
 class CFirmwareUpdate : public CCallbackInterface {
- public:
-  enum State { kIdle = 0, kBootLoaderRequested = 1, kStreaming = 2, kErasing = 3, kProgramming = 4,
-               kManifestation = 5 };
-  enum class Outcome { None, Success, Failed };
+public:
+    enum State {
+        kIdle = 0,
+        kBootLoaderRequested = 1,
+        kStreaming = 2,
+        kErasing = 3,
+        kProgramming = 4,
+        kManifestation = 5
+    };
+    enum class Outcome { None, Success, Failed };
 
-  static constexpr int kPollTimer = 0;
-  static constexpr int kCloseTimer = 1;
-  static constexpr unsigned kPollMs = 300;
-  static constexpr unsigned kAutoCloseDelayMs = 6000;
-  static constexpr std::uint32_t kNoProgressLimitMs = 20000;
-  static constexpr std::uint32_t kFailingRequestsLimitMs = 10000;
-  static constexpr int kMaxImages = 100;
-  // The update's own message: a link error reported on another thread.
-  static constexpr unsigned WM_UPDATE_LINK_ERROR = WM_USER_BASE + 57;
-  // Exit codes carried by WM_TOOL_CLOSED.
-  static constexpr std::intptr_t kExitSuccess = 0;
-  static constexpr std::intptr_t kExitFailed = 1;
+    static constexpr int kPollTimer = 0;
+    static constexpr int kCloseTimer = 1;
+    static constexpr unsigned kPollMs = 300;
+    static constexpr unsigned kAutoCloseDelayMs = 6000;
+    static constexpr std::uint32_t kNoProgressLimitMs = 20000;
+    static constexpr std::uint32_t kFailingRequestsLimitMs = 10000;
+    static constexpr int kMaxImages = 100;
+    // The update's own message: a link error reported on another thread.
+    static constexpr unsigned WM_UPDATE_LINK_ERROR = WM_USER_BASE + 57;
+    // Exit codes carried by WM_TOOL_CLOSED.
+    static constexpr std::intptr_t kExitSuccess = 0;
+    static constexpr std::intptr_t kExitFailed = 1;
 
-  struct Boxes {
-    CMessageBox* own = nullptr;      // owned by the update's window
-    CMessageBox* console = nullptr;  // owned by the console window
-  };
+    struct Boxes {
+        CMessageBox* own = nullptr;      // owned by the update's window
+        CMessageBox* console = nullptr;  // owned by the console window
+    };
 
-  // window: the update's window (link owner, timers, own messages).
-  CFirmwareUpdate(CUsbLayer& link, CMessageWindow& window, CFirmwareUpdateView& view);
-  ~CFirmwareUpdate();
-  CFirmwareUpdate(const CFirmwareUpdate&) = delete;
-  CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
+    // window: the update's window (link owner, timers, own messages).
+    CFirmwareUpdate(CUsbLayer& link, CMessageWindow& window, CFirmwareUpdateView& view);
+    ~CFirmwareUpdate();
+    CFirmwareUpdate(const CFirmwareUpdate&) = delete;
+    CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
 
-  // Set before OnInitDialog.
-  void SetMainDlg(CMessageWindow* console) { m_console = console; }
-  void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
-  void SetBoxes(const Boxes& boxes) { m_boxes = boxes; }
-  // Vendor requests go through this (default: the link itself).
-  void SetRequests(CUpdateRequests* requests);
-  // How the writer thread pauses between status polls.
-  void SetPollPause(std::function<void()> pause) { m_pollPause = std::move(pause); }
+    // Set before OnInitDialog.
+    void SetMainDlg(CMessageWindow* console) { m_console = console; }
+    void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
+    void SetBoxes(const Boxes& boxes) { m_boxes = boxes; }
+    // Vendor requests go through this (default: the link itself).
+    void SetRequests(CUpdateRequests* requests);
+    // How the writer thread pauses between status polls.
+    void SetPollPause(std::function<void()> pause) { m_pollPause = std::move(pause); }
 
-  // The window opens: link, sensor test, file path, UPDATE / QUERY.
-  void OnInitDialog();
-  // The file combo's text (typed or chosen); used by the next Start.
-  void SetFilePath(const std::string& path);
-  const std::string& GetFilePath() const { return m_filePath; }
-  void ShowHint();
-  void Start();
-  void Abort();
-  // WM_CLOSE, OK and Cancel; then the window is destroyed (OnDestroy).
-  void Close();
-  void OnDestroy();
+    // The window opens: link, sensor test, file path, UPDATE / QUERY.
+    void OnInitDialog();
+    // The file combo's text (typed or chosen); used by the next Start.
+    void SetFilePath(const std::string& path);
+    const std::string& GetFilePath() const { return m_filePath; }
+    void ShowHint();
+    void Start();
+    void Abort();
+    // WM_CLOSE, OK and Cancel; then the window is destroyed (OnDestroy).
+    void Close();
+    void OnDestroy();
 
-  void OnTimer(int timerId);
-  void OnDeviceChange(std::uint32_t event, std::uintptr_t broadcast);
-  void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnTimer(int timerId);
+    void OnDeviceChange(std::uint32_t event, std::uintptr_t broadcast);
+    void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
-  // CCallbackInterface.
-  void OnReadThreadEnd() override;
-  void OnWriteThreadEnd() override;
-  void OnDataReceived(const IO_BLOCK*, int) override {}
-  void OnError(const char* text) override;
-  void OnLog(std::string&) override {}
+    // CCallbackInterface.
+    void OnReadThreadEnd() override;
+    void OnWriteThreadEnd() override;
+    void OnDataReceived(const IO_BLOCK*, int) override {}
+    void OnError(const char* text) override;
+    void OnLog(std::string&) override {}
 
-  // Observation.
-  State GetState() const { return static_cast<State>(m_state.load()); }
-  int GetProgress() const { return m_shownProgress.load(); }
-  Outcome GetOutcome() const { return m_outcome.load(); }
-  std::string GetStateText() const;
-  // True from the start of a stream until its end has been handled.
-  bool IsStreamPending() const { return m_streamPending.load(); }
-  bool IsRunning() const { return m_running.load(); }
-  const std::vector<std::string>& GetImages() const { return m_images; }
-  const std::string& GetUnpackFolder() const { return m_unpacker.Folder(); }
-  bool IsUnattended() const;
+    // Observation.
+    State GetState() const { return static_cast<State>(m_state.load()); }
+    int GetProgress() const { return m_shownProgress.load(); }
+    Outcome GetOutcome() const { return m_outcome.load(); }
+    std::string GetStateText() const;
+    // True from the start of a stream until its end has been handled.
+    bool IsStreamPending() const { return m_streamPending.load(); }
+    bool IsRunning() const { return m_running.load(); }
+    const std::vector<std::string>& GetImages() const { return m_images; }
+    const std::string& GetUnpackFolder() const { return m_unpacker.Folder(); }
+    bool IsUnattended() const;
 
- private:
-  using Lock = std::unique_lock<std::recursive_mutex>;
+private:
+    using Lock = std::unique_lock<std::recursive_mutex>;
 
-  bool OneSensorTest(bool showMessage);
-  bool PrepareContainer(const std::vector<std::uint8_t>& file);
-  void StartFile(const std::string& path);
-  std::string ImageName() const;
-  void SwitchToBootLoader();
-  void DownloadImage();
-  bool SendParameters(std::uint32_t size, std::uint32_t checksum);
-  bool StillStreaming(std::uint64_t run) const;
-  bool WaitDownloadStatus(std::uint64_t run);
-  int PollStatus(std::uint64_t run, int index, const char* timeoutText);
-  void TimerTick();
-  int PollProgress();
-  bool CheckNoProgressLimit();
-  void ShowProgress(int percent);
-  void ImageDone();
-  void Finish(bool success);
-  void FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner);
-  bool AutoCloses() const;
-  CMessageBox& Box(bool consoleOwner) const;
-  void Error(const std::string& text, bool consoleOwner);
-  void Pane(const std::string& text);
-  void ClearState();
-  void RemoveUnpacked();
-  void SetState(int state) { m_state = state; }
+    bool OneSensorTest(bool showMessage);
+    bool PrepareContainer(const std::vector<std::uint8_t>& file);
+    void StartFile(const std::string& path);
+    std::string ImageName() const;
+    void SwitchToBootLoader();
+    void DownloadImage();
+    bool SendParameters(std::uint32_t size, std::uint32_t checksum);
+    bool StillStreaming(std::uint64_t run) const;
+    bool WaitDownloadStatus(std::uint64_t run);
+    int PollStatus(std::uint64_t run, int index, const char* timeoutText);
+    void TimerTick();
+    int PollProgress();
+    bool CheckNoProgressLimit();
+    void ShowProgress(int percent);
+    void ImageDone();
+    void Finish(bool success);
+    void FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner);
+    bool AutoCloses() const;
+    CMessageBox& Box(bool consoleOwner) const;
+    void Error(const std::string& text, bool consoleOwner);
+    void Pane(const std::string& text);
+    void ClearState();
+    void RemoveUnpacked();
+    void SetState(int state) { m_state = state; }
 
-  CUsbLayer& m_link;
-  CMessageWindow& m_window;
-  CFirmwareUpdateView& m_view;
-  CMessageWindow* m_console = nullptr;
-  const CCommandSwitches* m_switches = nullptr;
-  Boxes m_boxes;
-  std::unique_ptr<CUpdateRequests> m_ownRequests;
-  CUpdateRequests* m_requests = nullptr;
-  std::unique_ptr<CUpdateDeviceLink> m_deviceLink;
-  std::function<void()> m_pollPause;
+    CUsbLayer& m_link;
+    CMessageWindow& m_window;
+    CFirmwareUpdateView& m_view;
+    CMessageWindow* m_console = nullptr;
+    const CCommandSwitches* m_switches = nullptr;
+    Boxes m_boxes;
+    std::unique_ptr<CUpdateRequests> m_ownRequests;
+    CUpdateRequests* m_requests = nullptr;
+    std::unique_ptr<CUpdateDeviceLink> m_deviceLink;
+    std::function<void()> m_pollPause;
 
-  mutable std::recursive_mutex m_mutex;
-  mutable std::mutex m_textMutex;
-  std::string m_stateText;
+    mutable std::recursive_mutex m_mutex;
+    mutable std::mutex m_textMutex;
+    std::string m_stateText;
 
-  std::string m_filePath;      // the combo's text
-  std::string m_runPath;       // fixed at Start: the file or the current image
-  CCheckFlashFileHeader m_checker;  // header of the image being written
-  CContainerUnpacker m_unpacker;
-  std::vector<std::string> m_images;
-  std::vector<std::string> m_imageNames;
-  std::size_t m_imageIndex = 0;
-  bool m_container = false;
-  bool m_nextImagePending = false;
+    std::string m_filePath;           // the combo's text
+    std::string m_runPath;            // fixed at Start: the file or the current image
+    CCheckFlashFileHeader m_checker;  // header of the image being written
+    CContainerUnpacker m_unpacker;
+    std::vector<std::string> m_images;
+    std::vector<std::string> m_imageNames;
+    std::size_t m_imageIndex = 0;
+    bool m_container = false;
+    bool m_nextImagePending = false;
 
-  std::atomic<int> m_state{kIdle};
-  std::atomic<int> m_progress{0};
-  std::atomic<int> m_shownProgress{0};
-  std::atomic<bool> m_abort{false};
-  std::atomic<bool> m_running{false};
-  std::atomic<bool> m_streamPending{false};
-  std::atomic<Outcome> m_outcome{Outcome::None};
-  std::atomic<std::uint64_t> m_run{0};
-  CmsTimer m_stopwatch;        // 20 s without progress
-  CmsTimer m_failingRequests;  // 10 s of failing progress requests
-  bool m_closeScheduled = false;
-  std::intptr_t m_closeCode = kExitFailed;
-  bool m_linked = false;
-  std::string m_linkError;  // under m_textMutex
+    std::atomic<int> m_state{kIdle};
+    std::atomic<int> m_progress{0};
+    std::atomic<int> m_shownProgress{0};
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_streamPending{false};
+    std::atomic<Outcome> m_outcome{Outcome::None};
+    std::atomic<std::uint64_t> m_run{0};
+    CmsTimer m_stopwatch;        // 20 s without progress
+    CmsTimer m_failingRequests;  // 10 s of failing progress requests
+    bool m_closeScheduled = false;
+    std::intptr_t m_closeCode = kExitFailed;
+    bool m_linked = false;
+    std::string m_linkError;  // under m_textMutex
 };

@@ -16,30 +16,30 @@
 class CArdenoWindow;
 
 class CArdenoDlg : public CConsoleTool {
- public:
-  static constexpr const char* kTitle = "Firmware Update";
-  CArdenoDlg();
-  ~CArdenoDlg() override;
+public:
+    static constexpr const char* kTitle = "Firmware Update";
+    CArdenoDlg();
+    ~CArdenoDlg() override;
 
-  const char* GetToolName() const override { return kTitle; }
-  bool CreateToolWindow(wxWindow* parent) override;
-  wxWindow* GetToolWindow() const override;
-  // The file combo's history and text, the window's placement, then the
-  // state pane's font.
-  void Serialize(CArchive& ar) override;
+    const char* GetToolName() const override { return kTitle; }
+    bool CreateToolWindow(wxWindow* parent) override;
+    wxWindow* GetToolWindow() const override;
+    // The file combo's history and text, the window's placement, then the
+    // state pane's font.
+    void Serialize(CArchive& ar) override;
 
-  CArdenoWindow* GetWindow() const;
-  CUserComboFile& FileCombo() { return m_fileCombo; }
-  std::string& FilePath() { return m_filePath; }
-  CUserResize& Layout() { return m_layout; }
-  CWinFont& PaneFont() { return m_paneFont; }
+    CArdenoWindow* GetWindow() const;
+    CUserComboFile& FileCombo() { return m_fileCombo; }
+    std::string& FilePath() { return m_filePath; }
+    CUserResize& Layout() { return m_layout; }
+    CWinFont& PaneFont() { return m_paneFont; }
 
- private:
-  std::string m_filePath;
-  CUserComboFile m_fileCombo;
-  CUserResize m_layout;
-  CPaneFont m_paneFont;
-  wxWeakRef<wxDialog> m_window;
+private:
+    std::string m_filePath;
+    CUserComboFile m_fileCombo;
+    CUserResize m_layout;
+    CPaneFont m_paneFont;
+    wxWeakRef<wxDialog> m_window;
 };
 
 // Controls of the firmware update window.
@@ -55,43 +55,43 @@ constexpr int kAbort = 1076;
 }  // namespace ArdenoId
 
 class CArdenoWindow : public wxDialog, public CFirmwareUpdateView {
- public:
-  CArdenoWindow(wxWindow* parent, CArdenoDlg& tool);
-  ~CArdenoWindow() override;
+public:
+    CArdenoWindow(wxWindow* parent, CArdenoDlg& tool);
+    ~CArdenoWindow() override;
 
-  CFirmwareUpdate& GetUpdate() { return *m_update; }
-  void Start();
-  void Abort();
-  // A file typed into the combo.
-  void ChooseFile(const std::string& path);
-  // Exit, Enter, Escape and the close box.
-  void CloseTool();
-  std::string GetStatePaneText() const;
-  int GetGaugeValue() const;
+    CFirmwareUpdate& GetUpdate() { return *m_update; }
+    void Start();
+    void Abort();
+    // A file typed into the combo.
+    void ChooseFile(const std::string& path);
+    // Exit, Enter, Escape and the close box.
+    void CloseTool();
+    std::string GetStatePaneText() const;
+    int GetGaugeValue() const;
 
-  // CFirmwareUpdateView: from any thread.
-  void ClearStateText() override;
-  void AppendStateText(const std::string& text) override;
-  void ScrollStateToEnd() override;
-  void SetProgress(int percent) override;
-  void EnableControls(bool running) override;
-  void SetBusyCursor(bool busy) override;
-  void SetFilePath(const std::string& path) override;
+    // CFirmwareUpdateView: from any thread.
+    void ClearStateText() override;
+    void AppendStateText(const std::string& text) override;
+    void ScrollStateToEnd() override;
+    void SetProgress(int percent) override;
+    void EnableControls(bool running) override;
+    void SetBusyCursor(bool busy) override;
+    void SetFilePath(const std::string& path) override;
 
- private:
-  class Messages;
-  class Boxes;
-  void CreateControls();
-  void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-  void OnClose(wxCloseEvent& event);
-  void Browse();
-  template <typename F>
-  void OnGuiThread(F&& action);
+private:
+    class Messages;
+    class Boxes;
+    void CreateControls();
+    void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnClose(wxCloseEvent& event);
+    void Browse();
+    template <typename F>
+    void OnGuiThread(F&& action);
 
-  CArdenoDlg& m_tool;
-  std::unique_ptr<Messages> m_messages;
-  std::unique_ptr<Boxes> m_ownBox, m_consoleBox;
-  std::unique_ptr<CFirmwareUpdate> m_update;
-  bool m_running = false;
-  bool m_closed = false;
+    CArdenoDlg& m_tool;
+    std::unique_ptr<Messages> m_messages;
+    std::unique_ptr<Boxes> m_ownBox, m_consoleBox;
+    std::unique_ptr<CFirmwareUpdate> m_update;
+    bool m_running = false;
+    bool m_closed = false;
 };

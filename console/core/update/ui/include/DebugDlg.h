@@ -14,23 +14,23 @@
 class CDebugWindow;
 
 class CDebugDlg : public CConsoleTool {
- public:
-  static constexpr const char* kTitle = "Debug Window";
-  CDebugDlg();
-  ~CDebugDlg() override;
-  const char* GetToolName() const override { return "USB debug window"; }
-  bool CreateToolWindow(wxWindow* parent) override;
-  wxWindow* GetToolWindow() const override { return m_window.get(); }
-  // The log pane's font, then the window's placement.
-  void Serialize(CArchive& ar) override;
-  CDebugWindow* GetWindow() const;
-  CUserResize& Layout() { return m_layout; }
-  CWinFont& PaneFont() { return m_paneFont; }
+public:
+    static constexpr const char* kTitle = "Debug Window";
+    CDebugDlg();
+    ~CDebugDlg() override;
+    const char* GetToolName() const override { return "USB debug window"; }
+    bool CreateToolWindow(wxWindow* parent) override;
+    wxWindow* GetToolWindow() const override { return m_window.get(); }
+    // The log pane's font, then the window's placement.
+    void Serialize(CArchive& ar) override;
+    CDebugWindow* GetWindow() const;
+    CUserResize& Layout() { return m_layout; }
+    CWinFont& PaneFont() { return m_paneFont; }
 
- private:
-  CPaneFont m_paneFont;
-  CUserResize m_layout;
-  wxWeakRef<wxFrame> m_window;
+private:
+    CPaneFont m_paneFont;
+    CUserResize m_layout;
+    wxWeakRef<wxFrame> m_window;
 };
 
 namespace DebugId {
@@ -38,22 +38,22 @@ constexpr int kLogPane = 1055;
 }
 
 class CDebugWindow : public wxFrame {
- public:
-  CDebugWindow(wxWindow* parent, CDebugDlg& tool);
-  ~CDebugWindow() override;
-  // A menu command, as the menu sends it.
-  void RunCommand(int commandId);
-  std::string GetLogText() const;
+public:
+    CDebugWindow(wxWindow* parent, CDebugDlg& tool);
+    ~CDebugWindow() override;
+    // A menu command, as the menu sends it.
+    void RunCommand(int commandId);
+    std::string GetLogText() const;
 
- private:
-  class Messages;
-  void CreateControls();
-  void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-  void AppendToPane(const std::string& text);
+private:
+    class Messages;
+    void CreateControls();
+    void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void AppendToPane(const std::string& text);
 
-  CDebugDlg& m_tool;
-  CToolContext m_context;
-  std::unique_ptr<Messages> m_messages;
-  std::unique_ptr<class CDebugCommands> m_commands;
-  bool m_ownsLink = false;  // the link's owner window until destroyed
+    CDebugDlg& m_tool;
+    CToolContext m_context;
+    std::unique_ptr<Messages> m_messages;
+    std::unique_ptr<class CDebugCommands> m_commands;
+    bool m_ownsLink = false;  // the link's owner window until destroyed
 };

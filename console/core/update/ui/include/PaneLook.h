@@ -8,13 +8,13 @@
 // The font of a tool's text pane. Until the user's choice has been stored,
 // the tool's own font and colours stand, not the settings file's defaults.
 class CPaneFont : public CWinFont {
- public:
-  CPaneFont(int points, COLORREF background, COLORREF text);
-  explicit CPaneFont(int points);
-  void Serialize(CArchive& ar) override;
+public:
+    CPaneFont(int points, COLORREF background, COLORREF text);
+    explicit CPaneFont(int points);
+    void Serialize(CArchive& ar) override;
 
- private:
-  FontSettings m_own;
+private:
+    FontSettings m_own;
 };
 
 // Gives a freshly made window its stored placement (never below the size

@@ -12,7 +12,8 @@
 #include "WxMessageWindow.h"
 
 namespace {
-constexpr const char* kFilter = "ZUL Firmware Files (*.zul)|*.zul|BIN Files (*.bin)|*.bin|All Files (*.*)|*.*";
+constexpr const char* kFilter =
+    "ZUL Firmware Files (*.zul)|*.zul|BIN Files (*.bin)|*.bin|All Files (*.*)|*.*";
 constexpr int kPanePoints = 10;
 }  // namespace
 
@@ -21,15 +22,15 @@ constexpr int kPanePoints = 10;
 CArdenoDlg::CArdenoDlg() : m_paneFont(kPanePoints) {}
 
 CArdenoDlg::~CArdenoDlg() {
-  if (m_window) m_window->Destroy();
+    if (m_window) m_window->Destroy();
 }
 
 bool CArdenoDlg::CreateToolWindow(wxWindow* parent) {
-  if (m_window) return true;
-  if (!m_context.link) return false;
-  m_window = new CArdenoWindow(parent, *this);
-  m_window->Show();
-  return true;
+    if (m_window) return true;
+    if (!m_context.link) return false;
+    m_window = new CArdenoWindow(parent, *this);
+    m_window->Show();
+    return true;
 }
 
 wxWindow* CArdenoDlg::GetToolWindow() const { return m_window.get(); }
@@ -37,53 +38,55 @@ wxWindow* CArdenoDlg::GetToolWindow() const { return m_window.get(); }
 CArdenoWindow* CArdenoDlg::GetWindow() const { return static_cast<CArdenoWindow*>(m_window.get()); }
 
 void CArdenoDlg::Serialize(CArchive& ar) {
-  m_fileCombo.SetTarget(&m_filePath, nullptr);
-  m_fileCombo.Serialize(ar);
-  m_layout.Serialize(ar);
-  m_paneFont.Serialize(ar);
+    m_fileCombo.SetTarget(&m_filePath, nullptr);
+    m_fileCombo.Serialize(ar);
+    m_layout.Serialize(ar);
+    m_paneFont.Serialize(ar);
 }
 
 // ---- the window's message seam: timers may be set from the writer thread ----
 
 class CArdenoWindow::Messages : public CMessageWindow {
- public:
-  explicit Messages(wxWindow* window) : m_window(window) {}
-  CWxMessageWindow& Wx() { return m_wx; }
-  bool IsWindow() const override { return m_wx.IsWindow(); }
-  void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-    m_wx.PostMessage(message, wParam, lParam);
-  }
-  void SetTimer(int id, unsigned ms) override {
-    if (wxIsMainThread())
-      m_wx.SetTimer(id, ms);
-    else if (m_wx.IsWindow())
-      m_window->CallAfter([this, id, ms] { m_wx.SetTimer(id, ms); });
-  }
-  void KillTimer(int id) override {
-    if (wxIsMainThread())
-      m_wx.KillTimer(id);
-    else if (m_wx.IsWindow())
-      m_window->CallAfter([this, id] { m_wx.KillTimer(id); });
-  }
+public:
+    explicit Messages(wxWindow* window) : m_window(window) {}
+    CWxMessageWindow& Wx() { return m_wx; }
+    bool IsWindow() const override { return m_wx.IsWindow(); }
+    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        m_wx.PostMessage(message, wParam, lParam);
+    }
+    void SetTimer(int id, unsigned ms) override {
+        if (wxIsMainThread())
+            m_wx.SetTimer(id, ms);
+        else if (m_wx.IsWindow())
+            m_window->CallAfter([this, id, ms] { m_wx.SetTimer(id, ms); });
+    }
+    void KillTimer(int id) override {
+        if (wxIsMainThread())
+            m_wx.KillTimer(id);
+        else if (m_wx.IsWindow())
+            m_window->CallAfter([this, id] { m_wx.KillTimer(id); });
+    }
 
- private:
-  wxWindow* m_window;
-  CWxMessageWindow m_wx;
+private:
+    wxWindow* m_window;
+    CWxMessageWindow m_wx;
 };
 
 // The program's message boxes; those shown from the writer thread wait for
 // the GUI thread's turn.
 class CArdenoWindow::Boxes : public CMessageBox {
- public:
-  explicit Boxes(wxWindow* window) : m_window(window) {}
-  MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override {
-    if (wxIsMainThread()) return GetMessageBox().Show(text, caption, buttons, icon);
-    m_window->CallAfter([text, caption, buttons, icon] { GetMessageBox().Show(text, caption, buttons, icon); });
-    return MbResult::Ok;
-  }
+public:
+    explicit Boxes(wxWindow* window) : m_window(window) {}
+    MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                  MbIcon icon) override {
+        if (wxIsMainThread()) return GetMessageBox().Show(text, caption, buttons, icon);
+        m_window->CallAfter(
+            [text, caption, buttons, icon] { GetMessageBox().Show(text, caption, buttons, icon); });
+        return MbResult::Ok;
+    }
 
- private:
-  wxWindow* m_window;
+private:
+    wxWindow* m_window;
 };
 
 // ---- the window ----
@@ -95,183 +98,204 @@ CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
       m_messages(std::make_unique<Messages>(this)),
       m_ownBox(std::make_unique<Boxes>(this)),
       m_consoleBox(std::make_unique<Boxes>(parent ? parent : this)) {
-  CreateControls();
-  const CToolContext& context = tool.GetContext();
-  m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
-  m_update->SetMainDlg(context.console);
-  m_update->SetCommandLine(context.switches);
-  m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get()});
-  m_update->SetFilePath(tool.FilePath());
-  m_messages->Wx().Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
-  m_update->OnInitDialog();
+    CreateControls();
+    const CToolContext& context = tool.GetContext();
+    m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
+    m_update->SetMainDlg(context.console);
+    m_update->SetCommandLine(context.switches);
+    m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get()});
+    m_update->SetFilePath(tool.FilePath());
+    m_messages->Wx().Attach(this,
+                            [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
+    m_update->OnInitDialog();
 }
 
 CArdenoWindow::~CArdenoWindow() {
-  m_update->OnDestroy();
-  m_messages->Wx().Detach();
-  m_update.reset();
+    m_update->OnDestroy();
+    m_messages->Wx().Detach();
+    m_update.reset();
 }
 
 void CArdenoWindow::CreateControls() {
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* fileBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Firmware File");
-  auto* combo = new wxComboBox(this, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1));
-  fileBox->Add(combo, 1, wxALL | wxEXPAND, 4);
-  fileBox->Add(new wxButton(this, ArdenoId::kBrowse, "&Browse"), 0, wxALL, 4);
-  top->Add(fileBox, 0, wxALL | wxEXPAND, 6);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* fileBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Firmware File");
+    auto* combo = new wxComboBox(this, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1));
+    fileBox->Add(combo, 1, wxALL | wxEXPAND, 4);
+    fileBox->Add(new wxButton(this, ArdenoId::kBrowse, "&Browse"), 0, wxALL, 4);
+    top->Add(fileBox, 0, wxALL | wxEXPAND, 6);
 
-  auto* download = new wxStaticBoxSizer(wxHORIZONTAL, this, "Download");
-  download->Add(new wxButton(this, ArdenoId::kStart, "&Start"), 0, wxALL, 4);
-  download->Add(new wxButton(this, ArdenoId::kAbort, "&Abort"), 0, wxALL, 4);
-  download->Add(new wxGauge(this, ArdenoId::kProgress, 100), 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-  top->Add(download, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
+    auto* download = new wxStaticBoxSizer(wxHORIZONTAL, this, "Download");
+    download->Add(new wxButton(this, ArdenoId::kStart, "&Start"), 0, wxALL, 4);
+    download->Add(new wxButton(this, ArdenoId::kAbort, "&Abort"), 0, wxALL, 4);
+    download->Add(new wxGauge(this, ArdenoId::kProgress, 100), 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    top->Add(download, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
 
-  auto* states = new wxStaticBoxSizer(wxVERTICAL, this, "State Messages");
-  auto* pane = new wxTextCtrl(this, ArdenoId::kStatePane, "", wxDefaultPosition, wxSize(440, 220),
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
-  states->Add(pane, 1, wxALL | wxEXPAND, 4);
-  top->Add(states, 1, wxALL | wxEXPAND, 6);
+    auto* states = new wxStaticBoxSizer(wxVERTICAL, this, "State Messages");
+    auto* pane = new wxTextCtrl(this, ArdenoId::kStatePane, "", wxDefaultPosition, wxSize(440, 220),
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+    states->Add(pane, 1, wxALL | wxEXPAND, 4);
+    top->Add(states, 1, wxALL | wxEXPAND, 6);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, ArdenoId::kFont, "Font"), 0, wxALL, 4);
-  buttons->Add(new wxButton(this, ArdenoId::kColor, "Color"), 0, wxALL, 4);
-  buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_OK, "&Exit"), 0, wxALL, 4);
-  top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-  SetSizerAndFit(top);
-  RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, ArdenoId::kFont, "Font"), 0, wxALL, 4);
+    buttons->Add(new wxButton(this, ArdenoId::kColor, "Color"), 0, wxALL, 4);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, "&Exit"), 0, wxALL, 4);
+    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
+    SetSizerAndFit(top);
+    RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
-  CUserComboFile& file = m_tool.FileCombo();
-  file.SetDialog(this);
-  file.AttachCtrl(ArdenoId::kFile);
-  file.Init(&m_tool.FilePath(), this);
+    CUserComboFile& file = m_tool.FileCombo();
+    file.SetDialog(this);
+    file.AttachCtrl(ArdenoId::kFile);
+    file.Init(&m_tool.FilePath(), this);
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Start(); }, ArdenoId::kStart);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Abort(); }, ArdenoId::kAbort);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, ArdenoId::kBrowse);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_CANCEL);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseFont(); }, ArdenoId::kFont);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseBckColor(); }, ArdenoId::kColor);
-  Bind(wxEVT_TEXT, [this, combo](wxCommandEvent&) {
-    m_tool.FilePath() = combo->GetValue().utf8_string();
-    m_update->SetFilePath(m_tool.FilePath());
-  }, ArdenoId::kFile);
-  Bind(wxEVT_COMBOBOX, [this, combo](wxCommandEvent&) {
-    m_tool.FilePath() = combo->GetStringSelection().utf8_string();
-    m_update->SetFilePath(m_tool.FilePath());
-    m_update->ShowHint();
-  }, ArdenoId::kFile);
-  Bind(wxEVT_CLOSE_WINDOW, &CArdenoWindow::OnClose, this);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Start(); }, ArdenoId::kStart);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Abort(); }, ArdenoId::kAbort);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, ArdenoId::kBrowse);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseFont(); }, ArdenoId::kFont);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_tool.PaneFont().ChooseBckColor(); }, ArdenoId::kColor);
+    Bind(
+        wxEVT_TEXT,
+        [this, combo](wxCommandEvent&) {
+            m_tool.FilePath() = combo->GetValue().utf8_string();
+            m_update->SetFilePath(m_tool.FilePath());
+        },
+        ArdenoId::kFile);
+    Bind(
+        wxEVT_COMBOBOX,
+        [this, combo](wxCommandEvent&) {
+            m_tool.FilePath() = combo->GetStringSelection().utf8_string();
+            m_update->SetFilePath(m_tool.FilePath());
+            m_update->ShowHint();
+        },
+        ArdenoId::kFile);
+    Bind(wxEVT_CLOSE_WINDOW, &CArdenoWindow::OnClose, this);
 }
 
 void CArdenoWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  switch (message) {
-    case WM_TIMER: m_update->OnTimer(static_cast<int>(wParam)); break;
+    switch (message) {
+    case WM_TIMER:
+        m_update->OnTimer(static_cast<int>(wParam));
+        break;
     case WM_DEVICECHANGE:
-      m_update->OnDeviceChange(static_cast<std::uint32_t>(wParam), static_cast<std::uintptr_t>(lParam));
-      break;
-    default: m_update->OnMessage(message, wParam, lParam); break;
-  }
+        m_update->OnDeviceChange(static_cast<std::uint32_t>(wParam), static_cast<std::uintptr_t>(lParam));
+        break;
+    default:
+        m_update->OnMessage(message, wParam, lParam);
+        break;
+    }
 }
 
 void CArdenoWindow::Start() {
-  // The history is refilled first (that empties the combo for a moment);
-  // then the update takes the path as the combo shows it.
-  m_tool.FileCombo().AddHistory();
-  const std::string path = static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->GetValue().utf8_string();
-  m_tool.FilePath() = path;
-  m_update->SetFilePath(path);
-  m_update->Start();
+    // The history is refilled first (that empties the combo for a moment);
+    // then the update takes the path as the combo shows it.
+    m_tool.FileCombo().AddHistory();
+    const std::string path = static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->GetValue().utf8_string();
+    m_tool.FilePath() = path;
+    m_update->SetFilePath(path);
+    m_update->Start();
 }
 
 void CArdenoWindow::ChooseFile(const std::string& path) {
-  static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->ChangeValue(wxString::FromUTF8(path));
-  m_tool.FilePath() = path;
-  m_update->SetFilePath(path);
-  m_update->ShowHint();
+    static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->ChangeValue(wxString::FromUTF8(path));
+    m_tool.FilePath() = path;
+    m_update->SetFilePath(path);
+    m_update->ShowHint();
 }
 
 void CArdenoWindow::Abort() { m_update->Abort(); }
 
 void CArdenoWindow::Browse() {
-  if (!m_tool.FileCombo().Browse(kFilter, "Select firmware file", false, nullptr)) return;
-  m_update->SetFilePath(m_tool.FilePath());
-  m_update->ShowHint();
+    if (!m_tool.FileCombo().Browse(kFilter, "Select firmware file", false, nullptr)) return;
+    m_update->SetFilePath(m_tool.FilePath());
+    m_update->ShowHint();
 }
 
 void CArdenoWindow::OnClose(wxCloseEvent& event) {
-  // While an update runs the window has no close box.
-  if (m_running && event.CanVeto()) {
-    event.Veto();
-    return;
-  }
-  CloseTool();
+    // While an update runs the window has no close box.
+    if (m_running && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    CloseTool();
 }
 
 void CArdenoWindow::CloseTool() {
-  if (m_closed) return;
-  m_closed = true;
-  m_update->Close();
-  if (wxWindow* parent = GetParent()) parent->Enable(true);
-  Destroy();
+    if (m_closed) return;
+    m_closed = true;
+    m_update->Close();
+    if (wxWindow* parent = GetParent()) parent->Enable(true);
+    Destroy();
 }
 
 template <typename F>
 void CArdenoWindow::OnGuiThread(F&& action) {
-  if (wxIsMainThread())
-    action();
-  else
-    CallAfter(std::forward<F>(action));
+    if (wxIsMainThread())
+        action();
+    else
+        CallAfter(std::forward<F>(action));
 }
 
 void CArdenoWindow::ClearStateText() {
-  OnGuiThread([this] { static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->Clear(); });
+    OnGuiThread([this] { static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->Clear(); });
 }
 
 void CArdenoWindow::AppendStateText(const std::string& text) {
-  OnGuiThread([this, text] {
-    std::string lines = text;
-    // The pane shows line ends as the window system writes them.
-    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
-      lines.erase(at, 1);
-    static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->AppendText(wxString::FromUTF8(lines));
-  });
+    OnGuiThread([this, text] {
+        std::string lines = text;
+        // The pane shows line ends as the window system writes them.
+        for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
+            lines.erase(at, 1);
+        static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->AppendText(wxString::FromUTF8(lines));
+    });
 }
 
 void CArdenoWindow::ScrollStateToEnd() {
-  OnGuiThread([this] {
-    auto* pane = static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane));
-    pane->ShowPosition(pane->GetLastPosition());
-  });
+    OnGuiThread([this] {
+        auto* pane = static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane));
+        pane->ShowPosition(pane->GetLastPosition());
+    });
 }
 
 void CArdenoWindow::SetProgress(int percent) {
-  OnGuiThread([this, percent] { static_cast<wxGauge*>(FindWindow(ArdenoId::kProgress))->SetValue(percent); });
+    OnGuiThread(
+        [this, percent] { static_cast<wxGauge*>(FindWindow(ArdenoId::kProgress))->SetValue(percent); });
 }
 
 void CArdenoWindow::EnableControls(bool running) {
-  OnGuiThread([this, running] {
-    m_running = running;
-    FindWindow(ArdenoId::kStart)->Enable(!running);
-    FindWindow(ArdenoId::kAbort)->Enable(running);
-    FindWindow(wxID_OK)->Enable(!running);
-    if (wxWindow* parent = GetParent()) parent->Enable(!running);
-  });
+    OnGuiThread([this, running] {
+        m_running = running;
+        FindWindow(ArdenoId::kStart)->Enable(!running);
+        FindWindow(ArdenoId::kAbort)->Enable(running);
+        FindWindow(wxID_OK)->Enable(!running);
+        if (wxWindow* parent = GetParent()) parent->Enable(!running);
+    });
 }
 
 void CArdenoWindow::SetBusyCursor(bool busy) {
-  OnGuiThread([this, busy] { SetCursor(busy ? *wxHOURGLASS_CURSOR : wxNullCursor); });
+    OnGuiThread([this, busy] { SetCursor(busy ? *wxHOURGLASS_CURSOR : wxNullCursor); });
 }
 
 void CArdenoWindow::SetFilePath(const std::string& path) {
-  OnGuiThread([this, path] {
-    static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->ChangeValue(wxString::FromUTF8(path));
-  });
+    OnGuiThread([this, path] {
+        static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->ChangeValue(wxString::FromUTF8(path));
+    });
 }
 
 std::string CArdenoWindow::GetStatePaneText() const {
-  return static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->GetValue().utf8_string();
+    return static_cast<wxTextCtrl*>(FindWindow(ArdenoId::kStatePane))->GetValue().utf8_string();
 }
 
-int CArdenoWindow::GetGaugeValue() const { return static_cast<wxGauge*>(FindWindow(ArdenoId::kProgress))->GetValue(); }
+int CArdenoWindow::GetGaugeValue() const {
+    return static_cast<wxGauge*>(FindWindow(ArdenoId::kProgress))->GetValue();
+}

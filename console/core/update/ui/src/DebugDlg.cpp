@@ -19,8 +19,8 @@ constexpr int kMenuIdShift = 32700;
 int MenuId(int command) { return command - kMenuIdShift; }
 
 struct MenuItem {
-  int id;
-  const char* text;
+    int id;
+    const char* text;
 };
 const MenuItem kUsbFunctions[] = {
     {DebugCommand::kScan, "&Scan"},
@@ -51,20 +51,20 @@ class CDebugWindow::Messages : public CWxMessageWindow {};
 CDebugDlg::CDebugDlg() : m_paneFont(kPanePoints, kBackground, kTextColour) {}
 
 CDebugDlg::~CDebugDlg() {
-  if (m_window) m_window->Destroy();
+    if (m_window) m_window->Destroy();
 }
 
 bool CDebugDlg::CreateToolWindow(wxWindow* parent) {
-  if (m_window) return true;
-  if (!m_context.link) return false;
-  m_window = new CDebugWindow(parent, *this);
-  m_window->Show();
-  return true;
+    if (m_window) return true;
+    if (!m_context.link) return false;
+    m_window = new CDebugWindow(parent, *this);
+    m_window->Show();
+    return true;
 }
 
 void CDebugDlg::Serialize(CArchive& ar) {
-  m_paneFont.Serialize(ar);
-  m_layout.Serialize(ar);
+    m_paneFont.Serialize(ar);
+    m_layout.Serialize(ar);
 }
 
 CDebugWindow* CDebugDlg::GetWindow() const { return static_cast<CDebugWindow*>(m_window.get()); }
@@ -75,86 +75,97 @@ CDebugWindow::CDebugWindow(wxWindow* parent, CDebugDlg& tool)
       m_tool(tool),
       m_context(tool.GetContext()),
       m_messages(std::make_unique<Messages>()) {
-  CreateControls();
-  m_messages->Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
-  m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
-                                                [this](const std::string& t) { AppendToPane(t); });
-  CUsbLayer& link = *m_context.link;
-  if (!link.HasOwnerWindow()) {
-    link.SetOwnerWindow(m_messages.get());
-    m_ownsLink = true;
-  }
-  link.SetLogWindow(m_messages.get());
+    CreateControls();
+    m_messages->Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
+    m_commands = std::make_unique<CDebugCommands>(*m_context.link, m_messages.get(),
+                                                  [this](const std::string& t) { AppendToPane(t); });
+    CUsbLayer& link = *m_context.link;
+    if (!link.HasOwnerWindow()) {
+        link.SetOwnerWindow(m_messages.get());
+        m_ownsLink = true;
+    }
+    link.SetLogWindow(m_messages.get());
 }
 
 CDebugWindow::~CDebugWindow() {
-  CUsbLayer& link = *m_context.link;
-  link.SetLogWindow(nullptr);
-  if (m_ownsLink) link.SetOwnerWindow(m_context.console);
-  m_messages->Detach();
+    CUsbLayer& link = *m_context.link;
+    link.SetLogWindow(nullptr);
+    if (m_ownsLink) link.SetOwnerWindow(m_context.console);
+    m_messages->Detach();
 }
 
 void CDebugWindow::CreateControls() {
-  auto* usb = new wxMenu;
-  for (const MenuItem& item : kUsbFunctions) usb->Append(MenuId(item.id), item.text);
-  auto* options = new wxMenu;
-  options->Append(MenuId(DebugCommand::kClearWindow), "&Clear Window");
-  options->Append(MenuId(DebugCommand::kFont), "&Font");
-  options->Append(MenuId(DebugCommand::kBackgroundColor), "&Backgr.Color");
-  auto* bar = new wxMenuBar;
-  bar->Append(usb, "&USB functions");
-  bar->Append(options, "&Options");
-  SetMenuBar(bar);
+    auto* usb = new wxMenu;
+    for (const MenuItem& item : kUsbFunctions) usb->Append(MenuId(item.id), item.text);
+    auto* options = new wxMenu;
+    options->Append(MenuId(DebugCommand::kClearWindow), "&Clear Window");
+    options->Append(MenuId(DebugCommand::kFont), "&Font");
+    options->Append(MenuId(DebugCommand::kBackgroundColor), "&Backgr.Color");
+    auto* bar = new wxMenuBar;
+    bar->Append(usb, "&USB functions");
+    bar->Append(options, "&Options");
+    SetMenuBar(bar);
 
-  auto* panel = new wxPanel(this);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* pane = new wxTextCtrl(panel, DebugId::kLogPane, "", wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
-  top->Add(pane, 1, wxALL | wxEXPAND, 6);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(panel, wxID_OK, "O&K"), 0, wxALL, 4);
-  buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
-  top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  panel->SetSizer(top);
-  RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
+    auto* panel = new wxPanel(this);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* pane = new wxTextCtrl(panel, DebugId::kLogPane, "", wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
+    top->Add(pane, 1, wxALL | wxEXPAND, 6);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(panel, wxID_OK, "O&K"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    panel->SetSizer(top);
+    RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CANCEL);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CANCEL);
 }
 
 void CDebugWindow::RunCommand(int id) {
-  auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
-  switch (id) {
-    case DebugCommand::kClearWindow: pane->Clear(); return;
-    case DebugCommand::kFont: m_tool.PaneFont().ChooseFont(); return;
-    case DebugCommand::kBackgroundColor: m_tool.PaneFont().ChooseBckColor(); return;
+    auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
+    switch (id) {
+    case DebugCommand::kClearWindow:
+        pane->Clear();
+        return;
+    case DebugCommand::kFont:
+        m_tool.PaneFont().ChooseFont();
+        return;
+    case DebugCommand::kBackgroundColor:
+        m_tool.PaneFont().ChooseBckColor();
+        return;
     case DebugCommand::kOpenDevice:
-      m_ownsLink = true;  // opening makes this window the link's owner
-      m_commands->Execute(id);
-      return;
-    default: m_commands->Execute(id); return;
-  }
+        m_ownsLink = true;  // opening makes this window the link's owner
+        m_commands->Execute(id);
+        return;
+    default:
+        m_commands->Execute(id);
+        return;
+    }
 }
 
 void CDebugWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  CUsbLayer& link = *m_context.link;
-  if (message == WM_USB_LOG) {
-    AppendToPane(link.TakeMessageText(lParam));
-  } else if (message == WM_DEVICECHANGE) {
-    link.OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam), -1);
-  }
+    CUsbLayer& link = *m_context.link;
+    if (message == WM_USB_LOG) {
+        AppendToPane(link.TakeMessageText(lParam));
+    } else if (message == WM_DEVICECHANGE) {
+        link.OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam), -1);
+    }
 }
 
 void CDebugWindow::AppendToPane(const std::string& text) {
-  std::string lines = text;
-  for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
-  auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
-  pane->AppendText(wxString::FromUTF8(lines));
-  pane->ShowPosition(pane->GetLastPosition());
+    std::string lines = text;
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
+        lines.erase(at, 1);
+    auto* pane = static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane));
+    pane->AppendText(wxString::FromUTF8(lines));
+    pane->ShowPosition(pane->GetLastPosition());
 }
 
 std::string CDebugWindow::GetLogText() const {
-  return static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane))->GetValue().utf8_string();
+    return static_cast<wxTextCtrl*>(FindWindow(DebugId::kLogPane))->GetValue().utf8_string();
 }

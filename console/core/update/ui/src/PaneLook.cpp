@@ -5,33 +5,33 @@
 #include "SectionNumbers.h"
 
 CPaneFont::CPaneFont(int points, COLORREF background, COLORREF text) {
-  Init(nullptr, nullptr);
-  SetPointSize(points);
-  SetBckColor(background);
-  SetFontColor(text);
-  m_own = m_settings;
+    Init(nullptr, nullptr);
+    SetPointSize(points);
+    SetBckColor(background);
+    SetFontColor(text);
+    m_own = m_settings;
 }
 
 CPaneFont::CPaneFont(int points)
     : CPaneFont(points, FontSettings::kDefaultBckColor, FontSettings::kDefaultFontColor) {}
 
 void CPaneFont::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    CWinFont::Serialize(ar);
-    return;
-  }
-  // The same section the base class would read; a section the file does
-  // not have yet leaves the tool's own look instead of the file's defaults.
-  const std::string section = FormatC("Font%05d", NextFontNumber());
-  m_settings = IniStore().GetSections().Find(section) ? LoadFontSettings(section) : m_own;
-  ApplyColors();
+    if (ar.IsStoring()) {
+        CWinFont::Serialize(ar);
+        return;
+    }
+    // The same section the base class would read; a section the file does
+    // not have yet leaves the tool's own look instead of the file's defaults.
+    const std::string section = FormatC("Font%05d", NextFontNumber());
+    m_settings = IniStore().GetSections().Find(section) ? LoadFontSettings(section) : m_own;
+    ApplyColors();
 }
 
 void RestorePaneLook(CUserResize& layout, wxTopLevelWindow* window, CWinFont& font, wxWindow* pane) {
-  layout.SetDialog(window);
-  layout.InitLayout();
-  layout.BindEvents();
-  layout.ApplyPlacement();
-  font.SetWindow(pane, window);
-  font.UpdateFont();
+    layout.SetDialog(window);
+    layout.InitLayout();
+    layout.BindEvents();
+    layout.ApplyPlacement();
+    font.SetWindow(pane, window);
+    font.UpdateFont();
 }
