@@ -25,8 +25,7 @@ const std::int32_t kFlagBits[] = {CQuorra::sParaCorr_activeAfterReset, CQuorra::
 
 // Paths stay as the file system has them (UTF-8), so any name can be opened.
 std::string NativePath(const wxString& path) {
-    const wxScopedCharBuffer utf8 = path.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    return path.utf8_string();
 }
 
 wxString FromUtf8Text(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
@@ -218,8 +217,10 @@ void CSundrelDlg::OnFlagClicked() {
 }
 
 void CSundrelDlg::LoadPath(const wxString& path, const wxString& errorCaption) {
+    // A library error carries a pointer to the path: it must outlive the report.
+    const std::string native = NativePath(path);
     try {
-        m_session.LoadFile(NativePath(path));
+        m_session.LoadFile(native);
         CheckSensorId();
     } catch (const MorvaneDLLError& error) {
         ReportError(error, errorCaption);
@@ -265,8 +266,9 @@ void CSundrelDlg::CheckSensorId() {
 void CSundrelDlg::OnFileSave() {
     const auto path = m_prompts->ChooseSaveFile(this, "cal", kCalFilter);
     if (!path || path->empty()) return;
+    const std::string native = NativePath(*path);
     try {
-        m_session.SaveFile(NativePath(*path));
+        m_session.SaveFile(native);
         SetTitle(m_session.GetTitle());
     } catch (const MorvaneDLLError& error) {
         ReportError(error, AppName());
@@ -276,8 +278,9 @@ void CSundrelDlg::OnFileSave() {
 void CSundrelDlg::OnExportXml() {
     const auto path = m_prompts->ChooseSaveFile(this, "xml", kXmlFilter);
     if (!path || path->empty()) return;
+    const std::string native = NativePath(*path);
     try {
-        m_session.ExportXml(NativePath(*path));
+        m_session.ExportXml(native);
     } catch (const MorvaneDLLError& error) {
         ReportError(error, AppName());
     }
@@ -287,8 +290,9 @@ void CSundrelDlg::OnImportXml() {
     const auto path = m_prompts->ChooseOpenFile(this, "xml", kXmlFilter);
     if (!path) return;
     if (!path->empty()) {
+        const std::string native = NativePath(*path);
         try {
-            m_session.ImportXml(NativePath(*path));
+            m_session.ImportXml(native);
         } catch (const MorvaneDLLError& error) {
             ReportError(error, AppName());
         }

@@ -16,8 +16,7 @@ namespace {
 wxString FromUtf8Text(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 std::string ToUtf8Text(const wxString& text) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    return text.utf8_string();
 }
 
 int ReadWindowInt(const wxTextCtrl* edit, int fallback) {

@@ -2,7 +2,9 @@
 // What the main window holds and does, without the window: the one data set,
 // the version pair it is stored in, the loaded state with its title and
 // status texts, the options, and the device list commands. Library failures
-// are thrown as MorvaneDLLError for the caller to report.
+// are thrown as MorvaneDLLError for the caller to report; an error's text
+// points into the path argument, so the caller keeps that string until the
+// error has been reported.
 
 #include <cstdint>
 #include <functional>
