@@ -3,14 +3,16 @@
 // are answered by the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
+#include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/utils.h>
 
 #include "CSundrelDlg.h"
 #include "SampleSets.h"
@@ -66,6 +68,18 @@ void Flush() {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         while (loop->Pending()) loop->Dispatch();
     }
+}
+
+// Handles the toolkit's events until `done` holds (false when it never does).
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Flush();
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return true;
 }
 
 class SundrelWindow : public ::testing::Test {
@@ -135,14 +149,23 @@ TEST_F(SundrelWindow, LoadShowsTheDevicesAndTheScreenshotIsTaken) {
     EXPECT_TRUE(dialog->FlagBox(2)->IsEnabled());
     EXPECT_TRUE(dialog->FlagBox(3)->IsEnabled());  // a user data set of version 3
 
+    // The picture is taken once the grid has been painted with the loaded data set.
+    bool gridPainted = false;
+    dialog->Grid().GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        gridPainted = true;
+        event.Skip();
+    });
     dialog->Raise();
-    dialog->Update();
-    const wxSize size = dialog->GetClientSize();
-    wxBitmap shot(size);
+    dialog->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return gridPainted; }));
+    // From the screen: each test case runs in a process of its own, so this
+    // is the process's first capture (later ones may repeat the first).
+    const wxRect rect = dialog->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
     {
-        wxClientDC source(dialog);
+        wxScreenDC screen;
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &source, 0, 0);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
     }
     const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
     const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
