@@ -20,9 +20,12 @@ int HorizontalAlignment(int flexAlignment) {
 
 long EditAlignmentStyle(int flexAlignment) {
     switch (HorizontalAlignment(flexAlignment)) {
-    case wxALIGN_LEFT: return wxTE_LEFT;
-    case wxALIGN_CENTRE: return wxTE_CENTRE;
-    default: return wxTE_RIGHT;
+    case wxALIGN_LEFT:
+        return wxTE_LEFT;
+    case wxALIGN_CENTRE:
+        return wxTE_CENTRE;
+    default:
+        return wxTE_RIGHT;
     }
 }
 
@@ -64,10 +67,18 @@ public:
         const wxRect mark(rect.x + (rect.width - side) / 2, rect.y + (rect.height - side) / 2, side, side);
         wxRendererNative& native = wxRendererNative::Get();
         switch (picture) {
-        case CellPicture::Checked: native.DrawCheckBox(&grid, dc, mark, wxCONTROL_CHECKED); break;
-        case CellPicture::Unchecked: native.DrawCheckBox(&grid, dc, mark, 0); break;
-        case CellPicture::RadioOn: native.DrawRadioBitmap(&grid, dc, mark, wxCONTROL_CHECKED); break;
-        case CellPicture::RadioOff: native.DrawRadioBitmap(&grid, dc, mark, 0); break;
+        case CellPicture::Checked:
+            native.DrawCheckBox(&grid, dc, mark, wxCONTROL_CHECKED);
+            break;
+        case CellPicture::Unchecked:
+            native.DrawCheckBox(&grid, dc, mark, 0);
+            break;
+        case CellPicture::RadioOn:
+            native.DrawRadioBitmap(&grid, dc, mark, wxCONTROL_CHECKED);
+            break;
+        case CellPicture::RadioOff:
+            native.DrawRadioBitmap(&grid, dc, mark, 0);
+            break;
         default:
             dc.SetPen(*wxGREY_PEN);
             dc.SetBrush(*wxLIGHT_GREY_BRUSH);
@@ -295,16 +306,25 @@ void CEditFlexGrid::OnGridKeyDown(wxKeyEvent& event) {
     int key = 0;
     switch (event.GetKeyCode()) {
     case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: key = kKeyEnter; break;
-    case WXK_ESCAPE: key = kKeyEscape; break;
-    case WXK_INSERT: key = kKeyInsert; break;
-    case WXK_DELETE: key = kKeyDelete; break;
+    case WXK_NUMPAD_ENTER:
+        key = kKeyEnter;
+        break;
+    case WXK_ESCAPE:
+        key = kKeyEscape;
+        break;
+    case WXK_INSERT:
+        key = kKeyInsert;
+        break;
+    case WXK_DELETE:
+        key = kKeyDelete;
+        break;
     case 'A':
     case 'C':
     case 'V':
         if (event.ControlDown()) key = event.GetKeyCode();
         break;
-    default: break;
+    default:
+        break;
     }
     if (key == 0) {
         event.Skip();

@@ -14,22 +14,21 @@
 
 namespace {
 
-const char* const kCalFilter = "*.cal and *.bin Files|*.cal;*.bin|*.cal Files|*.cal|*.bin Files|*.bin|All Files (*.*)|*";
+const char* const kCalFilter =
+    "*.cal and *.bin Files|*.cal;*.bin|*.cal Files|*.cal|*.bin Files|*.bin|All Files (*.*)|*";
 const char* const kXmlFilter = "*.xml Files|*.xml|All Files (*.*)|*";
-const char* const kFlagLabels[] = {"S-Parameter Correction ON by Default", "S-Parameter Correction State Locked",
-                                   "S-Parameter Device Locked", "Use Flags in Factory Cal. Data Set"};
+const char* const kFlagLabels[] = {"S-Parameter Correction ON by Default",
+                                   "S-Parameter Correction State Locked", "S-Parameter Device Locked",
+                                   "Use Flags in Factory Cal. Data Set"};
 const int kFlagIds[] = {IDC_CHECK_ACTIVE_AFTER_RESET, IDC_CHECK_STATE_LOCKED, IDC_CHECK_DEVICE_LOCKED,
                         IDC_CHECK_USE_FACTORY_FLAGS};
 const std::int32_t kFlagBits[] = {CQuorra::sParaCorr_activeAfterReset, CQuorra::sParaCorr_stateLocked,
                                   CQuorra::sParaCorr_deviceLocked, CQuorra::sParaCorr_useFactoryFlags};
 
 // Paths stay as the file system has them (UTF-8), so any name can be opened.
-std::string NativePath(const wxString& path) {
-    return path.utf8_string();
-}
+std::string NativePath(const wxString& path) { return path.utf8_string(); }
 
 wxString FromUtf8Text(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
 
 class FileDropTarget : public wxFileDropTarget {
 public:
@@ -106,7 +105,8 @@ void CSundrelDlg::BuildMenus() {
 void CSundrelDlg::BuildControls() {
     auto* panel = new wxPanel(this);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    m_grid = new CEditFlexGrid(panel, IDC_GRID, wxDefaultPosition, panel->ConvertDialogToPixels(wxSize(316, 150)));
+    m_grid =
+        new CEditFlexGrid(panel, IDC_GRID, wxDefaultPosition, panel->ConvertDialogToPixels(wxSize(316, 150)));
     column->Add(m_grid, 1, wxEXPAND | wxALL, panel->ConvertDialogToPixels(wxSize(7, 0)).x);
 
     auto* group = new wxStaticBoxSizer(wxVERTICAL, panel, "Global Flags");
@@ -149,9 +149,11 @@ void CSundrelDlg::BindEvents() {
         {ID_OPTIONS_SHOW_CAL_DATA, &CSundrelDlg::OnShowCalData},
     };
     for (const auto& [id, handler] : commands) {
-        Bind(wxEVT_MENU, [this, handler = handler](wxCommandEvent&) { (this->*handler)(); }, id);
+        Bind(
+            wxEVT_MENU, [this, handler = handler](wxCommandEvent&) { (this->*handler)(); }, id);
     }
-    for (wxCheckBox* box : m_flagBoxes) box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnFlagClicked(); });
+    for (wxCheckBox* box : m_flagBoxes)
+        box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnFlagClicked(); });
     Bind(EVT_SUNDREL_GRID, &CSundrelDlg::OnGridMessage, this);
     Bind(wxEVT_CHAR_HOOK, &CSundrelDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
@@ -211,8 +213,8 @@ void CSundrelDlg::UpdateFlagControls() {
 }
 
 void CSundrelDlg::OnFlagClicked() {
-    m_session.SetCorrectionFlags(m_flagBoxes[0]->GetValue(), m_flagBoxes[1]->GetValue(), m_flagBoxes[2]->GetValue(),
-                                 m_flagBoxes[3]->GetValue());
+    m_session.SetCorrectionFlags(m_flagBoxes[0]->GetValue(), m_flagBoxes[1]->GetValue(),
+                                 m_flagBoxes[2]->GetValue(), m_flagBoxes[3]->GetValue());
     ShowSessionState();
 }
 
@@ -244,8 +246,8 @@ void CSundrelDlg::LoadDroppedFile(const wxString& path) {
 
 void CSundrelDlg::CheckSensorId() {
     const CQuorra& set = m_session.DataSet();
-    const SensorIdValues values{set.GetSensorName(), set.GetStockNumber(), set.GetAttribute(), set.GetSerialNumber(),
-                                set.GetSerialNumberInternal()};
+    const SensorIdValues values{set.GetSensorName(), set.GetStockNumber(), set.GetAttribute(),
+                                set.GetSerialNumber(), set.GetSerialNumberInternal()};
     if (!SensorIdIncomplete(values)) return;
     CSensorIdDialog dialog(this);
     dialog.SetSensorName(values.sensorName);
@@ -333,11 +335,13 @@ bool CSundrelDlg::DeviceChecksPass() {
 
 void CSundrelDlg::OnDeviceEdit() {
     if (!DeviceChecksPass()) return;
-    m_prompts->Message(this, "The device editor is not available in this build.", AppName(), wxICON_INFORMATION);
+    m_prompts->Message(this, "The device editor is not available in this build.", AppName(),
+                       wxICON_INFORMATION);
 }
 
 void CSundrelDlg::OnSensorNotAvailable() {
-    m_prompts->Message(this, "Sensor transfers are not available in this build.", AppName(), wxICON_INFORMATION);
+    m_prompts->Message(this, "Sensor transfers are not available in this build.", AppName(),
+                       wxICON_INFORMATION);
 }
 
 void CSundrelDlg::OnDeviceDelete() {
@@ -381,10 +385,17 @@ void CSundrelDlg::OnDeviceMoveUp() {
 
 void CSundrelDlg::OnGridMessage(wxCommandEvent& event) {
     switch (event.GetInt()) {
-    case WM_GRID_CELL_CLICKED: OnGridCellClicked(); break;
-    case WM_GRID_INSERT: OnDeviceInsert(); break;
-    case WM_GRID_DELETE: OnDeviceDelete(); break;
-    default: break;
+    case WM_GRID_CELL_CLICKED:
+        OnGridCellClicked();
+        break;
+    case WM_GRID_INSERT:
+        OnDeviceInsert();
+        break;
+    case WM_GRID_DELETE:
+        OnDeviceDelete();
+        break;
+    default:
+        break;
     }
 }
 
@@ -394,7 +405,9 @@ void CSundrelDlg::OnGridCellClicked() {
     if (device < 0) return;
     switch (m_grid->GetCol()) {
     case 0:
-    case 1: OnDeviceEdit(); break;
+    case 1:
+        OnDeviceEdit();
+        break;
     case 2:
         m_session.ClickDefaultDevice(device);
         m_grid->SetRadioMarks(m_session.DataSet().GetSParaDefaultDevice() + 1, 2);
@@ -406,7 +419,8 @@ void CSundrelDlg::OnGridCellClicked() {
         m_grid->SetCheckCell(device + 1, 3, m_session.IsWriteProtected(device));
         ShowSessionState();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -15,9 +15,7 @@ namespace {
 
 wxString FromUtf8Text(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
-std::string ToUtf8Text(const wxString& text) {
-    return text.utf8_string();
-}
+std::string ToUtf8Text(const wxString& text) { return text.utf8_string(); }
 
 int ReadWindowInt(const wxTextCtrl* edit, int fallback) {
     return GetWindowInt(edit->GetValue().ToStdWstring(), fallback);
@@ -29,8 +27,8 @@ void SetWindowInt(wxTextCtrl* edit, int value) { edit->ChangeValue(wxString::For
 wxTextCtrl* AddLabelledEdit(wxWindow* parent, wxSizer* column, int id, const wxString& label, long style = 0,
                             const wxValidator& validator = wxDefaultValidator) {
     column->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxLEFT | wxRIGHT | wxTOP, parent->FromDIP(8));
-    auto* edit = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, parent->FromDIP(wxSize(220, -1)),
-                                style, validator);
+    auto* edit = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition,
+                                parent->FromDIP(wxSize(220, -1)), style, validator);
     column->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT, parent->FromDIP(8));
     return edit;
 }
@@ -43,18 +41,17 @@ void FinishLayout(wxDialog* dialog, wxSizer* column, wxSizer* buttons) {
 
 }  // namespace
 
-CSensorIdDialog::CSensorIdDialog(wxWindow* parent)
-    : wxDialog(parent, 155, "Fill in missing Sensor ID data") {
+CSensorIdDialog::CSensorIdDialog(wxWindow* parent) : wxDialog(parent, 155, "Fill in missing Sensor ID data") {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(this, wxID_ANY,
                                  "Warning: Indispensable Sensor ID data missing!\n"
                                  "Fill in the missing fields, otherwise the calibration data set cannot be "
                                  "written to a sensor."),
                 0, wxALL, FromDIP(8));
-    const int ids[] = {IDC_EDIT_SENSOR_NAME, IDC_EDIT_STOCK_NUMBER, IDC_EDIT_ATTRIBUTE, IDC_EDIT_SERIAL_NUMBER,
-                       IDC_EDIT_SERIAL_NUMBER_INTERNAL};
-    const char* labels[] = {"Sensor Name", "Stock Number", "Internal Stock Number or Attribute", "Serial Number",
-                            "Internal Serial Number"};
+    const int ids[] = {IDC_EDIT_SENSOR_NAME, IDC_EDIT_STOCK_NUMBER, IDC_EDIT_ATTRIBUTE,
+                       IDC_EDIT_SERIAL_NUMBER, IDC_EDIT_SERIAL_NUMBER_INTERNAL};
+    const char* labels[] = {"Sensor Name", "Stock Number", "Internal Stock Number or Attribute",
+                            "Serial Number", "Internal Serial Number"};
     for (std::size_t i = 0; i < m_edits.size(); ++i) {
         m_edits[i] = AddLabelledEdit(this, column, ids[i], labels[i]);
         m_edits[i]->SetMaxLength(CQuorra::maxInfoStringLength);
@@ -138,7 +135,8 @@ bool CRemoteDialog::TransferDataFromWindow() {
 
 CSetnumberDialog::CSetnumberDialog(wxWindow* parent) : wxDialog(parent, 172, "Frequency grid points") {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    m_editNumber = AddLabelledEdit(this, column, IDC_EDIT_NUMBER, "Enter Number:", 0, wxTextValidator(wxFILTER_DIGITS));
+    m_editNumber =
+        AddLabelledEdit(this, column, IDC_EDIT_NUMBER, "Enter Number:", 0, wxTextValidator(wxFILTER_DIGITS));
     m_editNumber->SetMaxLength(5);
     FinishLayout(this, column, CreateStdDialogButtonSizer(wxOK | wxCANCEL));
 }
@@ -157,8 +155,9 @@ CVisualizeDialog::CVisualizeDialog(wxWindow* parent)
     : wxDialog(parent, 106, "Visualize Content", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    m_edit = new wxTextCtrl(this, IDC_EDIT_VISUALIZE, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(640, 480)),
-                            wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL | wxTE_DONTWRAP);
+    m_edit =
+        new wxTextCtrl(this, IDC_EDIT_VISUALIZE, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(640, 480)),
+                       wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL | wxTE_DONTWRAP);
     m_font = wxFont(wxFontInfo(10).FaceName("Consolas"));
     if (!m_font.IsOk()) m_font = wxFont(wxFontInfo(10).FaceName("Courier New"));
     m_edit->SetFont(m_font);

@@ -14,8 +14,8 @@ wxString DisplayText(const wxString& text) {
     return shown;
 }
 
-std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& defaultExtension, const wxString& wildcard,
-                                   long style) {
+std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& defaultExtension,
+                                   const wxString& wildcard, long style) {
     wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wildcard, style);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     wxString path = dialog.GetPath();

@@ -33,9 +33,10 @@ TEST(FlexGridModel, DevicePointsAreShownBySelectorInTouchstoneOrder) {
     ASSERT_EQ(grid.GetCols(), kDevicePointColumns);
     EXPECT_EQ(grid.GetTextMatrix(0, 5), L"S21-Re");
     EXPECT_EQ(grid.GetTextMatrix(0, 8), L"S12-Re");
-    const std::vector<std::wstring> row2 = {L"2",   L"20e6",      L"0.1", L"-0.2", L"0.001", L"1", L"6.54322e5",
-                                            L"0",   L"0.5",       L"0",   L"0",    L"5e-5",  L"0", L"0"};
-    for (int col = 0; col < kDevicePointColumns; ++col) EXPECT_EQ(grid.GetTextMatrix(2, col), row2[col]) << col;
+    const std::vector<std::wstring> row2 = {L"2", L"20e6", L"0.1", L"-0.2", L"0.001", L"1", L"6.54322e5",
+                                            L"0", L"0.5",  L"0",   L"0",    L"5e-5",  L"0", L"0"};
+    for (int col = 0; col < kDevicePointColumns; ++col)
+        EXPECT_EQ(grid.GetTextMatrix(2, col), row2[col]) << col;
     EXPECT_EQ(grid.GetColumnType(1), kColumnFrequency);
     EXPECT_EQ(grid.GetColumnType(2), kColumnNumber);
 

@@ -74,29 +74,99 @@ const Case kCases[] = {
     {"enter commits and moves down",
      {Dbl(1, 1), Type(L" 7.5E+3 "), Key(kKeyEnter)},
      {{1, 1, L"7.5e3"}, {2, 1, L"2e9"}},
-     true, 2, 1, {C, C, C}, false},
+     true,
+     2,
+     1,
+     {C, C, C},
+     false},
     {"enter on the last row moves right and wraps to a locked column",
      {Dbl(2, 2), Type(L"654321.7"), Key(kKeyEnter)},
      {{2, 2, L"6.54322e5"}},
-     false, 2, 0, {C, C, C}, false},
+     false,
+     2,
+     0,
+     {C, C, C},
+     false},
     {"a text that is no number keeps editing",
      {Dbl(1, 2), Type(L"abc"), Key(kKeyEnter)},
      {{1, 2, L"0.5"}},
-     true, 1, 2, {C, C}, true},
-    {"an unfinished exponent is no number", {Dbl(1, 1), Type(L"1e+"), Key(kKeyEnter)}, {{1, 1, L"1e9"}}, true, 1, 1,
-     {C, C}, true},
-    {"escape drops the text", {Dbl(1, 2), Type(L"9"), Key(kKeyEscape)}, {{1, 2, L"0.5"}}, false, 1, 2, {C}, false},
-    {"leaving the cell commits a number", {Dbl(1, 2), Type(L"3"), Leave(2, 2)}, {{1, 2, L"3"}}, false, 2, 2, {C}, false},
-    {"leaving the cell with no number stays", {Dbl(1, 2), Type(L"x"), Leave(2, 2)}, {{1, 2, L"0.5"}}, true, 1, 2, {C},
+     true,
+     1,
+     2,
+     {C, C},
      true},
-    {"scrolling commits a number", {Dbl(1, 2), Type(L"0.00005"), {Do::Scroll}}, {{1, 2, L"5e-5"}}, false, 1, 2, {C},
+    {"an unfinished exponent is no number",
+     {Dbl(1, 1), Type(L"1e+"), Key(kKeyEnter)},
+     {{1, 1, L"1e9"}},
+     true,
+     1,
+     1,
+     {C, C},
+     true},
+    {"escape drops the text",
+     {Dbl(1, 2), Type(L"9"), Key(kKeyEscape)},
+     {{1, 2, L"0.5"}},
+     false,
+     1,
+     2,
+     {C},
      false},
-    {"scrolling checks the text too", {Dbl(1, 2), Type(L"1..2"), {Do::Scroll}}, {{1, 2, L"0.5"}}, true, 1, 2, {C}, true},
-    {"focus to another window commits without moving", {Dbl(1, 2), Type(L"2"), {Do::FocusLost}}, {{1, 2, L"2"}}, false, 1,
-     2, {C}, false},
-    {"command keys", {At(1, 1), Key(kKeyInsert), Key(kKeyDelete), Ctrl(kKeyA), Ctrl(kKeyC), Ctrl(kKeyV)}, {}, false, 1, 1,
-     {WM_GRID_INSERT, WM_GRID_DELETE, WM_GRID_SELECT_ALL, WM_GRID_COPY, WM_GRID_PASTE}, false},
-    {"letters without Ctrl do nothing", {At(1, 1), Key(kKeyA), Key(kKeyC), Key(kKeyV)}, {}, false, 1, 1, {}, false},
+    {"leaving the cell commits a number",
+     {Dbl(1, 2), Type(L"3"), Leave(2, 2)},
+     {{1, 2, L"3"}},
+     false,
+     2,
+     2,
+     {C},
+     false},
+    {"leaving the cell with no number stays",
+     {Dbl(1, 2), Type(L"x"), Leave(2, 2)},
+     {{1, 2, L"0.5"}},
+     true,
+     1,
+     2,
+     {C},
+     true},
+    {"scrolling commits a number",
+     {Dbl(1, 2), Type(L"0.00005"), {Do::Scroll}},
+     {{1, 2, L"5e-5"}},
+     false,
+     1,
+     2,
+     {C},
+     false},
+    {"scrolling checks the text too",
+     {Dbl(1, 2), Type(L"1..2"), {Do::Scroll}},
+     {{1, 2, L"0.5"}},
+     true,
+     1,
+     2,
+     {C},
+     true},
+    {"focus to another window commits without moving",
+     {Dbl(1, 2), Type(L"2"), {Do::FocusLost}},
+     {{1, 2, L"2"}},
+     false,
+     1,
+     2,
+     {C},
+     false},
+    {"command keys",
+     {At(1, 1), Key(kKeyInsert), Key(kKeyDelete), Ctrl(kKeyA), Ctrl(kKeyC), Ctrl(kKeyV)},
+     {},
+     false,
+     1,
+     1,
+     {WM_GRID_INSERT, WM_GRID_DELETE, WM_GRID_SELECT_ALL, WM_GRID_COPY, WM_GRID_PASTE},
+     false},
+    {"letters without Ctrl do nothing",
+     {At(1, 1), Key(kKeyA), Key(kKeyC), Key(kKeyV)},
+     {},
+     false,
+     1,
+     1,
+     {},
+     false},
 };
 
 class GridEditSequence : public ::testing::TestWithParam<Case> {};
@@ -123,22 +193,33 @@ TEST_P(GridEditSequence, LeavesTextsStateAndMessages) {
             model.SetCol(step.col);
             logic.EditOrAdvance();
             break;
-        case Do::Type: view.editText = step.text; break;
-        case Do::Key: logic.KeyDown(static_cast<int>(step.row), 0); break;
-        case Do::CtrlKey: logic.KeyDown(static_cast<int>(step.row), kShiftCtrl); break;
+        case Do::Type:
+            view.editText = step.text;
+            break;
+        case Do::Key:
+            logic.KeyDown(static_cast<int>(step.row), 0);
+            break;
+        case Do::CtrlKey:
+            logic.KeyDown(static_cast<int>(step.row), kShiftCtrl);
+            break;
         case Do::Leave:
             if (logic.LeaveCell()) {
                 model.SetRow(step.row);
                 model.SetCol(step.col);
             }
             break;
-        case Do::Scroll: logic.Scroll(); break;
-        case Do::FocusLost: logic.EditFocusLost(); break;
+        case Do::Scroll:
+            logic.Scroll();
+            break;
+        case Do::FocusLost:
+            logic.EditFocusLost();
+            break;
         }
     }
 
     for (const CellText& cell : c.cells) {
-        EXPECT_EQ(model.GetTextMatrix(cell.row, cell.col), cell.text) << "cell " << cell.row << "," << cell.col;
+        EXPECT_EQ(model.GetTextMatrix(cell.row, cell.col), cell.text)
+            << "cell " << cell.row << "," << cell.col;
     }
     EXPECT_EQ(logic.IsEditing(), c.editing);
     EXPECT_EQ(view.shown, c.editing);

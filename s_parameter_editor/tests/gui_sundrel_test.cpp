@@ -39,8 +39,12 @@ public:
         questions.push_back(text);
         return answerYes;
     }
-    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override { return Next(); }
-    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override { return Next(); }
+    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override {
+        return Next();
+    }
+    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override {
+        return Next();
+    }
     int RunModal(wxDialog& dialog) override {
         dialog.InitDialog();
         const int answer = onModal ? onModal(dialog) : wxID_CANCEL;
@@ -113,11 +117,14 @@ protected:
     }
     std::vector<wxString> Column(int col) const {
         std::vector<wxString> texts;
-        for (long r = 1; r < dialog->Grid().GetRows(); ++r) texts.push_back(dialog->Grid().GetTextMatrix(r, col));
+        for (long r = 1; r < dialog->Grid().GetRows(); ++r)
+            texts.push_back(dialog->Grid().GetTextMatrix(r, col));
         return texts;
     }
     wxString Status() const { return dialog->StatusLine()->GetValue(); }
-    wxString LastMessage() const { return prompts.messages.empty() ? wxString() : prompts.messages.back().text; }
+    wxString LastMessage() const {
+        return prompts.messages.empty() ? wxString() : prompts.messages.back().text;
+    }
     void SelectRow(long row, int col = 1) {
         dialog->Grid().SetRow(row);
         dialog->Grid().SetCol(col);
@@ -170,7 +177,8 @@ TEST_F(SundrelWindow, LoadShowsTheDevicesAndTheScreenshotIsTaken) {
     const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
     const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((folder / "sundrel_main_window.png").string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        shot.SaveFile(wxString::FromUTF8((folder / "sundrel_main_window.png").string()), wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(SundrelWindow, AppendInsertDeleteAndMove) {

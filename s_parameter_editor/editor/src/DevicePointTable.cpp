@@ -25,9 +25,12 @@ std::wstring DevicePointSource::Text(long sourceRow, int col) const {
     if (!selector) return {};
     const CQuorra::Triple& value = m_dataSet.GetSParaValue(d, p, selector);
     switch ((col - 2) % 3) {
-    case 0: return FormatValue(std::get<0>(value));
-    case 1: return FormatValue(std::get<1>(value));
-    default: return FormatValue(std::get<2>(value));
+    case 0:
+        return FormatValue(std::get<0>(value));
+    case 1:
+        return FormatValue(std::get<1>(value));
+    default:
+        return FormatValue(std::get<2>(value));
     }
 }
 

@@ -6,7 +6,8 @@ FlexGridModel::FlexGridModel() { m_rows.resize(2); }
 
 FlexGridModel::~FlexGridModel() = default;
 
-void FlexGridModel::SetColumns(int count, const std::vector<int>& types, const std::vector<std::wstring>& headers) {
+void FlexGridModel::SetColumns(int count, const std::vector<int>& types,
+                               const std::vector<std::wstring>& headers) {
     m_cols = std::max(count, 0);
     m_types.assign(static_cast<std::size_t>(m_cols), kColumnText);
     for (int c = 0; c < m_cols && c < static_cast<int>(types.size()); ++c) m_types[c] = types[c];
@@ -25,7 +26,9 @@ bool FlexGridModel::SetColumnType(int col, int type) {
     return true;
 }
 
-int FlexGridModel::GetColumnType(int col) const { return col >= 0 && col < m_cols ? m_types[col] : kColumnText; }
+int FlexGridModel::GetColumnType(int col) const {
+    return col >= 0 && col < m_cols ? m_types[col] : kColumnText;
+}
 
 void FlexGridModel::SetRows(long rows) {
     m_rows.resize(static_cast<std::size_t>(std::max(rows, 1L)));
@@ -44,7 +47,9 @@ void FlexGridModel::ShowSource(std::shared_ptr<const CellTextSource> source, lon
     ++m_changes;
 }
 
-bool FlexGridModel::InRange(long row, int col) const { return row >= 0 && row < GetRows() && col >= 0 && col < m_cols; }
+bool FlexGridModel::InRange(long row, int col) const {
+    return row >= 0 && row < GetRows() && col >= 0 && col < m_cols;
+}
 
 std::wstring FlexGridModel::GetTextMatrix(long row, int col) const {
     if (!InRange(row, col)) return {};

@@ -62,10 +62,18 @@ void GridEditLogic::EditOrAdvance() {
 void GridEditLogic::KeyDown(int key, int shift) {
     const bool ctrl = (shift & kShiftCtrl) != 0;
     switch (key) {
-    case kKeyEnter: EditOrAdvance(); break;
-    case kKeyEscape: CancelEdit(); break;
-    case kKeyInsert: m_view.Post(WM_GRID_INSERT); break;
-    case kKeyDelete: m_view.Post(WM_GRID_DELETE); break;
+    case kKeyEnter:
+        EditOrAdvance();
+        break;
+    case kKeyEscape:
+        CancelEdit();
+        break;
+    case kKeyInsert:
+        m_view.Post(WM_GRID_INSERT);
+        break;
+    case kKeyDelete:
+        m_view.Post(WM_GRID_DELETE);
+        break;
     case kKeyA:
         if (ctrl) m_view.Post(WM_GRID_SELECT_ALL);
         break;
@@ -75,7 +83,8 @@ void GridEditLogic::KeyDown(int key, int shift) {
     case kKeyV:
         if (ctrl) m_view.Post(WM_GRID_PASTE);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -25,8 +25,8 @@ SensorIdValues SensorIdAfterOk(const SensorIdValues& given, const std::array<std
                                bool userDataSet, char version) {
     const auto fields = SensorIdFieldsFor(given, userDataSet, version);
     SensorIdValues result = given;
-    std::string* const members[] = {&result.sensorName, &result.stockNumber, &result.attribute, &result.serialNumber,
-                                    &result.serialNumberInternal};
+    std::string* const members[] = {&result.sensorName, &result.stockNumber, &result.attribute,
+                                    &result.serialNumber, &result.serialNumberInternal};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].readBack) *members[i] = editTexts[i];
     }

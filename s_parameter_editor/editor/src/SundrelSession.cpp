@@ -125,7 +125,8 @@ std::wstring SundrelSession::CheckDevice(bool focusOnGrid) const {
 }
 
 bool SundrelSession::IsWriteProtected(long index) const {
-    return (m_dataSet->GetSParaDeviceFlags(static_cast<std::int32_t>(index)) & CQuorra::sParaDev_writeProtected) != 0;
+    return (m_dataSet->GetSParaDeviceFlags(static_cast<std::int32_t>(index)) &
+            CQuorra::sParaDev_writeProtected) != 0;
 }
 
 void SundrelSession::DeleteDevice(long index) {
@@ -212,7 +213,8 @@ void SundrelSession::FillDeviceList(FlexGridModel& grid) const {
         grid.SetTextMatrix(row, 1, FromUtf8(m_dataSet->GetSPDMnemonic(i)));
         grid.SetRadioCell(row, 2, def == i);
         if (HasWriteProtection()) {
-            grid.SetCheckCell(row, 3, (m_dataSet->GetSParaDeviceFlags(i) & CQuorra::sParaDev_writeProtected) != 0);
+            grid.SetCheckCell(row, 3,
+                              (m_dataSet->GetSParaDeviceFlags(i) & CQuorra::sParaDev_writeProtected) != 0);
         } else {
             grid.SetGreyCell(row, 3);
         }

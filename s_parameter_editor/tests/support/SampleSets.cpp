@@ -25,7 +25,8 @@ void AddTables(CQuorra& set) {
     for (int f = 0; f < 2; ++f) {
         set.SetAbsoFreq(f, freqs[f]);
         set.SetReflFreq(f, freqs[f]);
-        for (int c = 0; c < set.GetChannelNumber(); ++c) set.SetAbsoCF(f, 0, c, CQuorra::Pair(1.0, 0.0078125));
+        for (int c = 0; c < set.GetChannelNumber(); ++c)
+            set.SetAbsoCF(f, 0, c, CQuorra::Pair(1.0, 0.0078125));
         set.SetReflCoeff(f, 0, CQuorra::Triple(0.125, -0.0625, 0.03125));
     }
 }
@@ -48,7 +49,8 @@ CQuorra FactorySet() {
     CQuorra set;
     set.SetChannelNumber(2);
     set.SetZeroDefaultConfigNumber(1);
-    for (int c = 0; c < 2; ++c) set.SetDiodeParam(c, DiodeParam{50.0f, 1.5f, 1.0625f, 0.25f, 0.00390625f, 2.5f, 0.5f, -0.75f});
+    for (int c = 0; c < 2; ++c)
+        set.SetDiodeParam(c, DiodeParam{50.0f, 1.5f, 1.0625f, 0.25f, 0.00390625f, 2.5f, 0.5f, -0.75f});
     set.SetSensorName("PS-Z51");
     set.SetStockNumber("1234.5678.02");
     set.SetAttribute("B7");

@@ -17,19 +17,19 @@
 class FlexGridModel;
 
 namespace sundrel_text {
-extern const wchar_t* const kNothingLoaded;      // "No cal. data set loaded."
-extern const wchar_t* const kModified;           // "Calibration data set modified."
-extern const wchar_t* const kWindowTitle;        // "S-Parameters"
-extern const wchar_t* const kOnlyOneDevice;      // version 2 holds one device
-extern const wchar_t* const kNoDevice;           // "No device available!"
-extern const wchar_t* const kNoDeviceSelected;   // "No device selected!"
-extern const wchar_t* const kWriteProtected;     // delete refused
-extern const wchar_t* const kDeleteQuestion;     // "Deleting cannot be undone. Proceed?"
-extern const wchar_t* const kAlreadyAtEnd;       // move down refused
-extern const wchar_t* const kAlreadyOnTop;       // move up refused
-extern const wchar_t* const kDialogNotCreated;   // "Dialog Box could not be created."
-extern const char* const kNewDeviceMnemonic;     // "new_device"
-extern const char* const kNotApplicable;         // "not applicable"
+extern const wchar_t* const kNothingLoaded;     // "No cal. data set loaded."
+extern const wchar_t* const kModified;          // "Calibration data set modified."
+extern const wchar_t* const kWindowTitle;       // "S-Parameters"
+extern const wchar_t* const kOnlyOneDevice;     // version 2 holds one device
+extern const wchar_t* const kNoDevice;          // "No device available!"
+extern const wchar_t* const kNoDeviceSelected;  // "No device selected!"
+extern const wchar_t* const kWriteProtected;    // delete refused
+extern const wchar_t* const kDeleteQuestion;    // "Deleting cannot be undone. Proceed?"
+extern const wchar_t* const kAlreadyAtEnd;      // move down refused
+extern const wchar_t* const kAlreadyOnTop;      // move up refused
+extern const wchar_t* const kDialogNotCreated;  // "Dialog Box could not be created."
+extern const char* const kNewDeviceMnemonic;    // "new_device"
+extern const char* const kNotApplicable;        // "not applicable"
 }  // namespace sundrel_text
 
 class SundrelSession {
