@@ -24,6 +24,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor)
   suite_add_gtest(s_parameter_editor_gui_tests LABEL s_parameter_editor
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_sundrel_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
