@@ -341,4 +341,39 @@ TEST_F(SundrelWindow, OptionsDialogsAndExitWriteTheOptions) {
     EXPECT_TRUE(read.alwaysUseFactoryDataSet);
 }
 
+TEST_F(SundrelWindow, ShowCalDataShowsTheReport) {
+    Load(WriteUserSet("user.cal", '3', '0'));
+    wxString shown;
+    prompts.onModal = [&](wxDialog& dialog) {
+        shown = dynamic_cast<CVisualizeDialog&>(dialog).TextEdit()->GetValue();
+        return wxID_CANCEL;
+    };
+    Command(ID_OPTIONS_SHOW_CAL_DATA);
+    EXPECT_EQ(shown, wxString::FromUTF8(dialog->Session().DataSet().Visualize()));
+    EXPECT_TRUE(shown.Contains("dev B"));
+}
+
+TEST_F(SundrelWindow, NumberDialogsFallBackOnEmptyEdits) {
+    CRemoteDialog remote(dialog);
+    remote.SetTimeout(5);
+    remote.SetCalDataTimeout(0);
+    remote.InitDialog();
+    remote.OnReset();
+    EXPECT_EQ(remote.TimeoutEdit()->GetValue(), "1000");
+    EXPECT_EQ(remote.CalDataTimeoutEdit()->GetValue(), "60000");
+    remote.TimeoutEdit()->ChangeValue("0");
+    remote.CalDataTimeoutEdit()->ChangeValue("");
+    remote.TransferDataFromWindow();
+    EXPECT_EQ(remote.GetTimeout(), 0);
+    EXPECT_EQ(remote.GetCalDataTimeout(), 60000);
+
+    CSetnumberDialog points(dialog);
+    points.SetNumber(12);
+    points.InitDialog();
+    EXPECT_EQ(points.NumberEdit()->GetValue(), "12");
+    points.NumberEdit()->ChangeValue("");
+    points.TransferDataFromWindow();
+    EXPECT_EQ(points.GetNumber(), 0);
+}
+
 }  // namespace
