@@ -193,7 +193,14 @@ void CSundrelDlg::ShowSessionState() {
 }
 
 void CSundrelDlg::ReportError(const MorvaneDLLError& error, const wxString& caption) {
-    m_prompts->Message(this, ErrorText(error), caption, wxICON_ERROR);
+    // The paths handed to the library are UTF-8, so an error's path is shown as such.
+    const wxString path = error.text ? wxString::FromUTF8(error.text) : wxString();
+    if (path.empty()) {
+        m_prompts->Message(this, ErrorText(error), caption, wxICON_ERROR);
+        return;
+    }
+    const wxString message = ErrorText(MorvaneDLLError{error.code, nullptr});
+    m_prompts->Message(this, "\"" + path + "\": " + message, caption, wxICON_ERROR);
 }
 
 void CSundrelDlg::Stop(const wxString& text) { m_prompts->Message(this, text, AppName(), wxICON_ERROR); }

@@ -281,7 +281,7 @@ TEST_F(SundrelWindow, SaveKeepsTheLoadedVersion) {
 TEST_F(SundrelWindow, FailedLoadLeavesEverythingAsItWas) {
     Load(WriteUserSet("user.cal", '3', '1'));
     Command(ID_DEVICE_APPEND);
-    const std::string broken = dir.WriteFile("broken.cal", std::string(400, 'z'));
+    const std::string broken = dir.WriteFile("br\xC3\xB6ken.cal", std::string(400, 'z'));
     Load(broken);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, AppName());
