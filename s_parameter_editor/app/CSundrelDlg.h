@@ -16,7 +16,7 @@
 #include "UserPrompts.h"
 #include "editor/SundrelSession.h"
 
-class MorvaneDLLError;
+struct MorvaneDLLError;
 
 class CSundrelDlg : public wxFrame {
 public:
