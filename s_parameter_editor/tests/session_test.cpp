@@ -190,6 +190,15 @@ TEST_F(SessionTest, ExportThenImportGivesTheDevicesBack) {
     session.ImportXml(xml);
     EXPECT_EQ(Mnemonics(), (std::vector<std::string>{"dev A", "dev B", "dev C"}));
     EXPECT_EQ(session.GetVersion(), '3');
+    // A file that cannot be written is reported (with its path).
+    const std::string nowhere = dir.Path() + "/no folder/devices.xml";
+    try {
+        session.ExportXml(nowhere);
+        ADD_FAILURE() << "exported into a missing folder";
+    } catch (const MorvaneDLLError& error) {
+        EXPECT_EQ(error.code, 2);
+        EXPECT_STREQ(error.text, nowhere.c_str());
+    }
     const std::string bad = dir.WriteFile("bad.xml", "<not xml");
     EXPECT_THROW(session.ImportXml(bad), MorvaneDLLError);
     EXPECT_EQ(Mnemonics().size(), 3u);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "editor/FlexGridModel.h"
 #include "quorra/QuorraUtil.h"
@@ -76,8 +77,11 @@ void SundrelSession::SaveFile(const std::string& path) {
 }
 
 void SundrelSession::ExportXml(const std::string& path) const {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    m_dataSet->ExportSPara(out);
+    // The whole document first, then one atomic write: a failed export
+    // leaves an existing file as it was.
+    std::ostringstream document;
+    m_dataSet->ExportSPara(document);
+    CQuorraUtil::WriteFile(path.c_str(), document.str());
 }
 
 void SundrelSession::ImportXml(const std::string& path) {

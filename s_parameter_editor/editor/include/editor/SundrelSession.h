@@ -57,6 +57,7 @@ public:
     void TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, char revision, const std::wstring& title);
     // Stores in the version pair of the last load; the title becomes the path.
     void SaveFile(const std::string& path);
+    // Written whole or not at all (error 2 when the file cannot be written).
     void ExportXml(const std::string& path) const;
     // All or nothing (the library's guarantee); stamps the change.
     void ImportXml(const std::string& path);
