@@ -1,7 +1,7 @@
 # The editor's display-free logic: the grid model and its edit state machine,
 # the device point table, the main window's session and the identity fields;
 # with their headless tests.
-if(NOT SUITE_LIBS_ONLY AND TARGET quorra)
+if(NOT SUITE_LIBS_ONLY)
   set(_ed ${CMAKE_CURRENT_SOURCE_DIR}/editor)
   add_library(sundrel_editor STATIC
     ${_ed}/src/FlexGridModel.cpp
