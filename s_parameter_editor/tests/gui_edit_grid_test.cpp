@@ -78,4 +78,28 @@ TEST_F(EditGridWindow, ScrollingChecksTheTextLikeEveryOtherWayOut) {
     EXPECT_EQ(grid->GetTextMatrix(4, 2), "5e-5");
 }
 
+TEST_F(EditGridWindow, KeysOfTheEditAndLosingTheFocus) {
+    grid->DoubleClick(0, 2);
+    ASSERT_TRUE(grid->CellEdit().IsShown());
+    grid->CellEdit().ChangeValue("0.25");
+    wxKeyEvent enter(wxEVT_KEY_DOWN);
+    enter.m_keyCode = WXK_RETURN;
+    grid->CellEdit().ProcessWindowEvent(enter);
+    Flush();
+    EXPECT_EQ(grid->GetTextMatrix(1, 2), "0.25");
+    EXPECT_EQ(grid->GetRow(), 2);
+    ASSERT_TRUE(grid->CellEdit().IsShown());
+
+    // The focus goes to another window of the program: the number is kept
+    // and the edit does not move on to take the focus back.
+    grid->CellEdit().ChangeValue("-1e-3");
+    wxFocusEvent lost(wxEVT_KILL_FOCUS);
+    lost.SetWindow(frame);
+    grid->CellEdit().ProcessWindowEvent(lost);
+    Flush();
+    EXPECT_FALSE(grid->CellEdit().IsShown());
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "-0.001");
+    EXPECT_EQ(grid->GetRow(), 2);
+}
+
 }  // namespace
