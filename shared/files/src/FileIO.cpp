@@ -79,11 +79,12 @@ FileResult ReadInto(const char* path, Container& content) noexcept {
     if (::fstat(fd.Get(), &info) != 0) return Failed(FileStep::read, errno);
     // The size is a hint: a file may change while it is read, and some
     // (in /proc) report none at all.
-    if (static_cast<std::uint64_t>(info.st_size) > content.max_size())
+    if (static_cast<std::uint64_t>(info.st_size) >= content.max_size())
         return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
     try {
         std::size_t filled = 0;
-        content.resize(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), kChunk));
+        // One byte more than the size, so that the end shows without growing.
+        content.resize(static_cast<std::size_t>(info.st_size) + 1);
         for (;;) {
             if (filled == content.size()) {
                 if (content.size() > content.max_size() - kChunk) {
@@ -103,7 +104,6 @@ FileResult ReadInto(const char* path, Container& content) noexcept {
             filled += static_cast<std::size_t>(got);
         }
         content.resize(filled);
-        content.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         content.clear();
         return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
