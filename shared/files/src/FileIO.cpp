@@ -186,6 +186,8 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 FileResult AtomicFileWriter::Open(const char* path) {
     Discard();
+    m_target.clear();
+    m_temporary.clear();
     if (path == nullptr || *path == '\0') return Failed(FileStep::open, ENOENT);
     try {
         const FileResult resolved = ResolveLinks(path, m_target);
@@ -205,11 +207,9 @@ FileResult AtomicFileWriter::Open(const char* path) {
             m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && errno != EEXIST) break;
         }
-        if (m_fd < 0) {
-            const int error = errno;
-            m_temporary.clear();
-            return Failed(FileStep::create, error);
-        }
+        m_created = m_fd >= 0;
+        // The name stays for the caller's message; it names no file of ours.
+        if (m_fd < 0) return Failed(FileStep::create, errno);
         if (exists && ::fchmod(m_fd, existing.st_mode & 07777) != 0) {
             const int error = errno;
             Discard();
@@ -248,7 +248,7 @@ FileResult AtomicFileWriter::Commit() {
         Discard();
         return result;
     }
-    m_temporary.clear();
+    m_created = false;
     // The new name reaches the disk with the folder; the file is replaced
     // either way, so a failure here changes nothing for the caller.
     try {
@@ -263,8 +263,8 @@ FileResult AtomicFileWriter::Commit() {
 void AtomicFileWriter::Discard() noexcept {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
-    m_temporary.clear();
+    if (m_created) ::unlink(m_temporary.c_str());
+    m_created = false;
 }
 
 FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size) {

@@ -74,7 +74,8 @@ public:
     // The temporary file's descriptor, for callers that stream into it
     // themselves; -1 when not open.
     int Descriptor() const noexcept { return m_fd; }
-    // The file that is replaced (links resolved) and the temporary file.
+    // The file that is replaced (links resolved) and the temporary file (also
+    // the name tried when creating it failed).
     const std::string& Target() const noexcept { return m_target; }
     const std::string& Temporary() const noexcept { return m_temporary; }
 
@@ -82,6 +83,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
+    bool m_created = false;  // the temporary file exists and is ours to remove
 };
 
 FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size);
