@@ -197,6 +197,30 @@ TEST(WriteFileAtomically, FollowsSymbolicLinksAndKeepsThem) {
                                                           "later.cal", "sensor.cal"}));
 }
 
+// The form an unpacker uses: nothing outside its folder is written through a
+// link, and a read-only file is replaced by a writable one.
+TEST(WriteFileAtomically, WithoutFollowingLinksOrKeepingModesReplacesTheNameItself) {
+    const Folder folder;
+    const std::string outside = folder.Write("outside.bin", "untouched");
+    ASSERT_EQ(::symlink("outside.bin", folder.File("item.bin").c_str()), 0);
+    const std::string readOnly = folder.Write("old.bin", "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    suite::AtomicWriteOptions options;
+    options.followLinks = false;
+    options.keepMode = false;
+    options.refuseWriteProtected = false;
+    const mode_t mask = ::umask(022);
+    const bool written = suite::WriteFileAtomically(folder.File("item.bin"), "item", options) &&
+                         suite::WriteFileAtomically(readOnly, "new", options);
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Read(outside), "untouched");
+    EXPECT_EQ(Read(folder.File("item.bin")), "item");
+    EXPECT_EQ(ModeOf(folder.File("item.bin")), 0644u);
+    EXPECT_EQ(Read(readOnly), "new");
+    EXPECT_EQ(ModeOf(readOnly), 0644u);
+}
+
 TEST(WriteFileAtomically, RefusesWhatIsNoRegularFileWithoutBlocking) {
     const Folder folder;
     const std::string pipe = folder.File("pipe");

@@ -190,15 +190,22 @@ FileResult AtomicFileWriter::Open(const char* path) {
     m_temporary.clear();
     if (path == nullptr || *path == '\0') return Failed(FileStep::open, ENOENT);
     try {
-        const FileResult resolved = ResolveLinks(path, m_target);
-        if (!resolved) return resolved;
-        // A replaced file keeps its mode; one that may not be written, or
-        // that is no file at all, stays as it is.
+        if (m_options.followLinks) {
+            const FileResult resolved = ResolveLinks(path, m_target);
+            if (!resolved) return resolved;
+        } else {
+            m_target = path;
+        }
+        // What is no file at all stays as it is; a link not followed is
+        // replaced like a file.
         struct stat existing {};
-        const bool exists = ::stat(m_target.c_str(), &existing) == 0;
-        if (exists && !S_ISREG(existing.st_mode)) return NotRegular(FileStep::open, existing.st_mode);
-        if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
+        const bool exists = ::lstat(m_target.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+            return NotRegular(FileStep::open, existing.st_mode);
+        if (exists && m_options.refuseWriteProtected &&
+            ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
             return Failed(FileStep::open, errno);
+        const bool keepMode = exists && m_options.keepMode && S_ISREG(existing.st_mode);
 
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -210,7 +217,7 @@ FileResult AtomicFileWriter::Open(const char* path) {
         m_created = m_fd >= 0;
         // The name stays for the caller's message; it names no file of ours.
         if (m_fd < 0) return Failed(FileStep::create, errno);
-        if (exists && ::fchmod(m_fd, existing.st_mode & 07777) != 0) {
+        if (keepMode && ::fchmod(m_fd, existing.st_mode & 07777) != 0) {
             const int error = errno;
             Discard();
             return Failed(FileStep::create, error);
@@ -267,8 +274,9 @@ void AtomicFileWriter::Discard() noexcept {
     m_created = false;
 }
 
-FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size) {
-    AtomicFileWriter writer;
+FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size,
+                               const AtomicWriteOptions& options) {
+    AtomicFileWriter writer(options);
     FileResult result = writer.Open(path);
     if (result) result = writer.Write(data, size);
     if (result) result = writer.Commit();

@@ -51,16 +51,25 @@ FileResult CheckRegularFile(const char* path) noexcept;
 FileResult ReadWholeFile(const char* path, std::string& content) noexcept;
 FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) noexcept;
 
+// How an atomic write treats the file it replaces. The defaults are those of
+// a document saved in place; an unpacker that must never write outside its
+// folder and always leaves writable files turns all three off.
+struct AtomicWriteOptions {
+    bool followLinks = true;           // replace the file a symbolic link names, keeping the link
+    bool keepMode = true;              // a replaced file keeps its mode
+    bool refuseWriteProtected = true;  // an existing file that may not be written stays
+};
+
 // Writes a file as a whole or not at all. The bytes go to a temporary file
-// beside the target, which is synced and then renamed over it. A symbolic
-// link is followed and kept; a replaced file keeps its mode, a new one gets
-// the usual mode (0666 less the umask). An existing target that may not be
-// written, or that is no regular file, is refused. Until Commit succeeds the
-// old file stays as it was, and a writer that is not committed removes its
-// temporary file.
+// beside the target, which is synced and then renamed over it. A new file
+// gets the usual mode (0666 less the umask); what else happens to an existing
+// one the options say. A target that is no regular file is refused. Until
+// Commit succeeds the old file stays as it was, and a writer that is not
+// committed removes its temporary file.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
+    explicit AtomicFileWriter(const AtomicWriteOptions& options) : m_options(options) {}
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -80,15 +89,18 @@ public:
     const std::string& Temporary() const noexcept { return m_temporary; }
 
 private:
+    AtomicWriteOptions m_options;
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
     bool m_created = false;  // the temporary file exists and is ours to remove
 };
 
-FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size);
-inline FileResult WriteFileAtomically(const std::string& path, std::string_view content) {
-    return WriteFileAtomically(path.c_str(), content.data(), content.size());
+FileResult WriteFileAtomically(const char* path, const void* data, std::size_t size,
+                               const AtomicWriteOptions& options = AtomicWriteOptions());
+inline FileResult WriteFileAtomically(const std::string& path, std::string_view content,
+                                      const AtomicWriteOptions& options = AtomicWriteOptions()) {
+    return WriteFileAtomically(path.c_str(), content.data(), content.size(), options);
 }
 
 }  // namespace suite
