@@ -127,6 +127,7 @@ FileResult ResolveLinks(const char* path, std::string& resolved) {
         const ssize_t length = ::readlink(resolved.c_str(), &link[0], link.size());
         if (length < 0) return Failed(FileStep::open, errno);
         if (static_cast<std::size_t>(length) == link.size()) continue;  // the link grew meanwhile: read again
+        if (length == 0) return Failed(FileStep::open, ENOENT);
         link.resize(static_cast<std::size_t>(length));
         resolved = link.front() == '/' ? link : FolderOf(resolved) + link;
     }
