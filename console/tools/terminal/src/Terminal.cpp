@@ -39,7 +39,10 @@ std::string CTerminal::Open(CMessageWindow& window, CTerminalView& view) {
 void CTerminal::Close() {
     if (!m_window) return;
     m_view = nullptr;  // the window is going: nothing is shown any more
-    if (m_link) m_link->Exit(false);
+    if (m_link) {
+        m_link->Exit(false);
+        m_link->SetOwnerWindow(m_console);
+    }
     StopLoop();
     m_loop.running = false;
     for (int timer : {kCaretTimer, kFlushTimer, kLoopTimer, kHexTimer, kReconnectTimer})

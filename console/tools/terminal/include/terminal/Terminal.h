@@ -63,6 +63,9 @@ public:
     // The link (not owned); when it is the USB link its log is read too.
     void SetInterface(CInterface* link, CUsbLayer* usbLink);
     CInterface* GetInterface() const { return m_link; }
+    // The console's window: the link reports to it again once the
+    // terminal's window is gone.
+    void SetMainDlg(CMessageWindow* console) { m_console = console; }
 
     // The window opened: pane limit, clearing on start, the link's
     // initialisation and the timers. Answers the window title.
@@ -129,6 +132,7 @@ private:
     CInterface* m_link = nullptr;
     CUsbLayer* m_usbLink = nullptr;
     CMessageWindow* m_window = nullptr;
+    CMessageWindow* m_console = nullptr;
     CTerminalView* m_view = nullptr;
     CTerminalOptions m_options;
     CUserString m_output;

@@ -28,6 +28,9 @@ public:
     const char* GetToolName() const override { return kName; }
     // The link of the context is the terminal's link.
     void Attach(const CToolContext& context) override;
+    void SetInterface(CUsbLayer* link);
+    void SetMainDlg(CTessalyDlg* mainDlg, CMessageWindow* console);
+    void SetAutoClose(bool autoClose) { m_context.autoClose = autoClose; }
     bool CreateToolWindow(wxWindow* parent) override;
     wxWindow* GetToolWindow() const override;
     // Section "Terminal", the two fonts, the placement, the command file

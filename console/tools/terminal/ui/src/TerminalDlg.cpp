@@ -72,7 +72,19 @@ CTerminalDlg::~CTerminalDlg() {
 
 void CTerminalDlg::Attach(const CToolContext& context) {
     CConsoleTool::Attach(context);
-    m_terminal.SetInterface(context.link, context.link);
+    SetInterface(context.link);
+    SetMainDlg(context.mainDlg, context.console);
+}
+
+void CTerminalDlg::SetInterface(CUsbLayer* link) {
+    m_context.link = link;
+    m_terminal.SetInterface(link, link);
+}
+
+void CTerminalDlg::SetMainDlg(CTessalyDlg* mainDlg, CMessageWindow* console) {
+    m_context.mainDlg = mainDlg;
+    m_context.console = console;
+    m_terminal.SetMainDlg(console);
 }
 
 bool CTerminalDlg::CreateToolWindow(wxWindow* parent) {
