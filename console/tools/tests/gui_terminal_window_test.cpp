@@ -151,6 +151,17 @@ TEST_F(TerminalWindowFixture, ComboListEditorPutsTheLastLineOnTop) {
     EXPECT_EQ(tool->Logic().CommandFileName(), "b");
 }
 
+TEST_F(TerminalWindowFixture, ToolMayGoWhileItsWindowIsOpen) {
+    // As when the console ends with the terminal open.
+    wxWeakRef<wxWindow> window(Window());
+    tool.reset();
+    EXPECT_TRUE(PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return window.get() == nullptr;
+    }));
+    tool = std::make_unique<CTerminalDlg>();
+}
+
 TEST_F(TerminalWindowFixture, AdvancedOptionsEnableTheLimitOnlyWithoutNoLimitation) {
     COutputLimit limit;
     CAdvancedOpts dialog(Window(), limit);

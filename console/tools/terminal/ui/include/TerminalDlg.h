@@ -112,6 +112,9 @@ public:
     bool IsMenuChecked(int commandId) const;
     // O&K, Cancel, Enter, Escape and the close box.
     void CloseTool();
+    // Lets go of the tool, the link and the side windows; the window itself
+    // is destroyed later (by the toolkit).
+    void Shutdown();
     std::string GetOutputText() const;
     std::string GetButtonLabel(int id) const;
     // Shows the output pane's text as it stands.
@@ -144,4 +147,5 @@ private:
     std::unique_ptr<Messages> m_messages;
     std::unique_ptr<OutputPane> m_outputPane;
     bool m_closed = false;
+    bool m_shutDown = false;
 };

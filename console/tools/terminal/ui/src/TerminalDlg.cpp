@@ -67,7 +67,10 @@ CTerminalDlg::CTerminalDlg()
 }
 
 CTerminalDlg::~CTerminalDlg() {
-    if (m_window) m_window->Destroy();
+    if (!m_window) return;
+    // The toolkit destroys the window later; by then this object is gone.
+    GetWindow()->Shutdown();
+    m_window->Destroy();
 }
 
 void CTerminalDlg::Attach(const CToolContext& context) {
@@ -206,7 +209,11 @@ CTerminalWindow::CTerminalWindow(wxWindow* parent, CTerminalDlg& tool)
     if (logic.Loop().openOnStart) OpenLoopWindow();
 }
 
-CTerminalWindow::~CTerminalWindow() {
+CTerminalWindow::~CTerminalWindow() { Shutdown(); }
+
+void CTerminalWindow::Shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
     m_tool.ResponseTimeWindow().Destroy();
     m_tool.PostfilterWindow().Destroy();
     m_tool.LoopWindow().Destroy();
@@ -544,6 +551,7 @@ void CTerminalWindow::OpenResponseTimeWindow() { m_tool.ResponseTimeWindow().Ope
 void CTerminalWindow::CloseTool() {
     if (m_closed) return;
     m_closed = true;
+    Shutdown();
     m_tool.PostToolClosed(m_tool.GetContext().autoClose, 0);
     Destroy();
 }
