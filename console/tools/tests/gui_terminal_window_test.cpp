@@ -3,20 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/textctrl.h>
 
 #include "CUsbLayer.h"
 #include "TerminalDlg.h"
+#include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 
 namespace {
@@ -39,24 +37,12 @@ bool PumpUntil(const std::function<bool()>& condition) {
     return false;
 }
 
-std::string SaveScreenshot(wxWindow* window, const std::string& name) {
-    // Painted now, so that the picture shows the text just set.
+// Painted now, so that the picture shows the text just set.
+std::string Screenshot(wxWindow* window, const std::string& name) {
     window->Refresh();
     window->Update();
     PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
-    const wxSize size = window->GetSize();
-    wxBitmap shot(size);
-    {
-        wxWindowDC source(window);
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &source, 0, 0);
-    }
-    const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
-    const std::filesystem::path out =
-        std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / (name + ".png");
-    std::error_code error;
-    std::filesystem::create_directories(out.parent_path(), error);
-    return shot.SaveFile(wxString::FromUTF8(out.string()), wxBITMAP_TYPE_PNG) ? out.string() : std::string();
+    return guitest::SaveScreenshot(window, name);
 }
 
 void Click(wxWindow* window, int id) {
@@ -102,7 +88,7 @@ TEST_F(TerminalWindowFixture, SendShowsTheDecodedReply) {
     ASSERT_TRUE(PumpUntil([&] { return window->GetOutputText().find(kIdnDone) != std::string::npos; }))
         << window->GetOutputText();
     EXPECT_EQ(window->GetOutputText().find("\r"), std::string::npos);
-    EXPECT_FALSE(SaveScreenshot(window, "terminal_window").empty());
+    EXPECT_FALSE(Screenshot(window, "terminal_window").empty());
 }
 
 TEST_F(TerminalWindowFixture, MenuTogglesAndLoopButtons) {
@@ -134,7 +120,7 @@ TEST_F(TerminalWindowFixture, PostfilterKeepsMatchingLines) {
     Click(filter, SideId::kApply);
     EXPECT_EQ(window->GetOutputText(), std::string(kIdnDone) + "\n");
     EXPECT_EQ(static_cast<wxTextCtrl*>(filter->FindWindow(SideId::kLineCounter))->GetValue(), "1");
-    EXPECT_FALSE(SaveScreenshot(filter, "terminal_postfilter").empty());
+    EXPECT_FALSE(Screenshot(filter, "terminal_postfilter").empty());
 }
 
 TEST_F(TerminalWindowFixture, ComboListEditorPutsTheLastLineOnTop) {
