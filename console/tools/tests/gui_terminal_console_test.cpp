@@ -86,6 +86,8 @@ TEST_F(TerminalFromConsole, ButtonOpensTheTerminalAndOkBringsTheConsoleBack) {
     ASSERT_TRUE(PumpUntil([&] { return Terminal()->HasWindow() && Terminal()->GetWindow()->IsShown(); }));
     CTerminalWindow* window = Terminal()->GetWindow();
     EXPECT_EQ(window->GetTitle(), "USB terminal");
+    // A fresh installation: the output keeps its own colours.
+    EXPECT_EQ(window->FindWindow(TerminalId::kOutput)->GetBackgroundColour(), wxColour(0xDF, 0xF4, 0xFF));
 
     Click(window, TerminalId::kSend);
     ASSERT_TRUE(PumpUntil([&] {

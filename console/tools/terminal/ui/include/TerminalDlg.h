@@ -19,6 +19,18 @@
 
 class CTerminalWindow;
 
+// The output pane's font: until the user's choice has been stored, the
+// pane keeps its own colours (light blue, blue text, 10 points) rather
+// than the settings file's defaults.
+class CTerminalOutputFont : public CWinFont {
+public:
+    CTerminalOutputFont();
+    void Serialize(CArchive& ar) override;
+
+private:
+    FontSettings m_own;
+};
+
 class CTerminalDlg : public CConsoleTool {
 public:
     static constexpr const char* kName = "Terminal";
@@ -52,7 +64,7 @@ private:
     CUserComboFile m_fileCombo;
     CUserResize m_layout;
     CWinFont m_inputFont;
-    CWinFont m_outputFont;
+    CTerminalOutputFont m_outputFont;
     CTerminalLoopControls m_loopWindow;
     CTerminalPostfilter m_postfilterWindow;
     CTerminalResponseTime m_responseTimeWindow;
