@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "CUsbLayer.h"
+#include "ProcessLauncher.h"
 #include "TerminalDlg.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
@@ -135,6 +136,27 @@ TEST_F(TerminalWindowFixture, ComboListEditorPutsTheLastLineOnTop) {
     EXPECT_EQ(combo->GetString(0), "a");
     EXPECT_EQ(combo->GetValue(), "b");
     EXPECT_EQ(tool->Logic().CommandFileName(), "b");
+}
+
+TEST_F(TerminalWindowFixture, EditStartsTheEditorWithAnArgumentVector) {
+    std::vector<std::vector<std::string>> launched;
+    SetProcessLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return 4242L;
+    });
+    const char* visual = std::getenv("VISUAL");
+    const std::string savedVisual = visual ? visual : "";
+    setenv("VISUAL", "vi", 1);
+    const std::string name = "/tmp/commands; touch $(whoami).txt";
+    static_cast<wxComboBox*>(Window()->FindWindow(TerminalId::kCommandFile))->SetValue(name);
+    Click(Window(), TerminalId::kEdit);
+    if (visual)
+        setenv("VISUAL", savedVisual.c_str(), 1);
+    else
+        unsetenv("VISUAL");
+    SetProcessLauncher(nullptr);
+    // The name is one argument, never read by a shell.
+    EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"vi", name}}));
 }
 
 TEST_F(TerminalWindowFixture, ToolMayGoWhileItsWindowIsOpen) {
