@@ -18,6 +18,13 @@ TEST_F(TerminalFixture, FreshInputSendsIdnQueryInOneFlush) {
     EXPECT_TRUE(link.reading);
     EXPECT_EQ(link.flushes, std::vector<std::string>{"*idn?\n\r"});
     EXPECT_TRUE(terminal.ResponseTime().IsArmed());
+
+    // Protocol mode echoes every typed line with its time stamp.
+    terminal.Options().protocolMode = true;
+    terminal.SendLines();
+    const std::string stamp = R"(out:\d{4,}ms \d\d:\d\d:\d\d\.\d{3} - )";
+    EXPECT_TRUE(std::regex_match(Shown(), std::regex(stamp + R"(\*idn\?\r\n)" + stamp + R"(\r\n)")))
+        << pane.text;
 }
 
 TEST_F(TerminalFixture, TypedLinesAreCutAtControlCharacters) {
