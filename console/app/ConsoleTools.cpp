@@ -3,10 +3,11 @@
 #include "ArdenoDlg.h"
 #include "CTessalyDlg.h"
 #include "DebugDlg.h"
+#include "TerminalDlg.h"
 
 CToolFactory CToolFactory::Default() {
     CToolFactory factory;
-    factory.terminal = [] { return std::make_unique<CUnavailableTool>("Terminal"); };
+    factory.terminal = [] { return std::make_unique<CTerminalDlg>(); };
     factory.calibration = [] { return std::make_unique<CUnavailableTool>("Calibration data transfer"); };
     factory.display = [] { return std::make_unique<CUnavailableTool>("Lumetra"); };
     factory.debug = [] { return std::make_unique<CDebugDlg>(); };
