@@ -75,6 +75,11 @@ void SimSensor::SetInputPower(double watts) {
     commands_.SetInputPower(watts);
 }
 
+void SimSensor::SetReading(const SimReading& reading) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.SetReading(reading);
+}
+
 void SimSensor::SetCommandTiming(const SimCommandTiming& timing) {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.Timing() = timing;

@@ -51,6 +51,8 @@ public:
     SimFaults Faults() const;
     void SetTiming(const SimTiming& timing);
     void SetInputPower(double watts);
+    // Value, noise, error byte and left-out replies of the measurements.
+    void SetReading(const SimReading& reading);
     void SetCommandTiming(const SimCommandTiming& timing);
     std::shared_ptr<SimFlash> Flash() const { return flash_; }
     // The setting of a command parameter (group, parameter) as the sensor holds it.
