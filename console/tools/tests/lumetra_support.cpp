@@ -56,13 +56,14 @@ void ScriptedLink::Log(const std::string& text) {
 bool ScriptedLink::FetchBlocks() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_decoder.insert(m_decoder.end(), m_incoming.begin(), m_incoming.end());
+    m_fetched = static_cast<int>(m_incoming.size());
     m_incoming.clear();
     return true;
 }
 
 int ScriptedLink::GetBlockCount() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_decoder.size());
+    return m_fetched;
 }
 
 IO_BLOCK ScriptedLink::GetNextBlock() {

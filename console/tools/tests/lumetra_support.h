@@ -65,6 +65,7 @@ private:
     std::vector<std::string> m_pending, m_sent;
     std::string m_log;
     std::deque<IO_BLOCK> m_incoming, m_decoder;
+    int m_fetched = 0;  // blocks moved by the last fetch
 };
 
 class RecordingView : public CDisplayView {

@@ -457,7 +457,8 @@ void CZulDisplayEngine::OnDataReceived(const IO_BLOCK*, int) {
     Lock lock(m_mutex);
     m_lastData.Start();
     m_link.FetchBlocks();
-    while (m_link.GetBlockCount() > 0) HandleBlock(m_link.GetNextBlock());
+    const int count = m_link.GetBlockCount();
+    for (int i = 0; i < count; ++i) HandleBlock(m_link.GetNextBlock());
 }
 
 void CZulDisplayEngine::StatusLine(const std::string& text) { m_view.AppendStatusText(text); }

@@ -40,7 +40,8 @@ public:
     virtual std::string GetProduct() const = 0;
     virtual std::string GetSerial() const = 0;
 
-    // Received blocks: move the queue to the decoder, then take them one by one.
+    // Received blocks: move the queue to the decoder, then take as many
+    // blocks as GetBlockCount says the last fetch moved.
     virtual bool FetchBlocks() = 0;
     virtual int GetBlockCount() = 0;
     virtual IO_BLOCK GetNextBlock() = 0;
