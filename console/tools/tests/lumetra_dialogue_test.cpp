@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "MachineSettings.h"
 #include "lumetra_support.h"
 
 namespace lumetratest {
@@ -316,6 +320,24 @@ TEST_F(Dialogue, UserCommandsGoOutAfterTheAbort) {
     engine->SelectSensor();
     EXPECT_EQ(link.reconnects, 1);
     EXPECT_EQ(engine->GetState(), E::kRestart);
+}
+
+}  // namespace
+}  // namespace lumetratest
+
+namespace lumetratest {
+namespace {
+
+TEST(LumetraLayout, ScreenLayoutParvixSelectsTheAlternative) {
+    const std::string path = ::testing::TempDir() + "lumetra-machine.conf";
+    setenv(CMachineSettings::kPathVariable, path.c_str(), 1);
+    for (const auto& [text, alternative] : std::vector<std::pair<std::string, bool>>{
+             {"ScreenLayout=Parvix\n", true}, {"ScreenLayout=Other\n", false}, {"", false}}) {
+        std::ofstream(path) << text;
+        EXPECT_EQ(CZulDisplayEngine::UsesAlternativeLayout(), alternative) << text;
+    }
+    unsetenv(CMachineSettings::kPathVariable);
+    std::remove(path.c_str());
 }
 
 }  // namespace
