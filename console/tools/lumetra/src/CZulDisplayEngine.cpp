@@ -121,6 +121,7 @@ void CZulDisplayEngine::OnTimer(int timerId) {
         if (m_simulation) {
             m_lastData.Start();
             m_lastValue = m_simulation->NextValue();
+            ++m_readings;
         }
         break;
     case kStartTimer:
@@ -469,6 +470,7 @@ void CZulDisplayEngine::HandleBlock(const IO_BLOCK& block) {
     switch (block.Type()) {
     case 'E':
         m_lastValue = block.Float(4);
+        ++m_readings;
         [[fallthrough]];
     case 'Z':
         if (block.State() == 0 && state == kMeasuring) SendLine("init:imm");

@@ -249,14 +249,15 @@ void CZulDisplayWindow::Queue(F&& action) {
 void CZulDisplayWindow::ShowValueText(const std::string& text) {
     Queue([this, text] {
         m_textShown = true;
-        m_readingAtText = m_engine->GetLastValue();
+        m_readingsAtText = m_engine->GetReadingCount();
         static_cast<wxStaticText*>(FindWindow(ZulDisplayId::kValue))->SetLabel(wxString::FromUTF8(text));
     });
 }
 
 void CZulDisplayWindow::ShowReading(float watts) {
     // A status text stays until a new reading arrives while measuring.
-    if (m_textShown && (watts == m_readingAtText || m_engine->GetState() != CZulDisplayEngine::kMeasuring))
+    if (m_textShown && (m_engine->GetReadingCount() == m_readingsAtText ||
+                        m_engine->GetState() != CZulDisplayEngine::kMeasuring))
         return;
     m_textShown = false;
     std::string number, unit;

@@ -105,7 +105,7 @@ private:
     std::unique_ptr<CZulDisplayEngine> m_engine;
     std::string m_errorQueue, m_status;
     bool m_textShown = true;
-    float m_readingAtText = 0.0f;
+    std::uint32_t m_readingsAtText = 0;
     bool m_closed = false;
     bool m_shutDown = false;
 };

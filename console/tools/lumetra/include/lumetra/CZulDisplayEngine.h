@@ -118,6 +118,8 @@ public:
     std::string GetPendingCommand() const;
     std::string GetInfoText() const;
     float GetLastValue() const { return m_lastValue.load(); }
+    // Readings received so far (measurement blocks or simulated values).
+    std::uint32_t GetReadingCount() const { return m_readings.load(); }
     bool IsPaused() const { return m_paused.load(); }
     bool IsWaitingForAbort() const { return m_waitingForAbort.load(); }
     bool IsInitialised() const { return m_initialised.load(); }
@@ -167,6 +169,7 @@ private:
     std::string m_pendingCommand;
     std::string m_infoText;
     std::atomic<float> m_lastValue{0.0f};
+    std::atomic<std::uint32_t> m_readings{0};
     CmsTimer m_lastData;
     bool m_resendAuto = true, m_resendCount = true, m_resendResolution = true;
     std::atomic<bool> m_waitingForAbort{false};
