@@ -37,7 +37,7 @@ CZulDisplayWindow* CZulDisplayDlg::GetWindow() const {
 
 void CZulDisplayDlg::DestroyToolWindow() {
     // The window stops its dialogue (and the link's threads) before it goes.
-    if (CZulDisplayWindow* window = GetWindow()) window->CloseTool();
+    if (CZulDisplayWindow* window = GetWindow()) window->DestroyQuietly();
 }
 
 void CZulDisplayDlg::Serialize(CArchive& ar) {
@@ -232,6 +232,13 @@ void CZulDisplayWindow::CloseTool() {
     m_closed = true;
     Shutdown();
     m_tool.PostToolClosed(m_tool.GetContext().autoClose, 0);
+    Destroy();
+}
+
+void CZulDisplayWindow::DestroyQuietly() {
+    if (m_closed) return;
+    m_closed = true;
+    Shutdown();
     Destroy();
 }
 

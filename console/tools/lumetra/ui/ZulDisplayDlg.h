@@ -64,8 +64,10 @@ public:
     ~CZulDisplayWindow() override;
 
     CZulDisplayEngine& GetEngine() { return *m_engine; }
-    // Exit, Escape and the close box.
+    // Exit, Escape and the close box: the console hears of it.
     void CloseTool();
+    // The console closes the window itself.
+    void DestroyQuietly();
     std::string GetValueText() const;
 
     // CDisplayView: from the GUI and the reader thread, always queued.
