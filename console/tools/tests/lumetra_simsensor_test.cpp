@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -170,6 +171,33 @@ TEST_F(SimulatedSensor, ZeroingFailureIsReported) {
     const float before = engine->GetLastValue();
     sensor->SetInputPower(before * 2);
     ASSERT_TRUE(RunUntil([&] { return engine->GetLastValue() == before * 2; }));
+}
+
+TEST_F(SimulatedSensor, SensorTakesEveryLineOfTheUserActions) {
+    ASSERT_TRUE(RunUntil([&] { return engine->GetState() == E::kMeasuring; }));
+    const std::vector<std::function<void()>> actions = {
+        [&] { engine->ToggleOffsetCorrection(); }, [&] { engine->ToggleManualAveraging(); },
+        [&] { engine->OnCountEdited("8"); },       [&] { engine->Apply(); },
+        [&] { engine->SetResolution(2); },         [&] { engine->ReadSensorStatus(); },
+    };
+    for (const auto& action : actions) {
+        action();
+        ASSERT_TRUE(RunUntil([&] { return engine->GetState() == E::kMeasuring; }));
+    }
+    EXPECT_TRUE(view.ErrorQueue().empty());
+    EXPECT_EQ(sensor->Setting(3, 7), 0.0);   // offset correction off
+    EXPECT_EQ(sensor->Setting(3, 2), 0.0);   // manual averaging
+    EXPECT_EQ(sensor->Setting(3, 1), 8.0);   // its count
+    EXPECT_EQ(sensor->Setting(3, 19), 2.0);  // resolution
+
+    // A value below the sensor's range is refused, reported and read back.
+    engine->OnFrequencyEdited("0.0001");
+    engine->Apply();
+    ASSERT_TRUE(RunUntil([&] { return !view.ErrorBoxes().empty(); }));
+    EXPECT_EQ(view.ErrorBoxes().front(), "Value is smaller than limit !");
+    ASSERT_TRUE(RunUntil([&] { return engine->GetState() == E::kMeasuring; }));
+    EXPECT_EQ(engine->GetFrequencyText(), "50");  // the sensor's own value
+    EXPECT_EQ(view.ErrorQueue(), std::vector<int>{130});
 }
 
 }  // namespace
