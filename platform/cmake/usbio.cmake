@@ -15,6 +15,7 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
     simsensor/src/SimFlash.cpp
+    simsensor/src/SimReading.cpp
     simsensor/src/SimReplyBlock.cpp
     simsensor/src/SimSensor.cpp
     simsensor/src/SimTranscript.cpp
