@@ -1,7 +1,6 @@
 // The link's device side over the simulated bus: scan and choice, opening
 // and configuring, vendor requests, device changes and error reports.
 #include <cstring>
-#include <regex>
 
 #include "link_support.h"
 
@@ -241,6 +240,7 @@ TEST_F(LinkFixture, DeviceChangeWithATimerOrAShortName) {
 
 TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
     OpenWithCallback();
+    QuietPipes();
     RecordingWindow errors;
     link->SetErrorWindow(&errors);
     const std::string logBefore = callback.Log();
@@ -266,14 +266,12 @@ TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
 
 TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
     ASSERT_EQ(link->Initialize(&window, false), 1);
+    QuietPipes();
     link->SetLogWindow(&window);
     window.Clear();
     ASSERT_TRUE(link->Rescan(false));
     std::string log;
     for (const auto& m : window.Of(WM_USB_LOG)) log += link->TakeMessageText(m.lParam);
-    // The reader thread of the previous opening may report its aborted pipe at
-    // any moment, between two lines of the dump: that report is not part of it.
-    log = std::regex_replace(log, std::regex("\r\nError in Pipe [^\r]*\r\n"), "");
     const std::string expected =
         "\r\nDevice number: 0\r\n"
         "\r\nDevice Descriptor:\r\n"
@@ -300,6 +298,7 @@ TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
 
 TEST_F(LinkFixture, HexDumpLines) {
     OpenWithCallback();
+    QuietPipes();
     const std::string before = callback.Log();
     std::uint8_t bytes[20];
     for (int i = 0; i < 20; ++i) bytes[i] = static_cast<std::uint8_t>(0x3E + i);

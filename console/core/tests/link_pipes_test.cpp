@@ -69,9 +69,11 @@ TEST_F(LinkFixture, ThreadEndsAreReported) {
     OpenWithCallback();
     // A zero-length write starts a writer that ends at once.
     EXPECT_EQ(link->Write("", 0), 0);
-    ASSERT_TRUE(Eventually([&] { return callback.writeEnds == 1; }));
+    // The writer tells the callback first and logs after: wait for the line.
+    ASSERT_TRUE(
+        Eventually([&] { return callback.Log().find("Write thread terminated\r\n") != std::string::npos; }));
+    EXPECT_EQ(callback.writeEnds, 1);
     EXPECT_FALSE(link->IsWriting());
-    EXPECT_NE(callback.Log().find("Write thread terminated\r\n"), std::string::npos);
     link->Close();
     EXPECT_EQ(callback.readEnds, 1);
     EXPECT_FALSE(link->IsReading());
