@@ -233,7 +233,7 @@ TEST_F(UpdateFailure, RefusedContainersFlashNothingAndLeaveNoFiles) {
         const char* message;
     };
     const Case cases[] = {
-        {"container_empty.zul", "Unable to open the firmware container !"},
+        {"container_empty.zul", "The firmware container holds no image !"},
         {"container_folder_only.zul", "The firmware container holds no image !"},
         {"container_101.zul", "The firmware container holds more than 100 images !"},
         {"container_corrupt.zul", "Unable to open the firmware container !"},
