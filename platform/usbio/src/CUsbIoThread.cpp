@@ -105,11 +105,14 @@ void CUsbIoWriter::ThreadRoutine() {
         CUsbIoBuf* buf = NextBuffer();
         if (!buf) break;
         ProcessBuffer(buf);
-        // A buffer the fill hook left empty carries nothing for the wire; without
-        // this the thread would spin on empty buffers for ever.
+        // The end of the data goes out as its own buffer, empty when the fill
+        // hook says so: on the wire a transfer whose length is a multiple of
+        // the packet size ends only with a zero-length packet. A buffer left
+        // empty without the end flag carries nothing; without this the thread
+        // would spin on empty buffers for ever.
         const bool last = buf->OperationFinished || buf->NumberOfBytesToTransfer == 0;
         bool goOn = !last;
-        if (buf->NumberOfBytesToTransfer > 0) {
+        if (buf->NumberOfBytesToTransfer > 0 || buf->OperationFinished) {
             Transfer(buf, kWriteTimeoutMs);
             if (!CountResult(buf, errors)) goOn = false;
         }
