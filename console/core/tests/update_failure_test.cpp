@@ -186,6 +186,7 @@ TEST_F(UpdateFailure, BadHeaderSendsNothingToTheBootLoader) {
         {"wrong_product.zul",
          "USB product strings do not match !\r\nDevice: ZUL 6G Power Sensor\r\nFile: ZUL 18G Power Sensor"},
         {"expected.txt", "Unable to read file header !"},
+        {".", "Unable to read file header !"},  // a folder
     };
     auto sensor = AddSensor();
     Open();

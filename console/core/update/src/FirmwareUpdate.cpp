@@ -55,10 +55,20 @@ std::string FirstWord(const char* text) {
 }
 
 // A container: at least a header long, "arhdr_01" and type 13.
+// Anything else, a folder or a file that cannot be read among it, is left
+// to the header check, which names the fault.
 bool ReadContainer(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Unformatted reads turn a read error into the stream's state; the
+    // buffer underneath throws it (reading a folder, for one).
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0)
+        bytes.insert(bytes.end(), piece, piece + in.gcount());
+    if (in.bad()) {
+        bytes.clear();
+        return false;
+    }
     return bytes.size() >= kContainerHeaderSize && std::memcmp(bytes.data(), "arhdr_01", 8) == 0 &&
            bytes[kTypeOffset] == kFlashTypeContainer;
 }
