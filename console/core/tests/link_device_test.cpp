@@ -56,6 +56,21 @@ TEST_F(LinkFixture, AListedSensorThatCannotBeOpenedIsNamedInTheLog) {
               std::string::npos);
 }
 
+TEST_F(LinkFixture, WhenLibusbCannotStartTheLogSaysWhy) {
+    SetUsbStackStarter([](UsbStatus& status) -> std::shared_ptr<IUsbBackend> {
+        status = USBIO_ERR_NO_MEMORY;
+        return nullptr;
+    });
+    SetUsbBackend(nullptr);  // the automatic choice, which starts libusb
+    link->SetCallback(&callback);
+    EXPECT_EQ(link->Initialize(&window, false), -1);
+    SetUsbStackStarter(nullptr);
+    EXPECT_NE(callback.Log().find("Error creating device list.\r\nlibusb could not be started: " +
+                                  UsbStatusText(USBIO_ERR_NO_MEMORY) + "\r\n"),
+              std::string::npos)
+        << callback.Log();
+}
+
 TEST_F(LinkFixture, OneSensorIsFoundOpenedAndConfigured) {
     OpenWithCallback();
     EXPECT_EQ(link->GetManufacturer(), "Velto&Marrune");
