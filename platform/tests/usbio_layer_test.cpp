@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,30 @@ private:
     std::string text_;
     std::size_t pos_ = 0;
 };
+
+// A writer whose fill hook fails.
+class ThrowingWriter : public CUsbIoWriter {
+public:
+    ~ThrowingWriter() override { ShutdownThread(); }
+    void ProcessBuffer(CUsbIoBuf*) override { throw std::runtime_error("no data"); }
+    void OnThreadError(const char* what) override { error = what; }
+    void OnThreadExit() override { ++exits; }
+    std::string error;
+    std::atomic<int> exits{0};
+};
+
+TEST_F(LayerFixture, AnExceptionEndsTheThreadAndIsReported) {
+    CUsbIo io;
+    HDEVINFO list = ConfiguredList(io);
+    ThrowingWriter writer;
+    ASSERT_EQ(writer.Bind(0, 0x02, list), USBIO_ERR_SUCCESS);
+    ASSERT_TRUE(writer.AllocateBuffers(5, 4));
+    ASSERT_TRUE(writer.StartThread(3));
+    for (int i = 0; i < 5000 && writer.IsRunning(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(writer.IsRunning());
+    EXPECT_EQ(writer.error, "no data");
+    EXPECT_EQ(writer.exits, 1);
+}
 
 TEST_F(LayerFixture, DeviceListsAndOpening) {
     bus->AddSensor();
