@@ -47,4 +47,12 @@ if(NOT SUITE_LIBS_ONLY)
     LIBS platform_usbio
     CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
     SECONDS 20)
+
+  # The simulated sensor's command processor: SCPI lines and block downloads.
+  suite_add_fuzzer(simsensor_scpi_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_fuzz.cpp
+    LIBS platform_simsensor
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_corpus
+    DICT ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi.dict
+    SECONDS 20)
 endif()
