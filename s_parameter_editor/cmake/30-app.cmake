@@ -5,6 +5,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor)
   set(_sapp ${CMAKE_CURRENT_SOURCE_DIR}/app)
   add_library(sundrel_app STATIC
     ${_sapp}/CEditFlexGrid.cpp
+    ${_sapp}/CDevice.cpp
     ${_sapp}/CSundrelApp.cpp
     ${_sapp}/CSundrelDlg.cpp
     ${_sapp}/SmallDialogs.cpp
