@@ -421,7 +421,7 @@ void CDevice::OnEditPaste() {
     wxString text;
     {
         wxClipboardLocker locker;
-        if (locker && wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        if (!!locker && wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
             wxTextDataObject data;
             if (wxTheClipboard->GetData(data)) text = data.GetText();
         }
