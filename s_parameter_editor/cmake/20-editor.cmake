@@ -32,3 +32,20 @@ if(NOT SUITE_LIBS_ONLY)
       S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
 endif()
+
+# The export files read back by our reader and by an outside one (a Python
+# script using only the standard library) to the same numbers.
+if(NOT SUITE_LIBS_ONLY AND SUITE_TESTS)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    add_executable(sundrel_export_sample ${CMAKE_CURRENT_SOURCE_DIR}/tests/outside_reader/export_sample.cpp)
+    target_link_libraries(sundrel_export_sample PRIVATE sundrel_editor)
+    suite_warnings(sundrel_export_sample)
+    add_test(NAME s_parameter_editor.exports_read_by_an_outside_reader
+      COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/outside_reader/read_exports.py
+              $<TARGET_FILE:sundrel_export_sample>)
+    set_tests_properties(s_parameter_editor.exports_read_by_an_outside_reader PROPERTIES
+      LABELS s_parameter_editor
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  endif()
+endif()
