@@ -233,12 +233,13 @@ void CDevice::NormalizeLimitEdit(wxTextCtrl* edit) {
     edit->ChangeValue(text);
 }
 
+// The focus also leaves an edit when the editor closes: nothing is checked then.
 void CDevice::OnKillFocusLowerLimit() {
-    if (m_editLowerLimit->IsEnabled()) NormalizeLimitEdit(m_editLowerLimit);
+    if (IsShown() && m_editLowerLimit->IsEnabled()) NormalizeLimitEdit(m_editLowerLimit);
 }
 
 void CDevice::OnKillFocusUpperLimit() {
-    if (m_editUpperLimit->IsEnabled()) NormalizeLimitEdit(m_editUpperLimit);
+    if (IsShown() && m_editUpperLimit->IsEnabled()) NormalizeLimitEdit(m_editUpperLimit);
 }
 
 void CDevice::OnBnClickedUseS11ForS22() {

@@ -271,8 +271,8 @@ TEST(DeviceClipboard, CopyAndPasteTexts) {
     ASSERT_EQ(grid.GetRows(), 5);
     EXPECT_EQ(RowTexts(grid, 2)[2], L"0.5");
     EXPECT_EQ(RowTexts(grid, 2)[3], L"0.25");
-    EXPECT_EQ(RowTexts(grid, 3), (std::vector<std::wstring>{L"3", L"0", L"0.001", L"0", L"0", L"1", L"0", L"0",
-                                                            L"1", L"0", L"0", L"0", L"0", L"0"}));
+    EXPECT_EQ(RowTexts(grid, 3), (std::vector<std::wstring>{L"3", L"0", L"0.001", L"0", L"0", L"1", L"0",
+                                                            L"0", L"1", L"0", L"0", L"0", L"0", L"0"}));
     EXPECT_EQ(RowTexts(grid, 4)[2], L"7");
 
     // A piece that is no number leaves its cell; the frequency column is normalised as one.
