@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
@@ -66,6 +69,18 @@ void Flush() {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
         while (loop->Pending()) loop->Dispatch();
     }
+}
+
+// Handles the toolkit's events until `done` holds (false when it never does).
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Flush();
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return true;
 }
 
 void Command(wxWindow& window, int id) {
@@ -253,6 +268,34 @@ TEST_F(DeviceEditor, FailuresAreReportedAndChangeNothing) {
     Click(editor->OkButton());
     EXPECT_EQ(editor->GetReturnCode(), wxID_OK);
     EXPECT_DOUBLE_EQ(set.GetSParaMinPower(0), 7.5e3);
+}
+
+TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
+    CQuorra set = UserSetWithDevices();
+    CDevice* editor = Open(set, 1, false);
+    bool gridPainted = false;
+    editor->Grid().GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        gridPainted = true;
+        event.Skip();
+    });
+    editor->Raise();
+    editor->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return gridPainted; }));
+    // The grid fills the window above the parameter group, the buttons sit at the right.
+    EXPECT_LT(editor->Grid().GetRect().GetBottom(), editor->MnemonicEdit()->GetRect().GetTop());
+    EXPECT_GT(editor->OkButton()->GetRect().GetLeft(), editor->S21ForS12Box()->GetRect().GetLeft());
+    const wxRect rect = editor->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
+    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((folder / "sundrel_device_editor.png").string()),
+                              wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace
