@@ -12,7 +12,7 @@ if(NOT SUITE_LIBS_ONLY)
     ${_ed}/src/DeviceEditor.cpp
     ${_ed}/src/DeviceExchange.cpp)
   target_include_directories(sundrel_editor PUBLIC ${_ed}/include)
-  target_link_libraries(sundrel_editor PUBLIC sundrel_core quorra s2p_reader)
+  target_link_libraries(sundrel_editor PUBLIC sundrel_core quorra s2p_reader PRIVATE suite_files)
   suite_warnings(sundrel_editor)
 
   suite_add_gtest(s_parameter_editor_logic_tests LABEL s_parameter_editor

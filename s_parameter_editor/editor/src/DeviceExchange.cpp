@@ -1,5 +1,7 @@
 #include "editor/DeviceExchange.h"
 
+#include "suite/FileIO.h"
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -106,12 +108,9 @@ std::string SanitizeCommentText(std::string text) {
 }
 
 bool WriteWholeFile(const char* path, const std::string& content) {
-    try {
-        CQuorraUtil::WriteFile(path, content);
-        return true;
-    } catch (const MorvaneDLLError&) {
-        return false;
-    }
+    // Temporary file beside the target, then rename: a failed write leaves
+    // the old file as it was and no partial one.
+    return static_cast<bool>(suite::WriteFileAtomically(path, content.data(), content.size()));
 }
 
 std::wstring MnemonicFromPath(const std::wstring& path) {
