@@ -92,8 +92,9 @@ TEST_F(DevfsFixture, VendorRequestEachWay) {
     EXPECT_EQ(out[0].status, USBIO_ERR_SUCCESS);
 
     EXPECT_FALSE(link->VendorInRequest(reply, 8, 5, 1));  // a boot-loader request stalls
-    EXPECT_EQ(callback.Errors(), std::vector<std::string>{
-                                     "Error in sending vendor in request; The device stalled the request.\r\n"});
+    EXPECT_EQ(
+        callback.Errors(),
+        std::vector<std::string>{"Error in sending vendor in request; The device stalled the request.\r\n"});
 }
 
 TEST_F(DevfsFixture, ScpiLineAndItsReplyBlocks) {
@@ -153,7 +154,8 @@ struct StreamFixture : DevfsFixture {
     void SetUp() override {
         DevfsFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        image = std::filesystem::temp_directory_path() / ("devfs-image-" + std::to_string(::getpid()) + ".bin");
+        image =
+            std::filesystem::temp_directory_path() / ("devfs-image-" + std::to_string(::getpid()) + ".bin");
         std::ofstream out(image, std::ios::binary);
         for (int i = 0; i < 236 + 200000; ++i) out.put(static_cast<char>(i * 7));
     }
@@ -171,7 +173,7 @@ struct StreamFixture : DevfsFixture {
         clock->Advance(200);
         DeliverDeviceChange(DBT_DEVICEARRIVAL);
         link->SetToleratedError(0);
-        ASSERT_EQ(link->QueryDeviceMode(), CUsbLayer::kModeBootLoader);
+        ASSERT_EQ(link->QueryDeviceMode(), CUsbLayer::kModeBootLoader) << callback.Log();
         ASSERT_TRUE(link->VendorOutRequest(2, 1, 200000 & 0xFFFF));
         ASSERT_TRUE(link->VendorOutRequest(2, 2, 200000 >> 16));
         ASSERT_TRUE(link->VendorOutRequest(3, 0x40, 0));

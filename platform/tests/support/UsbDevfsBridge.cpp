@@ -281,11 +281,13 @@ void ReapUrb(DevfsNode& node, UMockdevIoctlClient* client) {
     usbdevfs_urb& u = urb->Client();
     u.status = urb->status;
     u.actual_length = urb->actualLength;
-    const bool in = urb->type == USBDEVFS_URB_TYPE_CONTROL ? (urb->bufferData && (urb->bufferData->data[0] & 0x80))
-                                                          : (urb->endpoint & 0x80) != 0;
+    const bool in = urb->type == USBDEVFS_URB_TYPE_CONTROL
+                        ? (urb->bufferData && (urb->bufferData->data[0] & 0x80))
+                        : (urb->endpoint & 0x80) != 0;
     if (in && urb->actualLength > 0) {
         const std::size_t skip = urb->type == USBDEVFS_URB_TYPE_CONTROL ? 8 : 0;
-        std::memcpy(urb->bufferData->data + skip, urb->data.data(), static_cast<std::size_t>(urb->actualLength));
+        std::memcpy(urb->bufferData->data + skip, urb->data.data(),
+                    static_cast<std::size_t>(urb->actualLength));
     }
     // The argument points to the caller's URB pointer, which gets the URB's address.
     GError* error = nullptr;
@@ -320,8 +322,8 @@ void DiscardUrb(DevfsNode& node, UMockdevIoctlClient* client) {
 
 unsigned* ResolveUnsigned(UMockdevIoctlClient* client) {
     GError* error = nullptr;
-    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
-                                                       sizeof(unsigned), &error);
+    UMockdevIoctlData* d =
+        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(unsigned), &error);
     g_clear_error(&error);
     return d ? reinterpret_cast<unsigned*>(d->data) : nullptr;
 }
@@ -349,7 +351,8 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         return TRUE;
     case USBDEVFS_GET_CAPABILITIES:
         if (unsigned* caps = ResolveUnsigned(client)) {
-            *caps = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+            *caps =
+                USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
             Complete(client, 0, 0);
         } else {
             Complete(client, -1, EFAULT);
@@ -407,7 +410,8 @@ void UsbDevfsBridge::State::Attach() {
     std::uint32_t deviceLen = sizeof device;
     std::vector<std::uint8_t> config(1024);
     std::uint32_t configLen = static_cast<std::uint32_t>(config.size());
-    if (sensor->GetDescriptor(generation, USB_DEVICE_DESCRIPTOR_TYPE, 0, device, deviceLen) != USBIO_ERR_SUCCESS ||
+    if (sensor->GetDescriptor(generation, USB_DEVICE_DESCRIPTOR_TYPE, 0, device, deviceLen) !=
+            USBIO_ERR_SUCCESS ||
         sensor->GetDescriptor(generation, USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, config.data(), configLen) !=
             USBIO_ERR_SUCCESS)
         return;  // detached again before it could be listed
@@ -424,29 +428,15 @@ void UsbDevfsBridge::State::Attach() {
     const SimIdentity id = sensor->Identity();
     const std::string majorMinor = "189:" + std::to_string(address - 1) + "\n";
     const std::string devnum = std::to_string(address) + "\n", busnum = std::to_string(kBusNumber) + "\n";
-    const std::string manufacturer = id.manufacturer + "\n", product = id.product + "\n", serial = id.serial + "\n";
+    const std::string manufacturer = id.manufacturer + "\n", product = id.product + "\n",
+                      serial = id.serial + "\n";
 
     auto node = std::make_shared<DevfsNode>();
     node->bridge = this;
     node->sensor = sensor;
     node->generation = generation;
     node->devnode = devname;
-    gchar* syspath = umockdev_testbed_add_device(
-        testbed, "usb", "1-1", nullptr, "busnum", busnum.c_str(), "devnum", devnum.c_str(), "idVendor",
-        Hex4(vid).c_str(), "idProduct", Hex4(pid).c_str(), "bConfigurationValue", "1\n", "bNumConfigurations",
-        "1\n", "speed", "480\n", "dev", majorMinor.c_str(), "manufacturer", manufacturer.c_str(), "product", product.c_str(), "serial",
-        serial.c_str(), nullptr, "DEVNAME", devname, "DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", number,
-        nullptr);
-    if (!syspath) throw std::runtime_error("umockdev could not add the sensor");
-    node->syspath = syspath;
-    g_free(syspath);
-    umockdev_testbed_set_attribute_binary(testbed, node->syspath.c_str(), "descriptors", descriptors.data(),
-                                          static_cast<gssize>(descriptors.size()));
-
-    // The node itself: a plain file whose ioctls the handler answers.
-    const std::string file = RootDir() + devname;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream{file};
+    // The handler answers before libusb can see the device.
     node->handler = umockdev_ioctl_base_new();
     g_signal_connect_data(node->handler, "handle-ioctl", G_CALLBACK(HandleIoctl),
                           new std::shared_ptr<DevfsNode>(node), FreeNodeRef, GConnectFlags(0));
@@ -456,6 +446,29 @@ void UsbDevfsBridge::State::Attach() {
         g_clear_error(&error);
         throw std::runtime_error("umockdev could not attach the ioctl handler: " + text);
     }
+    // The node first: a plain file whose ioctls the handler answers.
+    const std::string file = RootDir() + devname;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream{file};
+    gchar* syspath = umockdev_testbed_add_device(
+        testbed, "usb", "1-1", nullptr, "busnum", busnum.c_str(), "devnum", devnum.c_str(), "idVendor",
+        Hex4(vid).c_str(), "idProduct", Hex4(pid).c_str(), "bConfigurationValue", "1\n", "bNumConfigurations",
+        "1\n", "speed", "480\n", "dev", majorMinor.c_str(), "manufacturer", manufacturer.c_str(), "product",
+        product.c_str(), "serial", serial.c_str(), nullptr, "DEVNAME", devname, "DEVTYPE", "usb_device",
+        "BUSNUM", "001", "DEVNUM", number, nullptr);
+    if (!syspath) throw std::runtime_error("umockdev could not add the sensor");
+    node->syspath = syspath;
+    g_free(syspath);
+    // Adding the device already sent "add": libusb may read the descriptors
+    // at any moment, so they appear whole (written aside, then renamed).
+    const std::string attribute = RootDir() + node->syspath + "/descriptors";
+    {
+        std::ofstream out(attribute + ".new", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(descriptors.data()),
+                  static_cast<std::streamsize>(descriptors.size()));
+    }
+    std::filesystem::rename(attribute + ".new", attribute);
+
     {
         std::lock_guard<std::mutex> lock(mutex);
         nodes.push_back(node);
