@@ -130,6 +130,7 @@ struct UsbDevfsBridge::State {
     std::vector<std::shared_ptr<DevfsNode>> nodes;
     std::shared_ptr<DevfsNode> current;
     int enumerations = 0;
+    int changes = 0;
     std::thread hotplug;
 
     std::string RootDir() const {
@@ -516,6 +517,8 @@ bool UsbDevfsBridge::Available() {
     return preload && std::strstr(preload, "libumockdev-preload");
 }
 
+void UsbDevfsBridge::KeepTemporaryFolder() { g_get_tmp_dir(); }
+
 UsbDevfsBridge::UsbDevfsBridge(std::shared_ptr<SimSensor> sensor) : state_(std::make_shared<State>()) {
     state_->sensor = std::move(sensor);
     state_->testbed = umockdev_testbed_new();
@@ -524,6 +527,7 @@ UsbDevfsBridge::UsbDevfsBridge(std::shared_ptr<SimSensor> sensor) : state_(std::
     state_->sensor->SetEventSink([state](const UsbDeviceEvent& e) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->events.push_back(e);
+        if (e.code == USB_EVENT_DEVICEARRIVAL || e.code == USB_EVENT_DEVICEREMOVECOMPLETE) ++state->changes;
         state->cv.notify_all();
     });
     state_->hotplug = std::thread([state] { state->Run(); });
@@ -557,6 +561,11 @@ UsbDevfsBridge::~UsbDevfsBridge() {
 std::string UsbDevfsBridge::DeviceNode() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->current ? state_->current->devnode : std::string();
+}
+
+int UsbDevfsBridge::Changes() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->changes;
 }
 
 int UsbDevfsBridge::Enumerations() const {

@@ -14,6 +14,9 @@ class UsbDevfsBridge {
 public:
     // True when the process runs under umockdev's preload.
     static bool Available();
+    // The test beds live in the temporary folder, which GLib reads once: call
+    // this before a fixture points TMPDIR at a folder of its own for a while.
+    static void KeepTemporaryFolder();
 
     // Puts the attached sensor on bus 1 and takes over its device events.
     explicit UsbDevfsBridge(std::shared_ptr<SimSensor> sensor);
@@ -25,6 +28,8 @@ public:
     std::string DeviceNode() const;
     // Number of enumerations so far (1 after construction; each arrival adds one).
     int Enumerations() const;
+    // Arrivals and removals the sensor has reported since construction.
+    int Changes() const;
     // Sets the permission bits of the current device node.
     void SetNodeMode(unsigned mode);
 
