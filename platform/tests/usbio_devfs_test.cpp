@@ -219,6 +219,37 @@ TEST_F(DevfsFixture, AbortDuringStreamingLeavesNoUrbBehind) {
     EXPECT_EQ(Blocks()[1].Type(), 'R');
 }
 
+TEST_F(DevfsFixture, BulkTransfersOfTheBackend) {
+    UsbStatus status = USBIO_ERR_FAILED;
+    auto device = CurrentUsbBackend()->OpenDevice(bridge->DeviceNode(), status);
+    ASSERT_TRUE(device) << UsbStatusText(status);
+    ASSERT_EQ(device->SetConfiguration(0, {{0, 0, 4096}}), USBIO_ERR_SUCCESS);
+    std::uint8_t buffer[64];
+    std::uint32_t len = sizeof buffer;
+    // Nothing to read: the time runs out, nothing moved.
+    EXPECT_EQ(device->BulkTransfer(SimSensor::kInEndpoint, buffer, len, 20), USBIO_ERR_TIMEOUT);
+    EXPECT_EQ(len, 0u);
+    // A zero-length packet out reaches the sensor as one.
+    sensor->Transcript().Clear();
+    len = 0;
+    EXPECT_EQ(device->BulkTransfer(SimSensor::kOutEndpoint, buffer, len, 1000), USBIO_ERR_SUCCESS);
+    const auto out = sensor->Transcript().Entries(SimTranscriptEntry::BulkOut);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].length, 0u);
+    // A short packet ends a read with what came.
+    SimTiming timing;
+    timing.inPacketSize = 16;
+    sensor->SetTiming(timing);
+    const std::string line = "*rst\n";
+    len = static_cast<std::uint32_t>(line.size());
+    std::memcpy(buffer, line.data(), line.size());
+    ASSERT_EQ(device->BulkTransfer(SimSensor::kOutEndpoint, buffer, len, 1000), USBIO_ERR_SUCCESS);
+    len = sizeof buffer;
+    ASSERT_EQ(device->BulkTransfer(SimSensor::kInEndpoint, buffer, len, 1000), USBIO_ERR_SUCCESS);
+    EXPECT_EQ(len, 16u);
+    EXPECT_EQ(buffer[0], 'R');
+}
+
 // Runs f on a thread that has no right to pass over file permissions, as a
 // user without the udev rule (the tests run as root).
 void WithoutPermissionOverride(const std::function<void()>& f) {
