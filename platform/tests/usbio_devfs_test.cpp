@@ -148,6 +148,17 @@ TEST_F(DevfsFixture, BootLoaderReEnumerationAndBack) {
     EXPECT_TRUE(callback.Errors().empty());
 }
 
+TEST_F(DevfsFixture, ResetKeepsTheSensorUsable) {
+    OpenWithCallback();
+    link->StopPipes();
+    ASSERT_TRUE(link->ResetDevice());
+    ASSERT_TRUE(link->Open(-1));
+    ASSERT_TRUE(link->SendCommand("sens:aver:coun?"));
+    ASSERT_TRUE(Eventually([&] { return Blocks().size() == 2; }));
+    EXPECT_EQ(Blocks()[1].Type(), 'R');
+    EXPECT_TRUE(callback.Errors().empty());
+}
+
 // The boot loader, ready for a payload of `size` bytes through the file writer.
 struct StreamFixture : DevfsFixture {
     std::filesystem::path image;
