@@ -80,7 +80,6 @@ int UrbStatusOf(UsbStatus status, bool discarded) {
 
 // One enumeration of the sensor: a device node with its ioctl handler.
 struct DevfsNode {
-    UsbDevfsBridge::State* bridge = nullptr;
     std::shared_ptr<SimSensor> sensor;
     std::uint64_t generation = 0;
     std::string devnode, syspath;
@@ -433,7 +432,6 @@ void UsbDevfsBridge::State::Attach() {
                       serial = id.serial + "\n";
 
     auto node = std::make_shared<DevfsNode>();
-    node->bridge = this;
     node->sensor = sensor;
     node->generation = generation;
     node->devnode = devname;
