@@ -114,6 +114,9 @@ void Select(CDevice& editor, long row, int col, long rowSel, int colSel) {
 
 class DeviceEditor : public ::testing::Test {
 protected:
+    // The fixture keeps the data sets, so they outlive the editors that
+    // show them until TearDown has destroyed those.
+    CQuorra& Keep(CQuorra set) { return sets.emplace_back(std::move(set)); }
     // A standalone editor over `set`, shown and answered by `prompts`.
     CDevice* Open(CQuorra& set, long device, bool writeProtected) {
         auto* editor = new CDevice(device, &set, writeProtected);
@@ -130,6 +133,7 @@ protected:
 
     TempDir dir;
     EditorPrompts prompts;
+    std::deque<CQuorra> sets;
     std::vector<CDevice*> editors;
 };
 
@@ -138,7 +142,7 @@ TEST_F(DeviceEditor, ImportOkSaveAndTheSavedFileLoadsEqual) {
     main->SetPrompts(prompts);
     main->SetFocusProbe([] { return true; });
     main->Show();
-    CQuorra set = UserSetWithDevices();
+    CQuorra& set = Keep(UserSetWithDevices());
     const std::string path = dir.Path() + "/user.cal";
     StoreSet(set, path, '3', '1');
     prompts.paths.push_back(wxString::FromUTF8(path));
@@ -180,7 +184,7 @@ TEST_F(DeviceEditor, ImportOkSaveAndTheSavedFileLoadsEqual) {
 }
 
 TEST_F(DeviceEditor, CopyAndPasteThroughTheClipboard) {
-    CQuorra set = UserSetWithDevices();
+    CQuorra& set = Keep(UserSetWithDevices());
     CDevice* from = Open(set, 2, false);
     Select(*from, 1, 1, 2, 13);
     from->Grid().KeyDown(kKeyC, kShiftCtrl);
@@ -208,7 +212,7 @@ TEST_F(DeviceEditor, CopyAndPasteThroughTheClipboard) {
 }
 
 TEST_F(DeviceEditor, AWriteProtectedDeviceIsShownReadOnly) {
-    CQuorra set = UserSetWithDevices();
+    CQuorra& set = Keep(UserSetWithDevices());
     const std::vector<wxString> before = AllTexts(*Open(set, 0, false));
     CDevice* editor = Open(set, 0, true);
     EXPECT_FALSE(editor->OkButton()->IsEnabled());
@@ -228,7 +232,7 @@ TEST_F(DeviceEditor, AWriteProtectedDeviceIsShownReadOnly) {
 }
 
 TEST_F(DeviceEditor, FailuresAreReportedAndChangeNothing) {
-    CQuorra set = UserSetWithDevices();
+    CQuorra& set = Keep(UserSetWithDevices());
     CDevice* editor = Open(set, 0, false);
     const std::vector<wxString> before = AllTexts(*editor);
 
@@ -271,7 +275,7 @@ TEST_F(DeviceEditor, FailuresAreReportedAndChangeNothing) {
 }
 
 TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
-    CQuorra set = UserSetWithDevices();
+    CQuorra& set = Keep(UserSetWithDevices());
     CDevice* editor = Open(set, 1, false);
     bool gridPainted = false;
     editor->Grid().GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
