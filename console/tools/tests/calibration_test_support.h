@@ -26,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 class FakeLink : public CTransferLink {
 public:
     int Initialize(CMessageWindow*, bool) override { return sensors; }
-    void Exit() override { exited = true; }
+    void Exit(CMessageWindow*) override { exited = true; }
     void OnDeviceChange(unsigned, std::uintptr_t) override {}
     bool SendCommand(const std::string& text) override {
         commands.push_back(text);

@@ -32,7 +32,7 @@ void CCalibrationTransfer::OnDestroy() {
     m_window.KillTimer(kWatchdogTimer);
     StopSending();
     FreeBuffer();
-    m_link.Exit();
+    m_link.Exit(m_console);
 }
 
 void CCalibrationTransfer::ClearTransferState() {

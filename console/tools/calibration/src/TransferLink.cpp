@@ -6,7 +6,10 @@ int CUsbTransferLink::Initialize(CMessageWindow* owner, bool askUser) {
     return m_link.Initialize(owner, askUser);
 }
 
-void CUsbTransferLink::Exit() { m_link.Exit(false); }
+void CUsbTransferLink::Exit(CMessageWindow* nextOwner) {
+    m_link.Exit(false);
+    m_link.SetOwnerWindow(nextOwner);
+}
 
 void CUsbTransferLink::OnDeviceChange(unsigned event, std::uintptr_t broadcast) {
     m_link.OnDeviceChange(event, broadcast, -1);

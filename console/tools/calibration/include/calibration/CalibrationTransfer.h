@@ -39,6 +39,8 @@ public:
 
     // own: boxes over the tool's window; console: over the console's.
     void SetBoxes(CMessageBox* own, CMessageBox* console);
+    // The console's window: it gets the link's messages once this one closes.
+    void SetMainDlg(CMessageWindow* console) { m_console = console; }
     // The code sent to unlock the service commands (default: the machine's
     // service access code).
     void SetServiceCode(const std::string& code) { m_serviceCode = code; }
@@ -85,6 +87,7 @@ private:
     CTransferLink& m_link;
     CMessageWindow& m_window;
     CTransferView& m_view;
+    CMessageWindow* m_console = nullptr;
     CMessageBox* m_ownBox = nullptr;
     CMessageBox* m_consoleBox = nullptr;
     std::string m_serviceCode;

@@ -15,7 +15,8 @@ public:
     virtual ~CTransferLink() = default;
     // The number of sensors found, or -1 when none could be opened.
     virtual int Initialize(CMessageWindow* owner, bool askUser) = 0;
-    virtual void Exit() = 0;
+    // The tool's window goes away: the link's messages go to `nextOwner`.
+    virtual void Exit(CMessageWindow* nextOwner) = 0;
     virtual void OnDeviceChange(unsigned event, std::uintptr_t broadcast) = 0;
     virtual bool SendCommand(const std::string& text) = 0;
     // Sends the bytes as they are (no line end); false on failure.
@@ -32,7 +33,7 @@ class CUsbTransferLink : public CTransferLink {
 public:
     explicit CUsbTransferLink(CUsbLayer& link) : m_link(link) {}
     int Initialize(CMessageWindow* owner, bool askUser) override;
-    void Exit() override;
+    void Exit(CMessageWindow* nextOwner) override;
     void OnDeviceChange(unsigned event, std::uintptr_t broadcast) override;
     bool SendCommand(const std::string& text) override;
     bool Write(const void* bytes, int length) override;
