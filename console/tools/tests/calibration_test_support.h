@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,22 +53,50 @@ public:
     std::vector<IO_BLOCK> queued;
 };
 
+// Posts may come from the link's threads.
 class FakeWindow : public CMessageWindow {
 public:
-    bool IsWindow() const override { return true; }
-    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        posted.push_back({message, wParam, lParam});
-    }
-    void SetTimer(int id, unsigned ms) override { timers[id] = ms; }
-    void KillTimer(int id) override { timers.erase(id); }
-    bool HasTimer(int id) const { return timers.count(id) != 0; }
     struct Message {
         unsigned id;
         std::uintptr_t wParam;
         std::intptr_t lParam;
     };
-    std::vector<Message> posted;
-    std::map<int, unsigned> timers;
+    bool IsWindow() const override { return true; }
+    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.push_back({message, wParam, lParam});
+    }
+    void SetTimer(int id, unsigned ms) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_timers[id] = ms;
+    }
+    void KillTimer(int id) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_timers.erase(id);
+    }
+    bool HasTimer(int id) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_timers.count(id) != 0;
+    }
+    unsigned TimerPeriod(int id) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_timers.find(id);
+        return it == m_timers.end() ? 0 : it->second;
+    }
+    // The messages posted so far, except WM_USB_DATA, taken out.
+    std::vector<Message> Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Message> taken;
+        for (const auto& m : m_posted)
+            if (m.id != WM_USB_DATA) taken.push_back(m);
+        m_posted.clear();
+        return taken;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Message> m_posted;
+    std::map<int, unsigned> m_timers;
 };
 
 class FakeView : public CTransferView {

@@ -175,7 +175,7 @@ TEST_F(CalibrationFixture, WritePacesPiecesAndEndsWithTheFile) {
         ASSERT_TRUE(transfer.WriteCalibrationData(folder / "write.bin"));
         ASSERT_EQ(link.writes.size(), 1u);
         EXPECT_EQ(std::string(link.writes[0].begin(), link.writes[0].end()), c.header);
-        EXPECT_EQ(window.timers.at(CCalibrationTransfer::kSendTimer), 100u);
+        EXPECT_EQ(window.TimerPeriod(CCalibrationTransfer::kSendTimer), 100u);
         EXPECT_TRUE(transfer.IsWatchdogRunning());
         int ticks = 0;
         while (window.HasTimer(CCalibrationTransfer::kSendTimer) && ticks < 10) {

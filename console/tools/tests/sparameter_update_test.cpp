@@ -102,8 +102,7 @@ struct SParameterFixture : ::testing::Test {
         auto blocks = BinaryBlocks(data);
         blocks.push_back(Result());
         Deliver(blocks);
-        for (const auto& m : window.posted) update.OnMessage(m.id, m.wParam, m.lParam);
-        window.posted.clear();
+        for (const auto& m : window.Take()) update.OnMessage(m.id, m.wParam, m.lParam);
     }
     int SendAll() {
         int ticks = 0;
@@ -165,13 +164,13 @@ TEST_F(SParameterFixture, FullRunBacksUpRecalculatesAndDownloads) {
     EXPECT_EQ(view.progress, (std::vector<int>{45, 50}));
     EXPECT_EQ(Sent(), Pattern(5000, 9));
     EXPECT_TRUE(update.IsWaitingForFinalResult());
-    EXPECT_EQ(window.timers.at(CSParameterUpdate::kDownloadTimer), 80000u);
+    EXPECT_EQ(window.TimerPeriod(CSParameterUpdate::kDownloadTimer), 80000u);
     EXPECT_FALSE(std::filesystem::exists(update.TempFilePath()));
 
     Deliver({Result()});
     EXPECT_EQ(own.Texts(), std::vector<std::string>{"Operation successful !"});
     EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
-    EXPECT_TRUE(console.posted.empty());  // no AUTOCLOSE
+    EXPECT_TRUE(console.Take().empty());  // no AUTOCLOSE
 }
 
 TEST_F(SParameterFixture, KeepCurrentPassesOnlyTheFlag) {
@@ -211,7 +210,7 @@ TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
         g_script = Script();
         g_script.failAt = step;
         link.writes.clear();
-        console.posted.clear();
+        console.Take();
         own.shown.clear();
         CSParameterUpdate run{link, window, view};
         run.SetMorvane({&Load, &Recal, &Store, &ErrorText});
@@ -226,14 +225,14 @@ TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
         link.queued = BinaryBlocks(CalibrationBuffer(200));
         link.queued.push_back(Result());
         run.OnUsbData();
-        for (const auto& m : window.posted) run.OnMessage(m.id, m.wParam, m.lParam);
-        window.posted.clear();
+        for (const auto& m : window.Take()) run.OnMessage(m.id, m.wParam, m.lParam);
         EXPECT_TRUE(link.writes.empty());
         EXPECT_TRUE(own.shown.empty());  // nobody is there to press OK
-        ASSERT_EQ(console.posted.size(), 1u);
-        EXPECT_EQ(console.posted[0].id, WM_TOOL_CLOSED);
-        EXPECT_EQ(console.posted[0].wParam, 1u);
-        EXPECT_EQ(console.posted[0].lParam, CSParameterUpdate::kExitFailed);
+        const auto closed = console.Take();
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed[0].id, WM_TOOL_CLOSED);
+        EXPECT_EQ(closed[0].wParam, 1u);
+        EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitFailed);
         EXPECT_EQ(g_script.calls.size(), static_cast<std::size_t>(step + 1));
         run.OnDestroy();
     }
@@ -248,11 +247,12 @@ TEST_F(SParameterFixture, UnattendedSuccessEndsWithZeroOnlyAfterTheSensorConfirm
     EXPECT_TRUE(view.filled.activeByDefault);
     AnswerRead(CalibrationBuffer(500));
     SendAll();
-    EXPECT_TRUE(console.posted.empty());
+    EXPECT_TRUE(console.Take().empty());
     Deliver({Result()});
-    ASSERT_EQ(console.posted.size(), 1u);
-    EXPECT_EQ(console.posted[0].wParam, 1u);
-    EXPECT_EQ(console.posted[0].lParam, CSParameterUpdate::kExitSuccess);
+    const auto closed = console.Take();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitSuccess);
 }
 
 struct BrokenBackup {
@@ -270,7 +270,7 @@ TEST_P(BrokenBackupTest, NoBackupAndNoDownload) {
     Open();
     ASSERT_TRUE(update.Start());
     Deliver(GetParam().replies());
-    for (const auto& m : window.posted) update.OnMessage(m.id, m.wParam, m.lParam);
+    for (const auto& m : window.Take()) update.OnMessage(m.id, m.wParam, m.lParam);
     EXPECT_TRUE(g_script.calls.empty());
     EXPECT_TRUE(link.writes.empty());
     EXPECT_FALSE(std::filesystem::exists(update.GetBackupPath()));
