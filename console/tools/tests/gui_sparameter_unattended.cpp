@@ -17,6 +17,7 @@
 #include "calibration_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
+#include "simsensor/SimFlash.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_D
 
 // Runs the program with the arguments and the extra environment; answers its
 // exit status, or -1 when it had to be stopped.
-int Run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> args{TESSALY_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -68,9 +69,9 @@ struct UnattendedFixture : ::testing::Test {
         fs::create_directories(home);
     }
     int Tessaly(const std::vector<std::string>& arguments) {
-        return Run(arguments,
-                   {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home,
-                    "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")});
+        return RunProgram(
+            arguments, {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                        "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")});
     }
     Bytes SensorBytes() const { return ReadBytes(fs::path(sensor) / "calibration.bin"); }
     std::vector<fs::path> Backups() const {
