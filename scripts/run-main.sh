@@ -27,10 +27,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"
 fi
 
-sample="$root/console/core/tests/data/update/sample.zul"
+sample="$root/console/tools/tests/data/firmware_update/sample.zul"
 if [ ! -f "$sample" ]; then
   sample_dir=$(mktemp -d)
-  python3 "$root/console/core/tests/data/update/make_samples.py" "$sample_dir"
+  python3 "$root/console/tools/tests/data/firmware_update/make_samples.py" "$sample_dir"
   sample="$sample_dir/sample.zul"
 fi
 echo "Unattended firmware update of $(basename "$sample") on the simulated sensor ($ZUL_SIMULATED_SENSOR):"

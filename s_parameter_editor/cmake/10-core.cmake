@@ -1,16 +1,9 @@
-# Display-free core of the S-parameter editor: the Touchstone reader (also
-# linked by the console's S-parameter update), text and number helpers, the
-# error code table and the options file; their tests, fuzzer and data.
+# Display-free core of the S-parameter editor: text and number helpers, the
+# error code table and the options file; their tests and those of the
+# Touchstone reader (touchstone/, configured earlier), its fuzzer and data.
 # The editor is a program: the 32-bit library-only build leaves it out.
 if(NOT SUITE_LIBS_ONLY)
   find_package(Boost 1.81 REQUIRED COMPONENTS locale program_options)
-
-  add_library(s2p_reader STATIC
-    ${CMAKE_CURRENT_SOURCE_DIR}/touchstone/src/S2PDataFile.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/touchstone/src/S2PGrammar.cpp)
-  target_include_directories(s2p_reader PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/touchstone/include)
-  target_link_libraries(s2p_reader PUBLIC morvane_error PRIVATE Boost::headers)
-  suite_warnings(s2p_reader)
 
   add_library(sundrel_core STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/core/src/TextConversion.cpp

@@ -1,24 +1,17 @@
-# The console's window: UI helper classes (console_ui), the application and
-# its console dialog (console_app), the program tessaly, and their tests.
-function(console_app_plug_update_tools)
-  if(TARGET console_update_ui AND TARGET console_app)
-    target_link_libraries(console_app PUBLIC console_update_ui)
-    target_compile_definitions(console_app PRIVATE TESSALY_WITH_FIRMWARE_UPDATE)
-  endif()
-endfunction()
-
-if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
+# The UI helper classes of every console window (resize, fonts, drawn text,
+# buttons, files, menus, folders, hex view, combos): console_ui_logic holds
+# their display-free part, console_ui the wx classes. Both need only
+# wxWidgets and the settings store, never the link.
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_common)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
 
   set(_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui)
-  set(_app ${CMAKE_CURRENT_SOURCE_DIR}/app)
   set(_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 
-  # Display-free logic: geometry, fonts, history lists, dispatch decisions.
+  # Display-free logic: geometry, fonts, history lists, paths.
   add_library(console_ui_logic STATIC
     ${_ui}/src/AppPaths.cpp
     ${_ui}/src/ComboHistory.cpp
-    ${_ui}/src/ConsoleDispatch.cpp
     ${_ui}/src/DrawLogic.cpp
     ${_ui}/src/FilePath.cpp
     ${_ui}/src/FontLogic.cpp
@@ -37,25 +30,16 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
   target_include_directories(console_ui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(console_ui PUBLIC ${wxWidgets_DEFINITIONS})
   target_compile_options(console_ui PUBLIC ${wxWidgets_CXX_FLAGS})
-  target_link_libraries(console_ui PUBLIC console_ui_logic console_link ${wxWidgets_LIBRARIES})
+  target_link_libraries(console_ui PUBLIC console_ui_logic ${wxWidgets_LIBRARIES})
   suite_warnings(console_ui)
 
-  if(EXISTS ${_app}/CTessalyDlg.cpp)
-    file(GLOB _app_sources CONFIGURE_DEPENDS ${_app}/*.cpp)
-    list(REMOVE_ITEM _app_sources ${_app}/main.cpp)
-    add_library(console_app STATIC ${_app_sources})
-    target_include_directories(console_app PUBLIC ${_app})
-    target_link_libraries(console_app PUBLIC console_ui)
-    suite_warnings(console_app)
-
-    # The firmware update and the USB debug window join the console when
-    # their library is in the build (its fragment is read after this one).
-    cmake_language(DEFER CALL console_app_plug_update_tools)
-
-    add_executable(tessaly ${_app}/main.cpp)
-    target_link_libraries(tessaly PRIVATE console_app)
-    set_target_properties(tessaly PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/console)
-    suite_warnings(tessaly)
+  # What the GUI test programs of the console and its tools share: the main
+  # that starts the toolkit (compiled into each program) and the helpers
+  # that pump events, take screenshots and keep settings apart.
+  if(SUITE_TESTS)
+    add_library(console_gui_test_support INTERFACE)
+    target_sources(console_gui_test_support INTERFACE ${_tests}/support/gui_main.cpp)
+    target_include_directories(console_gui_test_support INTERFACE ${_tests}/support)
   endif()
 
   file(GLOB _ui_tests CONFIGURE_DEPENDS ${_tests}/ui_*_test.cpp)
@@ -63,13 +47,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_link)
     suite_add_gtest(console_ui_tests LABEL console_core
       SOURCES ${_ui_tests}
       LIBS console_ui_logic)
-  endif()
-
-  file(GLOB _gui_tests CONFIGURE_DEPENDS ${_tests}/gui_*_test.cpp)
-  if(_gui_tests AND TARGET console_app)
-    suite_add_gtest(console_gui_tests LABEL console_core
-      SOURCES ${_gui_tests} ${_tests}/gui_main.cpp
-      LIBS console_app platform_simsensor
-      ENV "TESSALY_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/console/artifacts")
+    if(TARGET console_ui_tests)
+      target_include_directories(console_ui_tests PRIVATE ${_tests}/support)
+    endif()
   endif()
 endif()

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "CFormat.h"
-#include "update_support.h"
+#include "firmware_update_support.h"
 
 namespace updatetest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "CFormat.h"
 #include "update/DebugCommands.h"
-#include "update_support.h"
+#include "firmware_update_support.h"
 
 namespace updatetest {
 namespace {

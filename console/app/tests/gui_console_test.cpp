@@ -318,6 +318,14 @@ TEST_F(ConsoleTest, ScreenshotOfTheConsole) {
     wxImage back(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(back.IsOk());
     EXPECT_EQ(back.GetSize(), rect.GetSize());
+    // The whole window, menu bar included: no row of the picture is black.
+    for (int y = 0; y < back.GetHeight(); ++y) {
+        bool black = true;
+        for (int x = 0; x < back.GetWidth() && black; ++x) {
+            black = back.GetRed(x, y) == 0 && back.GetGreen(x, y) == 0 && back.GetBlue(x, y) == 0;
+        }
+        ASSERT_FALSE(black) << "row " << y << " of " << out << " is black";
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "update_support.h"
+#include "firmware_update_support.h"
 
 namespace updatetest {
 namespace {

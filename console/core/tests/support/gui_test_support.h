@@ -12,7 +12,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -37,11 +39,25 @@ inline std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     const wxRect rect = window->GetScreenRect();
     wxBitmap shot(rect.GetSize());
     {
-        // Copy from the window itself: under GTK 3 every screen capture after
-        // the first one of a process returns that first, stale picture.
-        wxWindowDC source(window);
+        // Copy from the windows themselves: under GTK 3 every screen capture
+        // after the first one of a process returns that first, stale picture.
+        // A window's own picture is its client area, so a frame's menu bar,
+        // which lies outside it, is copied on its own.
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &source, 0, 0);
+        const auto* frame = dynamic_cast<const wxFrame*>(window);
+        wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+        const wxPoint client =
+            bar ? window->ClientToScreen(wxPoint(0, 0)) - rect.GetPosition() : wxPoint(0, 0);
+        {
+            wxWindowDC source(window);
+            memory.Blit(client.x, client.y, rect.GetWidth() - client.x, rect.GetHeight() - client.y, &source,
+                        0, 0);
+        }
+        if (bar) {
+            wxWindowDC source(bar);
+            const wxPoint at = bar->GetScreenPosition() - rect.GetPosition();
+            memory.Blit(at.x, at.y, bar->GetSize().x, bar->GetSize().y, &source, 0, 0);
+        }
     }
     const char* dir = std::getenv("TESSALY_ARTIFACT_DIR");
     const std::filesystem::path out =

@@ -1,4 +1,4 @@
-#include "update_support.h"
+#include "firmware_update_support.h"
 
 #include <atomic>
 #include <chrono>

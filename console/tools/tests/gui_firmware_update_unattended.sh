@@ -2,7 +2,7 @@
 # tessaly UPDATE=<file> AUTOCLOSE on the simulated sensor: the program ends
 # by itself, with exit status 0 after a successful update and non-zero after
 # a failed one; what the sensor keeps is checked byte by byte.
-#   gui_update_unattended.sh <tessaly> <folder of the sample files>
+#   gui_firmware_update_unattended.sh <tessaly> <folder of the sample files>
 set -uo pipefail
 program=$1
 data=$2

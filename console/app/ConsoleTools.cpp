@@ -1,0 +1,18 @@
+// The tools of the console. A tool that is not built yet keeps its button
+// and says that it is not available.
+#include "ArdenoDlg.h"
+#include "CTessalyDlg.h"
+#include "DebugDlg.h"
+#include "UpdateSundrelDlg.h"
+#include "ZulCalibration.h"
+
+CToolFactory CToolFactory::Default() {
+    CToolFactory factory;
+    factory.terminal = [] { return std::make_unique<CUnavailableTool>("Terminal"); };
+    factory.calibration = [] { return std::make_unique<CZulCalibration>(); };
+    factory.display = [] { return std::make_unique<CUnavailableTool>("Lumetra"); };
+    factory.debug = [] { return std::make_unique<CDebugDlg>(); };
+    factory.firmwareUpdate = [] { return std::make_unique<CArdenoDlg>(); };
+    factory.sParameterUpdate = [] { return std::make_unique<CUpdateSundrelDlg>(); };
+    return factory;
+}
