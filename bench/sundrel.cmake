@@ -4,3 +4,11 @@ if(TARGET s2p_reader)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sundrel_bench.cpp
     LIBS s2p_reader)
 endif()
+
+# Opening a device of 100,000 points in the editor's grid against reading
+# its Touchstone file (the ratio must stay at most 2).
+if(TARGET sundrel_editor AND TARGET s2p_reader)
+  suite_add_benchmark(bench_sundrel_open
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sundrel_open_bench.cpp
+    LIBS sundrel_editor s2p_reader)
+endif()

@@ -168,6 +168,11 @@ TEST(LoadStoreFiles, FailuresCarryTheCallersPath) {
     EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(), CQuorraUtil::ReadFile(folder.Path().c_str(), content));
     EXPECT_QUORRA_ERROR_TEXT(1, folder.Path().c_str(),
                              CQuorraUtil::LoadQorFromFile2(set, folder.Path().c_str()));
+    // A FIFO is refused at once instead of waiting for a writer.
+    const std::string pipe = folder.File("pipe.cal");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_QUORRA_ERROR_TEXT(1, pipe.c_str(), CQuorraUtil::LoadQorFromFile2(set, pipe.c_str()));
+    EXPECT_QUORRA_ERROR_TEXT(2, pipe.c_str(), CQuorraUtil::StoreQorToFile2(set, pipe.c_str(), '3', '0'));
 }
 
 // A store through a link writes the file the link names and keeps the link;

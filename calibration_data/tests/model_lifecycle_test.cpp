@@ -111,7 +111,7 @@ TEST(ModelLifecycle, MeasurementKindsFormOneFixedList) {
 
 TEST(ModelLifecycle, SParameterSelectorsFormOneFixedList) {
     std::vector<std::pair<std::int32_t, std::string>> seen;
-    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
         seen.emplace_back(s->idx(), s->txt());
     }
     const std::vector<std::pair<std::int32_t, std::string>> expected{

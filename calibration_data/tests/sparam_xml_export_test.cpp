@@ -135,7 +135,7 @@ TEST(SParaXmlExport, RoundTripRestoresTheSParameterPart) {
         ASSERT_EQ(copy.GetSParaFreqNumber(d), set.GetSParaFreqNumber(d));
         for (std::int32_t p = 0; p < set.GetSParaFreqNumber(d); ++p) {
             EXPECT_TRUE(SameDouble(set.GetSParaFreq(d, p), copy.GetSParaFreq(d, p)));
-            for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+            for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
                 const CQuorra::Triple& want = set.GetSParaValue(d, p, s);
                 const CQuorra::Triple& got = copy.GetSParaValue(d, p, s);
                 EXPECT_TRUE(SameDouble(std::get<0>(want), std::get<0>(got))) << s->txt();

@@ -31,7 +31,7 @@ void ExpectPoint(const CQuorra& set, std::int32_t d, std::int32_t p, const std::
     ASSERT_EQ(expected.size(), 13u);
     EXPECT_TRUE(SameDouble(expected[0], set.GetSParaFreq(d, p)));
     std::size_t i = 1;
-    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
         const CQuorra::Triple& value = set.GetSParaValue(d, p, s);
         EXPECT_TRUE(SameDouble(expected[i++], std::get<0>(value))) << s->txt();
         EXPECT_TRUE(SameDouble(expected[i++], std::get<1>(value))) << s->txt();

@@ -230,7 +230,7 @@ inline CQuorra FullSet() {
     q.SetSParaFreq(0, 0, 1e6);
     q.SetSParaFreq(0, 1, 1e9);
     for (int p = 0; p < 2; ++p)
-        for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+        for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
             const int k = s->idx();
             q.SetSParaValue(0, p, s,
                             CQuorra::Triple(0.125 * (k + 1) - 0.25 * p, -0.0625 * (k + 1) + 0.5 * p,

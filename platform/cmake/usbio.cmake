@@ -31,7 +31,7 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimTranscript.cpp
     simsensor/src/SimUsbBus.cpp)
   target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
-  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads PRIVATE ZLIB::ZLIB)
+  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads PRIVATE suite_files ZLIB::ZLIB)
   suite_warnings(platform_simsensor)
 
   add_library(platform_usbio STATIC

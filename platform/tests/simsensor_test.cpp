@@ -2,6 +2,8 @@
 // personalities, re-enumeration, the firmware download and SCPI replies.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -213,6 +215,20 @@ TEST_F(SimFixture, FirmwareDownloadRunsThroughItsPhasesAndPersists) {
     reread.Load();
     EXPECT_EQ(reread.firmware, image.image);
     EXPECT_EQ(reread.firmwareVersion, "2.05");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SimFlashTest, AFifoInTheFlashFolderIsNeitherWaitedForNorReplaced) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("simflash-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    SimFlash flash(folder.string());
+    ASSERT_EQ(::mkfifo((folder / "firmware.bin").c_str(), 0600), 0);
+    flash.Load();
+    EXPECT_TRUE(flash.firmware.empty());
+    flash.firmware = {1, 2, 3};
+    EXPECT_FALSE(flash.SaveFirmware());
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "firmware.bin"));
     std::filesystem::remove_all(folder);
 }
 

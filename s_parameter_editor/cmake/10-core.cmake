@@ -11,7 +11,7 @@ if(NOT SUITE_LIBS_ONLY)
     ${CMAKE_CURRENT_SOURCE_DIR}/core/src/ErrorText.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/src/OptionsFile.cpp)
   target_include_directories(sundrel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/core/include)
-  target_link_libraries(sundrel_core PUBLIC morvane_error PRIVATE Boost::headers Boost::locale Boost::program_options)
+  target_link_libraries(sundrel_core PUBLIC morvane_error PRIVATE suite_files Boost::headers Boost::locale Boost::program_options)
   suite_warnings(sundrel_core)
 
   suite_add_gtest(s_parameter_editor_core_tests LABEL s_parameter_editor

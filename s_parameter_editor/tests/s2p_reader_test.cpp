@@ -1,6 +1,8 @@
 // Reading Touchstone and uncertainty files: option line settings, line
 // syntax, and every rejection with its code and callback text.
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -197,9 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"AnyKindOtherThanSOrU", "# GHz S\n" + nineNumbers, 'x', 402, false, ""}),
     [](const testing::TestParamInfo<RejectionCase>& info) { return info.param.name; });
 
+// A FIFO is refused at once instead of waiting for a writer, a device
+// instead of being read until memory runs out.
 TEST(S2PReader, AFileThatCannotBeReadIsCodeOneWithItsPath) {
     TempDir folder;
-    for (const std::string& path : {folder.Path() + "/missing.s2p", folder.Path()}) {
+    const std::string pipe = folder.Path() + "/pipe.s2p";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path :
+         {folder.Path() + "/missing.s2p", folder.Path(), pipe, std::string("/dev/zero")}) {
         const S2PReading reading = ReadS2PFile('s', path);
         EXPECT_EQ(reading.code, 1) << path;
         EXPECT_EQ(reading.errorText, path);

@@ -9,6 +9,7 @@
 #include "grammar/SensorDBSkipper.h"
 
 #include "MorvaneDLLError.h"
+#include "suite/FileIO.h"
 
 #include <boost/iostreams/device/mapped_file.hpp>
 #include <boost/regex/pattern_except.hpp>
@@ -35,6 +36,11 @@ constexpr double kLinlevelsResolution = 10.0;
 std::shared_ptr<boost::iostreams::mapped_file_source> MapWholeFile(const char* path) {
     if (path == nullptr) {
         Fail(kNullPath);
+    }
+    // Only a regular file is mapped: opening a FIFO by name would wait for a
+    // writer, and a device has no size to map.
+    if (!suite::CheckRegularFile(path)) {
+        Fail(kCannotMapFile, path);
     }
     try {
         auto file = std::make_shared<boost::iostreams::mapped_file_source>(path);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using ::testing::StartsWith;
@@ -53,7 +55,11 @@ TEST(Mapping, UnreadableFileIs1WithTheCallersPath) {
     const std::string missing = (std::filesystem::temp_directory_path() / "vellix_no_such_file.xml").string();
     const TempDatabaseFile empty("");
     const std::string directory = std::filesystem::temp_directory_path().string();
-    for (const char* path : {missing.c_str(), empty.path(), directory.c_str()}) {
+    // A FIFO is refused at once instead of waiting for a writer.
+    const TempDatabaseFile pipe("");
+    std::filesystem::remove(pipe.path());
+    ASSERT_EQ(::mkfifo(pipe.path(), 0600), 0);
+    for (const char* path : {missing.c_str(), empty.path(), directory.c_str(), pipe.path(), "/dev/zero"}) {
         const MorvaneDLLError error = ErrorOf([&] { CSensorDB db(path); });
         EXPECT_EQ(error.code, 1) << path;
         EXPECT_EQ(error.text, path) << "the very pointer passed";

@@ -39,12 +39,11 @@ private:
     const CMeasurement* m_next;
 };
 
-// S-parameter selectors: S11 0, S12 1, S21 2, S22 3, then the end marker
-// (-1), whose next is itself. Every program holds its own copy of the list;
-// the library only reads a selector's index.
+// S-parameter selectors {name, index, next}: S11 0, S12 1, S21 2, S22 3, then
+// the end marker (-1), whose next is itself. Every program holds its own copy
+// of the list; the library only reads a selector's index.
 template <int ListId>
-class SParaTypeList {
-public:
+struct SParaTypeList {
     static const SParaTypeList S11;
     static const SParaTypeList S12;
     static const SParaTypeList S21;
@@ -52,20 +51,19 @@ public:
     static const SParaTypeList Unknown;
     static const SParaTypeList* const first;
 
-    const char* txt() const { return m_name; }
-    std::int32_t idx() const { return m_index; }
-    const SParaTypeList* next() const { return m_next; }
-    bool hasNext() const { return m_next != this; }
+    const char* const name;
+    const std::int32_t index;
+    const SParaTypeList* const next;
+
+    const char* txt() const { return name; }
+    std::int32_t idx() const { return index; }
+    bool hasNext() const { return next != this; }
 
 private:
-    constexpr SParaTypeList(const char* name, std::int32_t index, const SParaTypeList* next)
-        : m_name(name), m_index(index), m_next(next) {}
+    constexpr SParaTypeList(const char* nameText, std::int32_t listIndex, const SParaTypeList* nextEntry)
+        : name(nameText), index(listIndex), next(nextEntry) {}
     SParaTypeList(const SParaTypeList&) = delete;
     SParaTypeList& operator=(const SParaTypeList&) = delete;
-
-    const char* m_name;
-    std::int32_t m_index;
-    const SParaTypeList* m_next;
 };
 
 template <int ListId>

@@ -3,21 +3,11 @@
 
 #include "quorra/QuorraUtil.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <memory>
-#include <vector>
 
 #include "model/QuorraErrors.h"
 #include "quorra/Quorra.h"
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -91,30 +81,6 @@ void StoreToFile(const char* path, Store&& store) {
         Throw(quorra_error::outOfMemory);
     }
 }
-
-// The file a path names, links followed; the path itself when it names no
-// existing file yet.
-std::string ResolvedPath(const char* path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string(path);
-}
-
-// Removes a temporary file unless it was renamed into place.
-// The name is the caller's and must outlive this object.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const char* name) : m_name(name) {}
-    ~TemporaryFile() {
-        if (!m_kept) ::unlink(m_name);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    void Keep() { m_kept = true; }
-
-private:
-    const char* m_name;
-    bool m_kept = false;
-};
 
 }  // namespace
 
@@ -222,69 +188,16 @@ void CQuorraUtil::StoreQorToFile(CQuorra& set, const char* path, bool asVersion3
 
 void CQuorraUtil::ReadFile(const char* path, std::string& content) {
     if (path == nullptr) Throw(quorra_error::fileRead, path);
-    // A folder opens like a file here but has no bytes to read.
-    struct stat info;
-    if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) Throw(quorra_error::fileRead, path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Throw(quorra_error::fileRead, path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) Throw(quorra_error::fileRead, path);
-    if (static_cast<std::uint64_t>(size) > content.max_size()) Throw(quorra_error::outOfMemory, path);
-    try {
-        content.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
-        Throw(quorra_error::outOfMemory, path);
-    }
-    if (size > 0 && !in.read(&content[0], size)) Throw(quorra_error::fileRead, path);
+    const suite::FileResult read = suite::ReadWholeFile(path, content);
+    if (read.failure == suite::FileFailure::outOfMemory) Throw(quorra_error::outOfMemory, path);
+    if (!read) Throw(quorra_error::fileRead, path);
 }
 
 void CQuorraUtil::WriteFile(const char* path, const std::string& content) {
     // The bytes go to a temporary file beside the target, which then replaces
     // it in one step: a failure never leaves a half-written file.
     if (path == nullptr || *path == '\0') Throw(quorra_error::fileWrite, path);
-    // An existing file that may not be written stays as it is, as it would
-    // when opened for writing; a link is followed to the file it names.
-    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) Throw(quorra_error::fileWrite, path);
-    std::string target;
-    std::vector<char> pattern;
-    try {
-        target = ResolvedPath(path);
-        const std::string name = target + ".XXXXXX";
-        pattern.assign(name.begin(), name.end());
-        pattern.push_back('\0');
-    } catch (const std::bad_alloc&) {
-        Throw(quorra_error::outOfMemory);
-    }
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) Throw(quorra_error::fileWrite, path);
-    TemporaryFile temporary(pattern.data());
-    // A new file gets the usual mode; a replaced one keeps its own.
-    struct stat existing;
-    mode_t mode;
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool good = ::fchmod(fd, mode) == 0;
-    const char* at = content.data();
-    std::size_t left = content.size();
-    while (good && left > 0) {
-        const ssize_t written = ::write(fd, at, std::min<std::size_t>(left, 1u << 20));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            good = false;
-            break;
-        }
-        at += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (good) good = ::fsync(fd) == 0;
-    if (::close(fd) != 0) good = false;
-    if (!good || ::rename(pattern.data(), target.c_str()) != 0) Throw(quorra_error::fileWrite, path);
-    temporary.Keep();
+    const suite::FileResult written = suite::WriteFileAtomically(path, content.data(), content.size());
+    if (written.failure == suite::FileFailure::outOfMemory) Throw(quorra_error::outOfMemory);
+    if (!written) Throw(quorra_error::fileWrite, path);
 }

@@ -346,7 +346,7 @@ void CalibDataPlainTextFormatter::WriteSParaDevices(std::ostream& out) const {
         for (std::size_t p = 0; p < device.freqs.size() && p < device.values.size(); ++p) {
             out << Formatted(frequencyStart, device.freqs[p]);
             const char* separator = "";
-            for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+            for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
                 out << separator << Coefficient(device.values[p][static_cast<std::size_t>(s->idx())]);
                 separator = ", ";
             }

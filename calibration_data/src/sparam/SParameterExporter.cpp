@@ -85,7 +85,7 @@ void SParameterExporter::PutDevice(Tree& root, std::size_t index, const CQuorra:
 std::string SParameterExporter::PointLine(double freq, const std::array<CQuorra::Triple, 4>& values) {
     std::string line;
     AppendField(line, freq);
-    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
         const CQuorra::Triple& value = values[static_cast<std::size_t>(s->idx())];
         AppendField(line, std::get<0>(value));
         AppendField(line, std::get<1>(value));

@@ -130,7 +130,7 @@ void SParameterImporter::ReadPoint(const std::string& text, double& freq,
     if (!(tokens >> token) || !quorra_sparam::ReadNumber(token, freq)) {
         return;
     }
-    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next()) {
+    for (const SParaType* s = SParaType::first; s->hasNext(); s = s->next) {
         CQuorra::Triple& value = values[static_cast<std::size_t>(s->idx())];
         for (double* part : {&std::get<0>(value), &std::get<1>(value), &std::get<2>(value)}) {
             if (!(tokens >> token) || !quorra_sparam::ReadNumber(token, *part)) {

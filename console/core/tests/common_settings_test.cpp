@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "CIniFile.h"
 
@@ -203,6 +204,18 @@ TEST_F(SettingsFileTest, FailedSaveIsReportedAndLeavesNoFile) {
     EXPECT_NE(store.GetLastError().find("no-such-folder"), std::string::npos) << store.GetLastError();
     EXPECT_FALSE(store.Close());
     EXPECT_FALSE(fs::exists(m_folder / "no-such-folder"));
+}
+
+TEST_F(SettingsFileTest, AFifoIsNeitherWaitedForNorReplaced) {
+    const fs::path pipe = m_folder / "pipe.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CIniFile store(pipe.string());
+    std::string value;
+    EXPECT_FALSE(store.GetValueString("A", "k", "d", value));
+    store.SetValue("A", "k", "v");
+    EXPECT_FALSE(store.Close());
+    EXPECT_EQ(store.GetLastError(), "Cannot replace '" + pipe.string() + "': Not a regular file");
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST_F(SettingsFileTest, InterruptedSaveKeepsTheOldFileWhole) {

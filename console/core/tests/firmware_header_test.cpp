@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 #include <set>
@@ -331,6 +333,15 @@ TEST_F(HeaderCheck, UnopenableFileIsReported) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file !\r\n" + missing +
                                                    "\r\nNo such file or directory"});
     EXPECT_TRUE(sensor_.requests.empty());
+}
+
+TEST_F(HeaderCheck, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string pipe = folder_ / "pipe.zul";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    checker_.Setup(&box_, &pipe, &sensor_);
+    EXPECT_FALSE(checker_.Check());
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Unable to open file !\r\n" + pipe + "\r\nNot a regular file"});
 }
 
 }  // namespace

@@ -182,6 +182,17 @@ TEST_F(ZipArchive, UnzipToFileCreatesFoldersAndReplacesReadOnlyFiles) {
     EXPECT_EQ(folder.List(), expected);
 }
 
+TEST_F(ZipArchive, UnzipToFileReplacesALinkInsteadOfWritingThroughIt) {
+    CScratchFolder folder;
+    CScratchFolder outside;
+    WriteBytes(outside / "victim.bin", ToBytes("untouched"));
+    ASSERT_EQ(symlink((outside / "victim.bin").c_str(), (folder / "alpha.bin").c_str()), 0);
+    ASSERT_EQ(ZipSetBaseFolder(handle_, folder.Path().c_str()), ZipResult::kSuccess);
+    EXPECT_EQ(ZipUnzipToFile(handle_, 0, "alpha.bin"), ZipResult::kSuccess);
+    EXPECT_EQ(ReadBytes(outside / "victim.bin"), ToBytes("untouched"));
+    EXPECT_EQ(ReadBytes(folder / "alpha.bin"), AlphaBytes());
+}
+
 TEST_F(ZipArchive, UnzipToHandleLeavesTheHandleOpen) {
     CScratchFolder folder;
     const int fd = open((folder / "out.bin").c_str(), O_RDWR | O_CREAT, 0644);
@@ -326,7 +337,9 @@ TEST(ZipSources, UnseekableHandleAndUnreadableFilesAreRefused) {
 
     CScratchFolder folder;
     WriteBytes(folder / "readme.txt", ToBytes("this is just text, no archive\n"));
-    const std::string paths[] = {folder / "readme.txt", folder / "missing.zip", folder.Path()};
+    ASSERT_EQ(mkfifo((folder / "pipe.zip").c_str(), 0600), 0);  // refused without waiting for a writer
+    const std::string paths[] = {folder / "readme.txt", folder / "missing.zip", folder.Path(),
+                                 folder / "pipe.zip"};
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
         ZipLastResult = ZipResult::kSuccess;

@@ -1,10 +1,10 @@
 #include "simsensor/SimFlash.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
+
+#include "suite/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -12,10 +12,11 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> SimSeedCalibrationData();
 
 namespace {
+// An unreadable or missing file reads as empty flash.
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> content;
+    suite::ReadWholeFile(path.c_str(), content);
+    return content;
 }
 
 std::uint32_t Number(const std::string& text, std::uint32_t fallback) {
@@ -34,7 +35,9 @@ SimFlash::SimFlash(std::string folder) : folder_(std::move(folder)) {
 
 SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
     if (folder_.empty()) return id;
-    std::ifstream in(fs::path(folder_) / "sensor.ini");
+    std::string text;
+    suite::ReadWholeFile((fs::path(folder_) / "sensor.ini").c_str(), text);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -91,23 +94,7 @@ void SimFlash::Load() {
 
 bool SimFlash::Write(const char* name, const void* data, std::size_t size) const {
     if (folder_.empty()) return true;
-    const fs::path target = fs::path(folder_) / name;
-    const fs::path aside = fs::path(folder_) / (std::string(name) + ".new");
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(aside, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(aside, target, ec);
-    return !ec;
+    return bool(suite::WriteFileAtomically((fs::path(folder_) / name).c_str(), data, size));
 }
 
 bool SimFlash::SaveFirmware() const {

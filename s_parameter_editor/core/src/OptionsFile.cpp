@@ -1,12 +1,13 @@
 #include "sundrel/OptionsFile.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <locale>
+#include <sstream>
 
 #include <boost/program_options.hpp>
+
+#include "suite/FileIO.h"
 
 namespace po = boost::program_options;
 namespace fs = std::filesystem;
@@ -57,7 +58,11 @@ void ReadOptions(SundrelOptions& options, const std::string& path) {
     // Values land in a copy first, so that an error leaves every option as it was.
     SundrelOptions read = options;
     const po::options_description description = Describe(read);
-    std::ifstream in(path);
+    // A missing or unreadable file reads as an empty one: every option
+    // takes its default.
+    std::string content;
+    suite::ReadWholeFile(path.c_str(), content);
+    std::istringstream in(content);
     try {
         po::variables_map values;
         po::store(po::parse_config_file(in, description, false), values);
@@ -71,34 +76,19 @@ void ReadOptions(SundrelOptions& options, const std::string& path) {
 void ReadOptions(SundrelOptions& options) { ReadOptions(options, ConfigFilePath()); }
 
 void WriteOptions(const SundrelOptions& options, const std::string& path) {
-    // Written beside the file and then renamed over it, so that a failed
-    // write never leaves a half-written options file behind.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return;
-        }
-        out.imbue(std::locale::classic());  // plain decimal numbers whatever the program's locale
-        out << "[cal]\r\n"
-            << "lab = " << options.calLab << "\r\n"
-            << "eng = " << options.calEng << "\r\n"
-            << "[rc]\r\n"
-            << "timeout = " << options.timeout << "\r\n"
-            << "calDataTimeout = " << options.calDataTimeout << "\r\n"
-            << "includeNetworkResources = " << BoolText(options.includeNetworkResources) << "\r\n"
-            << "alwaysUseFactoryDataSet = " << BoolText(options.alwaysUseFactoryDataSet) << "\r\n";
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    std::error_code ignored;
-    fs::rename(temporary, path, ignored);
-    if (ignored) {
-        std::remove(temporary.c_str());
-    }
+    std::ostringstream out;
+    out.imbue(std::locale::classic());  // plain decimal numbers whatever the program's locale
+    out << "[cal]\r\n"
+        << "lab = " << options.calLab << "\r\n"
+        << "eng = " << options.calEng << "\r\n"
+        << "[rc]\r\n"
+        << "timeout = " << options.timeout << "\r\n"
+        << "calDataTimeout = " << options.calDataTimeout << "\r\n"
+        << "includeNetworkResources = " << BoolText(options.includeNetworkResources) << "\r\n"
+        << "alwaysUseFactoryDataSet = " << BoolText(options.alwaysUseFactoryDataSet) << "\r\n";
+    // Written as a whole or not at all. Saving the options is silent, as
+    // reading them is: a failure keeps the old file and the editor goes on.
+    static_cast<void>(suite::WriteFileAtomically(path, out.str()));
 }
 
 void WriteOptions(const SundrelOptions& options) { WriteOptions(options, ConfigFilePath()); }

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 
 #include "S2PGrammar.h"
+#include "suite/FileIO.h"
 
 const CFreqUnit CFreqUnit::Unknown{"unknown unit", 0};
 const CFreqUnit CFreqUnit::Hz{"Hz", 1};
@@ -81,29 +80,7 @@ std::tuple<double, double, double> ConvertRI(double real, double imaginary) { re
 void ThrowMorvaneError(std::int32_t code, const char* text) { throw MorvaneDLLError{code, text}; }
 
 bool ReadWholeFile(const char* path, std::string& content) {
-    content.clear();
-    if (path == nullptr) {
-        return false;
-    }
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        return false;  // opens on Linux but holds no file content
-    }
-    std::ifstream in;
-    in.exceptions(std::ios::failbit | std::ios::badbit);
-    try {
-        in.open(path, std::ios::in | std::ios::binary);
-        // failbit marks the short last chunk; only badbit is a read failure.
-        in.exceptions(std::ios::badbit);
-        char chunk[4096];
-        while (in) {
-            in.read(chunk, sizeof chunk);
-            content.append(chunk, static_cast<std::size_t>(in.gcount()));
-        }
-    } catch (const std::ios::failure&) {
-        return false;
-    }
-    return true;
+    return bool(suite::ReadWholeFile(path, content));
 }
 
 CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback& onParseError)
@@ -111,7 +88,12 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
     bool parsed = false;
     try {
         std::string content;
-        if (!ReadWholeFile(path, content)) {
+        // A FIFO or a device is refused at once: it could block or never end.
+        const suite::FileResult read = suite::ReadWholeFile(path, content);
+        if (read.failure == suite::FileFailure::outOfMemory) {
+            ThrowMorvaneError(errorMemory, nullptr);
+        }
+        if (!read) {
             ThrowMorvaneError(errorFileRead, path);
         }
         if (StartsWithByteOrderMark(content)) {

@@ -1,20 +1,15 @@
 #include "CIniFile.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "AppFolders.h"
 #include "CFormat.h"
 #include "CLocaleNumber.h"
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -43,23 +38,17 @@ std::vector<std::string> SplitLines(const std::string& content) {
 // An empty line, also when it ends in a carriage return (CRLF files).
 bool IsEmptyLine(const std::string& raw) { return raw.empty() || raw == "\r"; }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+// The failed step with the file it concerned and the system's reason.
+std::string SystemError(const suite::FileResult& result, const suite::AtomicFileWriter& file) {
+    switch (result.step) {
+    case suite::FileStep::create:
+        return "Cannot create '" + file.Temporary() + "': " + result.Text();
+    case suite::FileStep::write:
+    case suite::FileStep::sync:
+        return "Cannot write '" + file.Temporary() + "': " + result.Text();
+    default:
+        return "Cannot replace '" + file.Target() + "': " + result.Text();
     }
-    return true;
-}
-
-std::string SystemError(const std::string& what, const std::string& path) {
-    return what + " '" + path + "': " + std::strerror(errno);
 }
 
 }  // namespace
@@ -150,12 +139,9 @@ CSection& CIniSections::Append(const std::string& name) {
 }
 
 bool CIniSections::Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return false;
-    Parse(content.str());
+    std::string content;
+    if (!suite::ReadWholeFile(path.c_str(), content)) return false;
+    Parse(content);
     return true;
 }
 
@@ -253,39 +239,13 @@ std::string CIniSections::Format() {
 
 bool CIniSections::Write(const std::string& path, std::string* error) {
     const std::string text = Format();
-
-    // Replace the file a symbolic link points to, not the link.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (error) *error = SystemError("Cannot create", temporary);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    std::string reason = ok ? std::string() : SystemError("Cannot write", temporary);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = SystemError("Cannot write", temporary);
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        reason = SystemError("Cannot replace", target);
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        if (error) *error = reason;
-    }
-    return ok;
+    // A symbolic link is followed: the file it points to is replaced.
+    suite::AtomicFileWriter file;
+    suite::FileResult result = file.Open(path.c_str());
+    if (result) result = file.Write(text.data(), text.size());
+    if (result) result = file.Commit();
+    if (!result && error) *error = SystemError(result, file);
+    return bool(result);
 }
 
 // ---------------------------------------------------------------- CIniFile

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -33,11 +34,9 @@ std::string CMachineSettings::GetPath() {
 CMachineSettings CMachineSettings::Load() { return LoadFrom(GetPath()); }
 
 CMachineSettings CMachineSettings::LoadFrom(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return CMachineSettings();
-    std::ostringstream text;
-    text << file.rdbuf();
-    return FromText(text.str());
+    std::string text;
+    if (!suite::ReadWholeFile(path.c_str(), text)) return CMachineSettings();
+    return FromText(text);
 }
 
 CMachineSettings CMachineSettings::FromText(const std::string& text) {

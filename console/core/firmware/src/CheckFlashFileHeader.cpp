@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -96,10 +99,15 @@ bool CCheckFlashFileHeader::Fail(const std::string& text) {
 
 bool CCheckFlashFileHeader::ReadHeader() {
     const std::string path = filePath_ != nullptr ? *filePath_ : std::string();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    // A FIFO or a device is refused at once: it could block or never end.
+    int fd = -1;
+    const suite::FileResult opened = suite::OpenRegularFile(path.c_str(), fd);
+    if (!opened) return Fail(Format("Unable to open file !\r\n%s\r\n%s", path.c_str(), opened.Text()));
+    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
     struct stat info {};
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = file ? EISDIR : errno;
+    if (!file || fstat(fileno(file.get()), &info) != 0) {
+        const int error = errno;
+        if (!file) close(fd);
         return Fail(Format("Unable to open file !\r\n%s\r\n%s", path.c_str(), std::strerror(error)));
     }
     fileSize_ = info.st_size;

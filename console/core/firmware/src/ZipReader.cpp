@@ -7,7 +7,8 @@
 
 #include <unzip.h>
 
-#include <atomic>
+#include "suite/FileIO.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -67,39 +68,6 @@ void SetTimes(int fd, const ZipItem& item) {
     if (item.writeTime == 0) times[1].tv_nsec = UTIME_OMIT;
     futimens(fd, times);
 }
-
-// A temporary file beside the target: the target is only replaced once the
-// item has unpacked completely.
-class CPendingFile {
-public:
-    explicit CPendingFile(std::string target) : target_(std::move(target)) {
-        static std::atomic<unsigned> counter{0};
-        const std::size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-        temporary_ = folder + ".unzip-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    ~CPendingFile() {
-        if (fd_ >= 0) close(fd_);
-        if (!committed_) unlink(temporary_.c_str());
-    }
-    CPendingFile(const CPendingFile&) = delete;
-    CPendingFile& operator=(const CPendingFile&) = delete;
-
-    int Fd() const { return fd_; }
-    bool Commit() {
-        const bool closed = close(fd_) == 0;
-        fd_ = -1;
-        committed_ = closed && rename(temporary_.c_str(), target_.c_str()) == 0;
-        return committed_;
-    }
-
-private:
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
 
 class ZipReader {
 public:
@@ -206,11 +174,20 @@ public:
             return ZipEnsureFolder(baseFolder_, name) ? kSuccess : kOpenFile;
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) ZipEnsureFolder(baseFolder_, name.substr(0, slash));
-        CPendingFile file(baseFolder_ + name);
-        if (file.Fd() < 0) return kOpenFile;
-        result = Stream(file.Fd(), item);
-        if (result == kSuccess && !file.Commit()) result = kOpenFile;
-        return result;
+        // The target is only replaced once the item has unpacked completely.
+        // A link in the base folder is replaced, never followed out of it;
+        // a read-only file is replaced by a writable one.
+        suite::AtomicWriteOptions options;
+        options.followLinks = false;
+        options.keepMode = false;
+        options.refuseWriteProtected = false;
+        suite::AtomicFileWriter file(options);
+        if (!file.Open((baseFolder_ + name).c_str())) return kOpenFile;
+        result = Stream(file.Descriptor(), item);
+        if (result != kSuccess) return result;
+        const suite::FileResult committed = file.Commit();
+        if (committed) return kSuccess;
+        return committed.step == suite::FileStep::replace ? kOpenFile : kWriteFile;
     }
 
     std::uint32_t UnzipToHandle(int index, int fd) {

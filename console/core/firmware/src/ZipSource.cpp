@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "suite/FileIO.h"
+
 namespace {
 
 bool PositionOf(int fd, std::int64_t* position) {
@@ -26,8 +28,8 @@ ZipSource* ZipSourceOpen(const void* target, std::uint64_t length, ZipSourceKind
         source->fd = *static_cast<const int*>(target);
         break;
     case ZipSourceKind::File:
-        source->fd = open(static_cast<const char*>(target), O_RDONLY | O_CLOEXEC);
-        if (source->fd < 0) {
+        // A FIFO or a device is refused at once: it could block or never end.
+        if (!suite::OpenRegularFile(static_cast<const char*>(target), source->fd)) {
             delete source;
             *result = ZipResult::kOpenFile;
             return nullptr;

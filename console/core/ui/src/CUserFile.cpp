@@ -14,8 +14,26 @@
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
 #include "SectionNumbers.h"
+#include "suite/FileIO.h"
 
 namespace {
+
+// A file to read must be a regular one: a FIFO or a device is refused
+// without waiting for a writer or reading for ever. 'reason' tells why not.
+std::FILE* OpenForReading(const std::string& name, const char* mode, std::string& reason) {
+    int fd = -1;
+    const suite::FileResult opened = suite::OpenRegularFile(name.c_str(), fd);
+    if (!opened) {
+        reason = opened.Text();
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
 
 std::string CurrentFolder() {
     std::error_code error;
@@ -46,9 +64,15 @@ void CUserFile::Report(const std::string& text, std::size_t limit) const {
 
 bool CUserFile::Open(const char* mode, bool report, std::size_t limit) {
     Close();
-    m_file = std::fopen(m_name.c_str(), mode);
+    std::string reason;
+    if (mode[0] == 'r') {
+        m_file = OpenForReading(m_name, mode, reason);
+    } else {
+        m_file = std::fopen(m_name.c_str(), mode);
+        if (!m_file) reason = std::strerror(errno);
+    }
     if (m_file) return true;
-    if (report) Report("'" + m_name + "': " + std::strerror(errno), limit);
+    if (report) Report("'" + m_name + "': " + reason, limit);
     return false;
 }
 
@@ -57,7 +81,8 @@ bool CUserFile::OpenRead(int binary, bool report) { return Open(binary == 1 ? "r
 bool CUserFile::OpenWrite(int binary, bool report) { return Open(binary == 1 ? "wb" : "w", report, 200); }
 
 bool CUserFile::OpenText() {
-    std::FILE* file = std::fopen(m_name.c_str(), "r");
+    std::string reason;
+    std::FILE* file = OpenForReading(m_name, "r", reason);
     if (!file) return false;
     std::fclose(file);
     return true;

@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "CFormat.h"
 #include "CUsbLayer.h"
 #include "MachineSettings.h"
 #include "firmware/Checksum.h"
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -56,9 +55,7 @@ std::string FirstWord(const char* text) {
 
 // A container: at least a header long, "arhdr_01" and type 13.
 bool ReadContainer(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!suite::ReadWholeFile(path.c_str(), bytes)) return false;
     return bytes.size() >= kContainerHeaderSize && std::memcmp(bytes.data(), "arhdr_01", 8) == 0 &&
            bytes[kTypeOffset] == kFlashTypeContainer;
 }

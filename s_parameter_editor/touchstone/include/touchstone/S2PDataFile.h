@@ -66,7 +66,8 @@ struct s2p_data_t {
 // Throws the suite's error record by value.
 [[noreturn]] void ThrowMorvaneError(std::int32_t code, const char* text);
 
-// Reads a whole file byte for byte; false when it cannot be opened or read.
+// Reads a whole regular file byte for byte; false when it cannot be opened or
+// read, or is no regular file (a FIFO or a device is refused without waiting).
 bool ReadWholeFile(const char* path, std::string& content);
 
 class CS2PDataFile {

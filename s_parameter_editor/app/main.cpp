@@ -1,0 +1,4 @@
+// The S-parameter editor.
+#include "CSundrelApp.h"
+
+wxIMPLEMENT_APP(CSundrelApp);
