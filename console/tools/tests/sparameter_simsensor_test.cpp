@@ -144,27 +144,31 @@ TEST_F(SimSParameterFixture, FailuresLeaveTheSensorDataUnchangedAndExitOne) {
          false},
         {"flash write fails", "S-PARAMETER=" + Data("attenuator_10db.s2p") + good, {}, -1, true},
     };
-    const auto blocker = folder.path / "flash" / "calibration.bin.new";
+    const auto stored = folder.path / "flash" / "calibration.bin";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimFaults faults;
         faults.commandErrors = c.sensorErrors;
         faults.binaryBlocksBeforeResult = c.blocksBeforeResult;
         sensor->SetFaults(faults);
-        // A folder where the sensor writes its new data aside: programming fails.
-        std::filesystem::remove_all(blocker);
-        if (c.flashFails) std::filesystem::create_directory(blocker);
+        // A folder in place of the stored data set: the sensor's programming fails.
+        if (c.flashFails) {
+            std::filesystem::remove(stored);
+            std::filesystem::create_directory(stored);
+        }
         update = std::make_unique<CSParameterUpdate>(*link, window, view);
         update->SetBoxes(&own, &consoleBox);
         update->SetMainDlg(&console);
         update->SetBackupFolder([this] { return folder / "backup"; });
         update->SetTempFolder(folder.path.string());
         EXPECT_EQ(RunUnattended(c.line), CSParameterUpdate::kExitFailed);
-        EXPECT_EQ(SensorBytes(), original);
+        EXPECT_EQ(flash->calibrationData, original);
+        if (!c.flashFails) {
+            EXPECT_EQ(SensorBytes(), original);
+        }
         EXPECT_TRUE(own.shown.empty());
         update->OnDestroy();
     }
-    std::filesystem::remove_all(blocker);
 }
 
 }  // namespace

@@ -1,31 +1,17 @@
 #include "calibration/BlockTransfer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "suite/FileIO.h"
 
 namespace {
 std::string FileError(const std::string& path, const std::string& reason) {
     return "'" + path + "': " + reason;
-}
-
-bool IsRegularFile(const std::string& path, std::string& error) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        error = FileError(path, std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = FileError(path, "not a regular file");
-        return false;
-    }
-    return true;
 }
 }  // namespace
 
@@ -45,15 +31,21 @@ bool CPieceSender::Open(const std::string& path, std::string& error) {
     m_sent = 0;
     m_size = 0;
     // A FIFO or device would block or never end: only regular files are sent.
-    if (!IsRegularFile(path, error)) return false;
-    m_file = std::fopen(path.c_str(), "rb");
+    int fd = -1;
+    const suite::FileResult opened = suite::OpenRegularFile(path.c_str(), fd);
+    if (!opened) {
+        error = FileError(path, opened.Text());
+        return false;
+    }
+    m_file = ::fdopen(fd, "rb");
     if (!m_file) {
         error = FileError(path, std::strerror(errno));
+        ::close(fd);
         return false;
     }
     struct stat info;
-    if (::fstat(::fileno(m_file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = FileError(path, "not a regular file");
+    if (::fstat(fd, &info) != 0) {
+        error = FileError(path, std::strerror(errno));
         Close();
         return false;
     }
@@ -92,44 +84,16 @@ std::int64_t CBlockPosition::Extend(std::int64_t position) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
-    if (path.empty()) {
-        error = FileError(path, "no file name");
-        return false;
-    }
-    const std::string temporary = path + ".tmp~";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = FileError(path, std::strerror(errno));
-        return false;
-    }
-    std::size_t done = 0;
-    bool good = true;
-    while (good && done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        good = n > 0;
-        if (good) done += static_cast<std::size_t>(n);
-    }
-    good = good && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    good = ::close(fd) == 0 && good;
-    if (good && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    error = FileError(path, std::strerror(good ? errno : savedErrno));
-    ::unlink(temporary.c_str());
-    return false;
+    const suite::FileResult written = suite::WriteFileAtomically(path.c_str(), data, size);
+    if (!written) error = FileError(path, written.Text());
+    return static_cast<bool>(written);
 }
 
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error) {
-    if (!IsRegularFile(from, error)) return false;
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        error = FileError(from, std::strerror(errno));
-        return false;
-    }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = FileError(from, "read error");
+    std::vector<std::uint8_t> bytes;
+    const suite::FileResult read = suite::ReadWholeFile(from.c_str(), bytes);
+    if (!read) {
+        error = FileError(from, read.Text());
         return false;
     }
     return WriteWholeFile(to, bytes.data(), bytes.size(), error);

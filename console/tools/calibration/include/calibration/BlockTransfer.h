@@ -62,8 +62,8 @@ private:
     std::int64_t m_highest = 0;
 };
 
-// Writes the bytes into `path` through a temporary file beside it that then
-// replaces the target; the old file stays when anything fails.
+// Writes the bytes into `path` as a whole or not at all (the suite's atomic
+// file write); on failure `error` holds the text ("'<path>': <reason>").
 bool WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error);
-// Copies a whole file the same way.
+// Copies a whole regular file the same way.
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
