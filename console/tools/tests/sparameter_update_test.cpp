@@ -238,6 +238,22 @@ TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
     }
 }
 
+TEST_F(SParameterFixture, UnattendedRunNeedsExactlyOneSensor) {
+    for (int sensors : {-1, 2}) {
+        link.sensors = sensors;
+        CSParameterUpdate run{link, window, view};
+        run.SetMainDlg(&console);
+        switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
+        run.SetCommandLine(&switches);
+        run.OnInitDialog();
+        EXPECT_TRUE(link.commands.empty());
+        const auto closed = console.Take();
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitFailed);
+        run.OnDestroy();
+    }
+}
+
 TEST_F(SParameterFixture, UnattendedSuccessEndsWithZeroOnlyAfterTheSensorConfirmed) {
     Open("S-PARAMETER=\"/x/My Att.s2p\" S-UNCERTAINTIES=u.txt MINP=0,001 MAXP=0.5 S-ON AUTOCLOSE");
     EXPECT_EQ(view.filled.mnemonic, "My Att");

@@ -64,7 +64,9 @@ bool CSParameterUpdate::IsUnattended() const { return AutoCloses() && m_switches
 // ---- opening ----
 
 void CSParameterUpdate::OnInitDialog() {
-    m_link.Initialize(&m_window, true);
+    // Nobody is there to choose a sensor in an unattended run.
+    const bool unattended = IsUnattended();
+    const int sensors = m_link.Initialize(&m_window, !unattended);
     m_window.SetTimer(kWatchdogTimer, kWatchdogTickMs);
     m_watchdog.Stop();
     bool start = false;
@@ -84,7 +86,12 @@ void CSParameterUpdate::OnInitDialog() {
     m_view.FillControls(m_inputs);
     UpdateStartButton();
     m_backupPath = m_link.GetSerial();
-    if (start) Start();
+    if (!start) return;
+    if (unattended && sensors != 1) {
+        Fail("Exactly one sensor must be attached for an unattended update.");
+        return;
+    }
+    Start();
 }
 
 bool CSParameterUpdate::IsStartEnabled() const {
