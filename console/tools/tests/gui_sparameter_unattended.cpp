@@ -114,6 +114,7 @@ TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
         {"S-PARAMETER=" + Data("attenuator_10db.txt"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
         {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0.1", "MAXP=0.1", "AUTOCLOSE"},
         {"S-PARAMETER=" + (folder / "missing.s2p"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
+        {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=200000", "AUTOCLOSE"},
     };
     for (const auto& arguments : runs) {
         SCOPED_TRACE(arguments[0] + " " + arguments[2]);

@@ -1,6 +1,8 @@
 // The S-parameter update window on the virtual display, started by the
 // switches: it runs by itself and asks the console to end with status 0
 // once the sensor confirmed the new data set.
+#include <wx/textctrl.h>
+
 #include "AppPaths.h"
 #include "CCommandSwitches.h"
 #include "UpdateSundrelDlg.h"
@@ -42,6 +44,26 @@ TEST_F(SimulatedSensorFixture, SParameterWindowRunsFromTheSwitches) {
     EXPECT_NE(stored.calibrationData, original);
     tool.DestroyToolWindow();
     Pump();
+}
+
+TEST_F(SimulatedSensorFixture, SParameterWindowKeepsALimitItDoesNotAccept) {
+    AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
+    CUpdateSundrelDlg tool;
+    CToolContext context;
+    context.console = &console;
+    context.link = link.get();
+    tool.Attach(context);
+    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
+    CUpdateSundrelWindow* window = tool.GetWindow();
+    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("200000");
+    Click(window, wxID_OK);
+    Pump();
+    EXPECT_TRUE(tool.HasWindow());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please enter a number between 0 and 100000."});
+    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.5");
+    Click(window, wxID_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !tool.HasWindow(); }));
+    EXPECT_FLOAT_EQ(tool.Inputs().upperLimit, 0.5f);
 }
 
 }  // namespace

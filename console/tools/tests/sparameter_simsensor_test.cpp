@@ -19,7 +19,7 @@ using namespace transfertest;
 class NullView : public CSParameterView {
 public:
     void SetProgress(int) override {}
-    void ReadControls(SParameterInputs&) override {}
+    bool ReadControls(SParameterInputs&) override { return true; }
     void FillControls(const SParameterInputs&) override {}
     void EnableStart(bool) override {}
 };

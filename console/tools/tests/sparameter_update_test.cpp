@@ -51,8 +51,9 @@ int ErrorText(int status, int length, char* buffer) {
 class FakeSParameterView : public CSParameterView {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
-    void ReadControls(SParameterInputs& in) override {
+    bool ReadControls(SParameterInputs& in) override {
         if (controls) in = *controls;
+        return true;
     }
     void FillControls(const SParameterInputs& in) override { filled = in; }
     void EnableStart(bool enable) override { startEnabled = enable; }

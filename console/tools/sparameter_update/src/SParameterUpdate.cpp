@@ -133,7 +133,10 @@ std::string CSParameterUpdate::TempFilePath() const {
 // ---- reading the backup ----
 
 bool CSParameterUpdate::Start() {
-    m_view.ReadControls(m_inputs);
+    if (!m_view.ReadControls(m_inputs)) {
+        if (IsUnattended()) Fail(std::string());  // the view has said why
+        return false;
+    }
     if (!m_inputs.keepCurrent) {
         const std::string message = CheckLimits(m_inputs.lowerLimit, m_inputs.upperLimit);
         if (!message.empty()) {

@@ -51,8 +51,9 @@ class CSParameterView {
 public:
     virtual ~CSParameterView() = default;
     virtual void SetProgress(int percent) = 0;
-    // The controls into the inputs, and back.
-    virtual void ReadControls(SParameterInputs& inputs) = 0;
+    // The controls into the inputs (false, after telling the user, when a
+    // value is not accepted), and back.
+    virtual bool ReadControls(SParameterInputs& inputs) = 0;
     virtual void FillControls(const SParameterInputs& inputs) = 0;
     virtual void EnableStart(bool enable) = 0;
 };

@@ -92,7 +92,7 @@ public:
 
     // CSParameterView.
     void SetProgress(int percent) override;
-    void ReadControls(SParameterInputs& inputs) override;
+    bool ReadControls(SParameterInputs& inputs) override;
     void FillControls(const SParameterInputs& inputs) override;
     void EnableStart(bool enable) override;
 
@@ -101,6 +101,8 @@ private:
     void CreateControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     std::string Text(int id) const;
+    // A power limit from its edit, accepted from 0 to 100000 W.
+    bool ReadLimit(int id, float& limit);
 
     CUpdateSundrelDlg& m_tool;
     std::unique_ptr<Messages> m_messages;

@@ -1,5 +1,7 @@
 #include "UpdateSundrelDlg.h"
 
+#include <cstdio>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -22,6 +24,7 @@ constexpr const char* kSParamFilter = "S-Parameter Files (*.s2p)|*.s2p|All Files
 constexpr const char* kUncertaintyFilter = "Uncertainty Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr const char* kBackupFilter = "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*";
 constexpr int kMaxOperatorText = 63;
+constexpr double kMaxLimit = 100000.0;
 }  // namespace
 
 // ---- the tool object ----
@@ -254,20 +257,36 @@ std::string CUpdateSundrelWindow::Text(int id) const {
     return std::string();
 }
 
-void CUpdateSundrelWindow::ReadControls(SParameterInputs& inputs) {
+bool CUpdateSundrelWindow::ReadLimit(int id, float& limit) {
+    const std::string text = Text(id);
+    const double value = CLocaleNumber().StringToDouble(text);
+    if (text.find_first_not_of(" \t") == std::string::npos || !(value >= 0.0 && value <= kMaxLimit)) {
+        constexpr const char* kText = "Please enter a number between 0 and 100000.";
+        if (m_update && m_update->IsUnattended()) {
+            std::fprintf(stderr, "Error: %s\n", kText);
+        } else {
+            GetMessageBox().Show(kText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
+            FindWindow(id)->SetFocus();
+        }
+        return false;
+    }
+    limit = static_cast<float>(value);
+    return true;
+}
+
+bool CUpdateSundrelWindow::ReadControls(SParameterInputs& inputs) {
     using namespace SParameterId;
-    const CLocaleNumber numbers;
     inputs.keepCurrent = static_cast<wxCheckBox*>(FindWindow(kKeepCurrent))->GetValue();
     inputs.sParamFile = Text(kSParamFile);
     inputs.uncertaintyFile = Text(kUncertaintyFile);
-    inputs.lowerLimit = static_cast<float>(numbers.StringToDouble(Text(kLower)));
-    inputs.upperLimit = static_cast<float>(numbers.StringToDouble(Text(kUpper)));
+    if (!ReadLimit(kLower, inputs.lowerLimit) || !ReadLimit(kUpper, inputs.upperLimit)) return false;
     inputs.mnemonic = Text(kMnemonic);
     inputs.activeByDefault = static_cast<wxCheckBox*>(FindWindow(kActiveByDefault))->GetValue();
     inputs.calibrationLab = Text(kCalibrationLab);
     inputs.calibrationEngineer = Text(kCalibrationEngineer);
     m_tool.Inputs() = inputs;
     m_tool.Inputs().keepCurrent = false;  // not stored
+    return true;
 }
 
 void CUpdateSundrelWindow::FillControls(const SParameterInputs& inputs) {
@@ -340,9 +359,10 @@ void CUpdateSundrelWindow::OnMessage(unsigned message, std::uintptr_t wParam, st
 void CUpdateSundrelWindow::CloseTool(bool readControls) {
     if (m_closed) return;
     m_closed = true;
-    if (readControls) {
-        SParameterInputs inputs;
-        ReadControls(inputs);
+    SParameterInputs inputs;
+    if (readControls && !ReadControls(inputs)) {
+        m_closed = false;  // OK stays until the values are accepted
+        return;
     }
     m_update->Close();
     Destroy();
