@@ -88,11 +88,12 @@ function(suite_add_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# suite_add_fuzzer(<name> LABEL <label> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# suite_add_fuzzer(<name> LABEL <label> SOURCES ... [LIBS ...] [CORPUS dir] [DICT file] [SECONDS n])
 # A libFuzzer target, built only with SUITE_FUZZ=ON (clang). A short run over
-# the seed corpus is registered as a CTest case with the subsystem's label.
+# the seed corpus, with the dictionary when there is one, is registered as a
+# CTest case with the subsystem's label.
 function(suite_add_fuzzer name)
-  cmake_parse_arguments(F "" "LABEL;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL;CORPUS;DICT;SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT SUITE_FUZZ)
     return()
   endif()
@@ -107,6 +108,6 @@ function(suite_add_fuzzer name)
   add_dependencies(fuzzers ${name})
   add_test(NAME fuzz.${name}
     COMMAND ${SUITE_SOURCE_DIR}/scripts/run-fuzzer.sh $<TARGET_FILE:${name}> ${F_SECONDS}
-            ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus ${F_CORPUS})
+            ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus "${F_CORPUS}" "${F_DICT}")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${F_LABEL};fuzz" TIMEOUT 900)
 endfunction()

@@ -26,6 +26,7 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
     simsensor/src/SimFlash.cpp
+    simsensor/src/SimReading.cpp
     simsensor/src/SimReplyBlock.cpp
     simsensor/src/SimSensor.cpp
     simsensor/src/SimTranscript.cpp
@@ -56,5 +57,13 @@ if(NOT SUITE_LIBS_ONLY)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_fuzz.cpp
     LIBS platform_usbio
     CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
+    SECONDS 20)
+
+  # The simulated sensor's command processor: SCPI lines and block downloads.
+  suite_add_fuzzer(simsensor_scpi_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_fuzz.cpp
+    LIBS platform_simsensor
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_corpus
+    DICT ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi.dict
     SECONDS 20)
 endif()
