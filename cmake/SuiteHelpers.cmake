@@ -46,11 +46,12 @@ function(suite_install_library target package headers)
           DESTINATION ${_dest})
 endfunction()
 
-# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...])
+# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...])
 # Builds one GoogleTest program and registers its cases with CTest under the
-# subsystem's label. ENV adds environment entries (KEY=VALUE) to every case.
+# subsystem's label. ENV adds environment entries (KEY=VALUE) to every case;
+# WRAPPER is a command the program runs behind (e.g. umockdev-wrapper).
 function(suite_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   if(NOT SUITE_TESTS)
     return()
   endif()
@@ -68,7 +69,7 @@ function(suite_add_gtest name)
   # travels through the launcher that runs both discovery and every case.
   # A cross build's own emulator (qemu-i386 for the 32-bit build on a kernel
   # without 32-bit support) runs the test program behind the environment.
-  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${_launcher}")
   gtest_discover_tests(${name}
