@@ -4,15 +4,17 @@
 #include "CTessalyDlg.h"
 #include "DebugDlg.h"
 #include "TerminalDlg.h"
+#include "UpdateSundrelDlg.h"
+#include "ZulCalibration.h"
 #include "ZulDisplayDlg.h"
 
 CToolFactory CToolFactory::Default() {
     CToolFactory factory;
     factory.terminal = [] { return std::make_unique<CTerminalDlg>(); };
-    factory.calibration = [] { return std::make_unique<CUnavailableTool>("Calibration data transfer"); };
+    factory.calibration = [] { return std::make_unique<CZulCalibration>(); };
     factory.display = [] { return std::make_unique<CZulDisplayDlg>(); };
     factory.debug = [] { return std::make_unique<CDebugDlg>(); };
     factory.firmwareUpdate = [] { return std::make_unique<CArdenoDlg>(); };
-    factory.sParameterUpdate = [] { return std::make_unique<CUnavailableTool>("Update S-Parameters"); };
+    factory.sParameterUpdate = [] { return std::make_unique<CUpdateSundrelDlg>(); };
     return factory;
 }

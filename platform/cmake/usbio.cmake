@@ -11,7 +11,18 @@ if(NOT SUITE_LIBS_ONLY)
   add_library(platform_usbio_api INTERFACE)
   target_include_directories(platform_usbio_api INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/usbio/include)
 
+  # The calibration data set a new simulated sensor holds: a real buffer,
+  # compiled in so that the programs need no data files at run time.
+  set(_seed ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/data/calibration.bin)
+  set(_seed_cpp ${CMAKE_CURRENT_BINARY_DIR}/SimSeedCalibration.cpp)
+  file(READ ${_seed} _seed_hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _seed_bytes "${_seed_hex}")
+  file(CONFIGURE OUTPUT ${_seed_cpp} CONTENT
+    "#include <cstdint>\n#include <vector>\nstd::vector<std::uint8_t> SimSeedCalibrationData() {\n    return {${_seed_bytes}};\n}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_seed})
+
   add_library(platform_simsensor STATIC
+    ${_seed_cpp}
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
     simsensor/src/SimFlash.cpp

@@ -512,6 +512,28 @@ TEST_F(SimFixture, CalibrationDataBlockDownloadThenUpload) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(SimFlashSeed, NewFolderGetsACalibrationDataSetAndADescriptorThatPersist) {
+    const auto folder = std::filesystem::temp_directory_path() / ("simseed-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    SimFlash flash(folder.string());
+    flash.Load();
+    const Bytes& data = flash.calibrationData;
+    ASSERT_GE(data.size(), 20u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 14), "V&M_CALIB_DATA");
+    const std::uint32_t total =
+        data[16] | (data[17] << 8) | (data[18] << 16) | (static_cast<std::uint32_t>(data[19]) << 24);
+    EXPECT_EQ(total, data.size());
+    EXPECT_FALSE(flash.targetDescriptor.empty());
+
+    // What the sensor holds later is kept, never replaced by the seed.
+    flash.calibrationData = Bytes(30, 7);
+    ASSERT_TRUE(flash.SaveCalibrationData());
+    SimFlash again(folder.string());
+    again.Load();
+    EXPECT_EQ(again.calibrationData, Bytes(30, 7));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(SimFixture, OddPacketSizesSplitBlocks) {
     SimTiming timing;
     timing.inPacketSize = 20;

@@ -267,7 +267,13 @@ TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone) {
 }
 
 TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays) {
-    OpenConsole("", "", false);
+    // Every tool is built now: a build without one keeps its button this way.
+    uitest::WriteText(machineFile, "Config=\n");
+    CToolFactory factory = Fakes();
+    factory.sParameterUpdate = [] { return std::make_unique<CUnavailableTool>("Update S-Parameters"); };
+    console = new CTessalyDlg(nullptr, "", factory);
+    console->Open();
+    guitest::Pump(100);
     const wxSize size = console->GetSize();
     Click(IDC_SPARAM_UPDATE);
     ASSERT_EQ(messages.texts.size(), 1u);

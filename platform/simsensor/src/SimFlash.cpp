@@ -8,6 +8,9 @@
 
 namespace fs = std::filesystem;
 
+// The real calibration data set compiled into the simulation.
+std::vector<std::uint8_t> SimSeedCalibrationData();
+
 namespace {
 // An unreadable or missing file reads as empty flash.
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
@@ -73,6 +76,18 @@ void SimFlash::Load() {
     firmware = ReadAll(dir / "firmware.bin");
     calibrationData = ReadAll(dir / "calibration.bin");
     targetDescriptor = ReadAll(dir / "target_descriptor.bin");
+    // A new sensor comes with a calibration data set and a target descriptor.
+    std::error_code ec;
+    if (!fs::exists(dir / "calibration.bin", ec) && !ec) {
+        calibrationData = SimSeedCalibrationData();
+        SaveCalibrationData();
+    }
+    if (!fs::exists(dir / "target_descriptor.bin", ec) && !ec) {
+        static const char kDescriptor[] = "ZUL target descriptor 1.0";
+        targetDescriptor.assign(kDescriptor, kDescriptor + sizeof kDescriptor);
+        targetDescriptor.resize(100, 0xA5);
+        SaveTargetDescriptor();
+    }
     const auto version = ReadAll(dir / "firmware_version.txt");
     if (!version.empty()) firmwareVersion.assign(version.begin(), version.end());
 }

@@ -38,6 +38,8 @@ public:
     std::vector<std::uint8_t> calibrationData;
     std::vector<std::uint8_t> targetDescriptor;
 
+    // Reads the folder; a folder without them gets a real calibration data set
+    // and a target descriptor.
     void Load();
     // false when a file could not be written (the old one then stays).
     bool SaveFirmware() const;

@@ -1,0 +1,177 @@
+#pragma once
+// The S-parameter update without its window: reads the sensor's calibration
+// data into a backup file, has the calibration calculation library load it,
+// recalculate its S-parameter device and store the result into a temporary
+// file, and writes that file into the sensor as a "CAL:DATA #" block. A
+// backup of the same sensor can be written back unchanged (restore).
+//
+// The window routes WM_USB_DATA to OnUsbData, its own messages to
+// OnMessage, timer ticks to OnTimer and WM_DEVICECHANGE to OnDeviceChange,
+// all on its GUI thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCommandSwitches.h"
+#include "CmsTimer.h"
+#include "IO_BLOCK.h"
+#include "MessageBox.h"
+#include "WindowMessages.h"
+#include "calibration/BlockTransfer.h"
+#include "calibration/TransferLink.h"
+
+// The four functions of the calibration calculation library, bound by name.
+struct CMorvaneFunctions {
+    int (*loadBuf)(const char* path, int* size);
+    int (*recalSParaBuf)(const char* sParamPath, const char* uncertaintyPath, const char* calibrationLab,
+                         const char* calibrationEngineer, float* lowerLimit, float* upperLimit,
+                         int* activeByDefault, const char* mnemonic);
+    int (*storeBuf)(const char* path, int size);
+    int (*errorText)(int status, int length, char* buffer);
+
+    // The library's own functions.
+    static CMorvaneFunctions Library();
+};
+
+// What the user enters; the window's controls show these values.
+struct SParameterInputs {
+    bool keepCurrent = false;
+    std::string sParamFile = "SampleSundrel.s2p";
+    std::string uncertaintyFile = "SampleUncertainties.txt";
+    std::string mnemonic;
+    float lowerLimit = 0.0f;  // W
+    float upperLimit = 0.0f;  // W
+    bool activeByDefault = false;
+    std::string calibrationLab = "user lab";
+    std::string calibrationEngineer = "user";
+};
+
+class CSParameterView {
+public:
+    virtual ~CSParameterView() = default;
+    virtual void SetProgress(int percent) = 0;
+    // The controls into the inputs (false, after telling the user, when a
+    // value is not accepted), and back.
+    virtual bool ReadControls(SParameterInputs& inputs) = 0;
+    virtual void FillControls(const SParameterInputs& inputs) = 0;
+    virtual void EnableStart(bool enable) = 0;
+};
+
+class CSParameterUpdate {
+public:
+    enum State { kIdle = 0, kReadingBackup = 1, kDownloading = 2 };
+    static constexpr int kWatchdogTimer = 0;
+    static constexpr int kDownloadTimer = 1;
+    static constexpr unsigned kWatchdogTickMs = 1000;
+    static constexpr unsigned kPieceTickMs = 100;
+    static constexpr unsigned kFinalResultMs = 80000;
+    static constexpr std::uint32_t kWatchdogLimitMs = 120000;
+    static constexpr unsigned WM_SPARAM_DOWNLOAD = WM_USER_BASE + 109;
+    static constexpr std::int64_t kHeadSize = 27;
+    // The largest calibration data buffer a sensor holds.
+    static constexpr std::int64_t kMaxBufferLength = 0x400000;
+    static constexpr const char* kTempFileName = "$temp.bin";
+    static constexpr std::intptr_t kExitSuccess = 0;
+    static constexpr std::intptr_t kExitFailed = 1;
+
+    CSParameterUpdate(CTransferLink& link, CMessageWindow& window, CSParameterView& view);
+    CSParameterUpdate(const CSParameterUpdate&) = delete;
+    CSParameterUpdate& operator=(const CSParameterUpdate&) = delete;
+    ~CSParameterUpdate();
+
+    // Set before OnInitDialog.
+    void SetMainDlg(CMessageWindow* console) { m_console = console; }
+    void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
+    void SetBoxes(CMessageBox* own, CMessageBox* console);
+    void SetMorvane(const CMorvaneFunctions& functions) { m_morvane = functions; }
+    // Where backups go (asked at each start) and where "$temp.bin" is made.
+    void SetBackupFolder(std::function<std::string()> folder) { m_backupFolder = std::move(folder); }
+    void SetTempFolder(const std::string& folder) { m_tempFolder = folder; }
+    SParameterInputs& Inputs() { return m_inputs; }
+
+    // The window opens: link, timer, the switches (which may start at once).
+    void OnInitDialog();
+    // Checks the limits, names the backup and asks for the calibration data.
+    bool Start();
+    bool RecalculateAndDownload(bool restore);
+    // Writes the chosen backup back, when it belongs to the current sensor.
+    bool Restore(const std::string& backupPath);
+    // Start is possible: keep current, or a sensor and a Touchstone file.
+    bool IsStartEnabled() const;
+    void UpdateStartButton();
+
+    void OnUsbData();
+    void HandleBlocks(const std::vector<IO_BLOCK>& blocks);
+    void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnTimer(int timerId);
+    void OnDeviceChange(unsigned event, std::uintptr_t broadcast);
+    // OK, Cancel, Escape and the close box: tells the console.
+    void Close();
+    void OnDestroy();
+
+    // The file name without folder and extension.
+    static std::string GetFileTitle(const std::string& path);
+    // The message when the limits are not usable, else empty.
+    static std::string CheckLimits(float lower, float upper);
+    // A device string as a part of a file name: no folder separators or
+    // control characters.
+    static std::string FileNamePart(const std::string& text);
+    // "<product>_<serial>" of the current sensor, as backup names begin.
+    std::string BackupPrefix() const;
+    std::string TempFilePath() const;
+
+    // Observation.
+    State GetState() const { return m_state; }
+    const std::string& GetBackupPath() const { return m_backupPath; }
+    bool IsWaitingForFinalResult() const { return m_waitingForFinalResult; }
+    bool IsUnattended() const;
+    std::uint64_t GetSent() const { return m_sender.GetSent(); }
+
+private:
+    bool HandleBinary(const IO_BLOCK& block);
+    void HandleResult(const IO_BLOCK& block);
+    bool SaveBackup();
+    void CancelRead(const std::string& text);
+    void SendPiece();
+    void Succeed();
+    // Ends the running step; the message (when not empty) is shown first.
+    void Fail(const std::string& text, MbIcon icon = MbIcon::Stop);
+    void Show(const std::string& text, const std::string& caption, MbIcon icon, bool overConsole = false);
+    bool AutoCloses() const;
+    void EndProgram(std::intptr_t code);
+    void StopDownload();
+    void RemoveTempFile();
+    void FreeBuffer();
+
+    CTransferLink& m_link;
+    CMessageWindow& m_window;
+    CSParameterView& m_view;
+    CMessageWindow* m_console = nullptr;
+    const CCommandSwitches* m_switches = nullptr;
+    CMessageBox* m_ownBox = nullptr;
+    CMessageBox* m_consoleBox = nullptr;
+    CMorvaneFunctions m_morvane;
+    std::function<std::string()> m_backupFolder;
+    std::string m_tempFolder;
+    SParameterInputs m_inputs;
+
+    State m_state = kIdle;
+    std::string m_backupPath;
+    std::vector<std::uint8_t> m_buffer;  // length + 1 bytes, zero-filled; freed once saved
+    std::uint8_t m_head[kHeadSize] = {};
+    CBlockPosition m_position;
+    std::int64_t m_nextPosition = 0;
+    std::int64_t m_received = 0;
+    std::int64_t m_length = 0;
+    bool m_headComplete = false;
+    bool m_waitingForFirstBlock = false;
+    bool m_cancelled = false;
+    bool m_backupSaved = false;
+    bool m_waitingForFinalResult = false;
+    int m_progressBase = 0;
+    CmsTimer m_watchdog;
+    CPieceSender m_sender;
+    bool m_succeeded = false;
+    bool m_endRequested = false;
+};

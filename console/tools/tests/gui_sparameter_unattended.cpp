@@ -1,0 +1,126 @@
+// tessaly S-PARAMETER=<s2p> S-UNCERTAINTIES=<txt> MINP= MAXP= MNEMONIC= AUTOCLOSE
+// on the simulated sensor: the program ends by itself, with exit status 0
+// once the sensor holds the recalculated data set and 1 after a failure that
+// left the sensor's data as it was.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calibration_test_support.h"
+#include "quorra/Quorra.h"
+#include "quorra/QuorraUtil.h"
+#include "simsensor/SimFlash.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace transfertest;
+namespace fs = std::filesystem;
+
+std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
+
+// Runs the program with the arguments and the extra environment; answers its
+// exit status, or -1 when it had to be stopped.
+int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> args{TESSALY_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env(extraEnvironment);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct UnattendedFixture : ::testing::Test {
+    TempFolder folder;
+    std::string sensor = folder / "sensor";
+    std::string home = folder / "home";
+    Bytes original;
+
+    void SetUp() override {
+        SimFlash flash(sensor);
+        flash.Load();  // a new sensor: the real data set it comes with
+        original = flash.calibrationData;
+        fs::create_directories(home);
+    }
+    int Tessaly(const std::vector<std::string>& arguments) {
+        return RunProgram(
+            arguments, {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                        "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")});
+    }
+    Bytes SensorBytes() const { return ReadBytes(fs::path(sensor) / "calibration.bin"); }
+    std::vector<fs::path> Backups() const {
+        std::vector<fs::path> found;
+        const fs::path dir = fs::path(home) / "Tessaly" / "Backup";
+        if (fs::exists(dir))
+            for (const auto& e : fs::directory_iterator(dir)) found.push_back(e.path());
+        return found;
+    }
+};
+
+TEST_F(UnattendedFixture, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
+    ASSERT_EQ(Tessaly({"S-PARAMETER=" + Data("attenuator_10db.s2p"),
+                       "S-UNCERTAINTIES=" + Data("attenuator_10db.txt"), "MINP=1e-6", "MAXP=0.2",
+                       "MNEMONIC=ATT 10", "AUTOCLOSE"}),
+              0);
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadBytes(backups[0]), original);
+
+    const Bytes stored = SensorBytes();
+    CQuorra set;
+    set.EnableUtf8Support(true);
+    CQuorraUtil::LoadQorFromBuffer2(set, reinterpret_cast<const char*>(stored.data()), stored.size());
+    const std::int32_t d = set.GetSParaDeviceNumber() - 1;
+    ASSERT_GE(d, 0);
+    EXPECT_EQ(set.GetSPDMnemonic(d), "ATT 10");
+    EXPECT_NEAR(set.GetSParaMinPower(d), 1e-6, 1e-12);
+    EXPECT_NEAR(set.GetSParaMaxPower(d), 0.2, 1e-7);
+    ASSERT_EQ(set.GetSParaFreqNumber(d), 3);
+    EXPECT_NEAR(std::get<0>(set.GetSParaValue(d, 2, &SParaType::S21)), 0.3120, 1e-6);
+    EXPECT_NEAR(std::get<2>(set.GetSParaValue(d, 2, &SParaType::S21)), 0.009, 1e-6);
+    EXPECT_EQ(set.GetCalLab(&CMeasurement::SPara), "user lab");
+    EXPECT_EQ(set.GetCalEng(&CMeasurement::SPara), "user");
+    EXPECT_EQ(set.GetCalDate(&CMeasurement::SPara).size(), 10u);
+}
+
+TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
+    const std::vector<std::vector<std::string>> runs{
+        {"S-PARAMETER=" + Data("attenuator_10db.txt"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
+        {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0.1", "MAXP=0.1", "AUTOCLOSE"},
+        {"S-PARAMETER=" + (folder / "missing.s2p"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
+        {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=200000", "AUTOCLOSE"},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[2]);
+        EXPECT_EQ(Tessaly(arguments), 1);
+        EXPECT_EQ(SensorBytes(), original);
+    }
+}
+
+}  // namespace

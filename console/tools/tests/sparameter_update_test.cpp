@@ -1,0 +1,385 @@
+// The S-parameter update with a recording link and a scripted calculation
+// library: limits, backup read, the call order, the paced download, the
+// final result, restore and the unattended end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "calibration_test_support.h"
+#include "sparameter_update/SParameterUpdate.h"
+
+namespace {
+
+using namespace transfertest;
+
+// ---- a scripted calculation library ----
+struct Script {
+    std::vector<std::string> calls;
+    int failAt = -1;  // 0 load, 1 recalculation, 2 store
+    std::size_t storeSize = 5000;
+    bool recalArgsNull = false;
+    int activeFlag = -1;
+    std::string mnemonic;
+} g_script;
+
+int Status(int step) { return g_script.failAt == step ? 301 + step : 0; }
+int Load(const char* path, int* size) {
+    g_script.calls.push_back(std::string("load ") + (path ? path : "(null)"));
+    *size = 1000;
+    return Status(0);
+}
+int Recal(const char* s2p, const char* unc, const char* lab, const char* eng, float* lower, float* upper,
+          int* active, const char* mnemonic) {
+    g_script.calls.push_back("recal");
+    g_script.recalArgsNull = !s2p && !unc && !lab && !eng && !lower && !upper && !mnemonic;
+    g_script.activeFlag = active ? *active : -1;
+    g_script.mnemonic = mnemonic ? mnemonic : "";
+    return Status(1);
+}
+int Store(const char* path, int size) {
+    g_script.calls.push_back("store " + std::to_string(size));
+    if (Status(2)) return Status(2);
+    WriteBytes(path, Pattern(g_script.storeSize, 9));
+    return 0;
+}
+int ErrorText(int status, int length, char* buffer) {
+    const std::string text = "status " + std::to_string(status);
+    if (buffer) std::snprintf(buffer, static_cast<std::size_t>(length), "%s", text.c_str());
+    return static_cast<int>(text.size()) + 1;
+}
+
+class FakeSParameterView : public CSParameterView {
+public:
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    bool ReadControls(SParameterInputs& in) override {
+        if (controls) in = *controls;
+        return true;
+    }
+    void FillControls(const SParameterInputs& in) override { filled = in; }
+    void EnableStart(bool enable) override { startEnabled = enable; }
+    std::vector<int> progress;
+    const SParameterInputs* controls = nullptr;
+    SParameterInputs filled;
+    bool startEnabled = false;
+};
+
+Bytes CalibrationBuffer(std::size_t size) {
+    Bytes data = Pattern(size, 5);
+    std::memcpy(data.data(), "V&M_CALIB_DATA", 14);
+    for (int i = 0; i < 4; ++i)
+        data[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    return data;
+}
+
+struct SParameterFixture : ::testing::Test {
+    FakeLink link;
+    FakeWindow window, console;
+    FakeSParameterView view;
+    RecordingBox own, consoleBox;
+    TempFolder folder;
+    CCommandSwitches switches;
+    CSParameterUpdate update{link, window, view};
+
+    void SetUp() override {
+        g_script = Script();
+        update.SetMorvane({&Load, &Recal, &Store, &ErrorText});
+        update.SetBoxes(&own, &consoleBox);
+        update.SetMainDlg(&console);
+        update.SetBackupFolder([this] { return folder.path.string(); });
+        update.SetTempFolder(folder.path.string());
+    }
+    void Open(const std::string& commandLine = "") {
+        switches.Parse(commandLine);
+        update.SetCommandLine(&switches);
+        update.OnInitDialog();
+    }
+    void Deliver(std::vector<IO_BLOCK> blocks) {
+        link.queued = std::move(blocks);
+        update.OnUsbData();
+    }
+    // Answers "cal:data?" with the buffer and a result, then delivers the
+    // message the update posted to itself.
+    void AnswerRead(const Bytes& data) {
+        auto blocks = BinaryBlocks(data);
+        blocks.push_back(Result());
+        Deliver(blocks);
+        for (const auto& m : window.Take()) update.OnMessage(m.id, m.wParam, m.lParam);
+    }
+    int SendAll() {
+        int ticks = 0;
+        while (update.GetSent() < g_script.storeSize && window.HasTimer(CSParameterUpdate::kDownloadTimer) &&
+               ticks < 20) {
+            update.OnTimer(CSParameterUpdate::kDownloadTimer);
+            ++ticks;
+        }
+        return ticks;
+    }
+    Bytes Sent() const {
+        Bytes all;
+        for (std::size_t i = 1; i < link.writes.size(); ++i)
+            all.insert(all.end(), link.writes[i].begin(), link.writes[i].end());
+        return all;
+    }
+};
+
+TEST(SParameterLimits, UsableOnlyWhenUpperIsAboveLowerAndNotZero) {
+    const struct {
+        float lower, upper;
+        bool usable;
+    } cases[] = {{0.1f, 0.1f, false},   {0.0f, 1e-10f, false}, {0.0f, 0.1f, true},
+                 {-1e-3f, 0.1f, false}, {0.2f, 0.1f, false},   {1e-6f, 100.0f, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CSParameterUpdate::CheckLimits(c.lower, c.upper).empty(), c.usable)
+            << c.lower << " " << c.upper;
+}
+
+TEST_F(SParameterFixture, FullRunBacksUpRecalculatesAndDownloads) {
+    SParameterInputs inputs;
+    inputs.sParamFile = "/data/att 10dB.s2p";
+    inputs.mnemonic = "ATT";
+    inputs.lowerLimit = 1e-6f;
+    inputs.upperLimit = 0.1f;
+    inputs.activeByDefault = true;
+    view.controls = &inputs;
+    Open();
+    EXPECT_TRUE(view.startEnabled);
+    ASSERT_TRUE(update.Start());
+    EXPECT_EQ(link.commands, std::vector<std::string>{"cal:data?"});
+    EXPECT_EQ(update.GetBackupPath().rfind(folder / "ZUL 6G Power Sensor_100001_", 0), 0u);
+
+    const Bytes original = CalibrationBuffer(1000);
+    AnswerRead(original);
+    EXPECT_EQ(ReadBytes(update.GetBackupPath()), original);
+    EXPECT_EQ(view.progress.back(), 25);
+    ASSERT_EQ(g_script.calls.size(), 3u);
+    EXPECT_EQ(g_script.calls[0], "load " + update.GetBackupPath());
+    EXPECT_EQ(g_script.calls[1], "recal");
+    EXPECT_EQ(g_script.calls[2], "store 1000");
+    EXPECT_EQ(g_script.mnemonic, "ATT");
+    EXPECT_EQ(g_script.activeFlag, 1);
+
+    ASSERT_EQ(link.writes.size(), 1u);
+    EXPECT_EQ(std::string(link.writes[0].begin(), link.writes[0].end()), "CAL:DATA #45000");
+    view.progress.clear();
+    EXPECT_EQ(SendAll(), 2);
+    EXPECT_EQ(view.progress, (std::vector<int>{45, 50}));
+    EXPECT_EQ(Sent(), Pattern(5000, 9));
+    EXPECT_TRUE(update.IsWaitingForFinalResult());
+    EXPECT_EQ(window.TimerPeriod(CSParameterUpdate::kDownloadTimer), 80000u);
+    EXPECT_FALSE(std::filesystem::exists(update.TempFilePath()));
+
+    Deliver({Result()});
+    EXPECT_EQ(own.Texts(), std::vector<std::string>{"Operation successful !"});
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+    EXPECT_TRUE(console.Take().empty());  // no AUTOCLOSE
+}
+
+TEST_F(SParameterFixture, KeepCurrentPassesOnlyTheFlag) {
+    SParameterInputs inputs;
+    inputs.keepCurrent = true;
+    inputs.sParamFile.clear();
+    view.controls = &inputs;
+    update.Inputs().keepCurrent = true;
+    link.serial.clear();
+    Open();
+    EXPECT_TRUE(view.startEnabled);
+    ASSERT_TRUE(update.Start());
+    AnswerRead(CalibrationBuffer(100));
+    EXPECT_TRUE(g_script.recalArgsNull);
+    EXPECT_EQ(g_script.activeFlag, 0);
+}
+
+TEST_F(SParameterFixture, AFinalResultIsAwaitedAfterAMultipleOfThePieceSize) {
+    g_script.storeSize = 8192;
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    AnswerRead(CalibrationBuffer(300));
+    EXPECT_EQ(SendAll(), 2);
+    EXPECT_TRUE(update.IsWaitingForFinalResult());
+    // No answer within the final time: the run fails.
+    update.OnTimer(CSParameterUpdate::kDownloadTimer);
+    EXPECT_EQ(own.Texts(), std::vector<std::string>{"Operation failed!"});
+}
+
+// A step that fails ends the unattended run with status 1 and sends nothing.
+TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        g_script = Script();
+        g_script.failAt = step;
+        link.writes.clear();
+        console.Take();
+        own.shown.clear();
+        CSParameterUpdate run{link, window, view};
+        run.SetMorvane({&Load, &Recal, &Store, &ErrorText});
+        run.SetBoxes(&own, &consoleBox);
+        run.SetMainDlg(&console);
+        run.SetBackupFolder([this] { return folder.path.string(); });
+        run.SetTempFolder(folder.path.string());
+        switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
+        run.SetCommandLine(&switches);
+        run.OnInitDialog();
+        EXPECT_EQ(link.commands.back(), "cal:data?");
+        link.queued = BinaryBlocks(CalibrationBuffer(200));
+        link.queued.push_back(Result());
+        run.OnUsbData();
+        for (const auto& m : window.Take()) run.OnMessage(m.id, m.wParam, m.lParam);
+        EXPECT_TRUE(link.writes.empty());
+        EXPECT_TRUE(own.shown.empty());  // nobody is there to press OK
+        const auto closed = console.Take();
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed[0].id, WM_TOOL_CLOSED);
+        EXPECT_EQ(closed[0].wParam, 1u);
+        EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitFailed);
+        EXPECT_EQ(g_script.calls.size(), static_cast<std::size_t>(step + 1));
+        run.OnDestroy();
+    }
+}
+
+TEST_F(SParameterFixture, UnattendedRunNeedsExactlyOneSensor) {
+    for (int sensors : {-1, 2}) {
+        link.sensors = sensors;
+        CSParameterUpdate run{link, window, view};
+        run.SetMainDlg(&console);
+        switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
+        run.SetCommandLine(&switches);
+        run.OnInitDialog();
+        EXPECT_TRUE(link.commands.empty());
+        const auto closed = console.Take();
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitFailed);
+        run.OnDestroy();
+    }
+}
+
+TEST_F(SParameterFixture, UnattendedSuccessEndsWithZeroOnlyAfterTheSensorConfirmed) {
+    Open("S-PARAMETER=\"/x/My Att.s2p\" S-UNCERTAINTIES=u.txt MINP=0,001 MAXP=0.5 S-ON AUTOCLOSE");
+    EXPECT_EQ(view.filled.mnemonic, "My Att");
+    EXPECT_FLOAT_EQ(view.filled.lowerLimit, 0.001f);
+    EXPECT_FLOAT_EQ(view.filled.upperLimit, 0.5f);
+    EXPECT_EQ(view.filled.uncertaintyFile, "u.txt");
+    EXPECT_TRUE(view.filled.activeByDefault);
+    AnswerRead(CalibrationBuffer(500));
+    SendAll();
+    EXPECT_TRUE(console.Take().empty());
+    Deliver({Result()});
+    const auto closed = console.Take();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitSuccess);
+}
+
+struct BrokenBackup {
+    const char* name;
+    std::function<std::vector<IO_BLOCK>()> replies;
+    const char* message;
+};
+
+class BrokenBackupTest : public SParameterFixture, public ::testing::WithParamInterface<BrokenBackup> {};
+
+TEST_P(BrokenBackupTest, NoBackupAndNoDownload) {
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    Deliver(GetParam().replies());
+    for (const auto& m : window.Take()) update.OnMessage(m.id, m.wParam, m.lParam);
+    EXPECT_TRUE(g_script.calls.empty());
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_FALSE(std::filesystem::exists(update.GetBackupPath()));
+    ASSERT_FALSE(own.shown.empty());
+    EXPECT_EQ(own.shown.front().text, GetParam().message);
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+}
+
+std::vector<IO_BLOCK> WithLength(std::uint32_t length, std::size_t blocks = 3) {
+    Bytes data = CalibrationBuffer(100);
+    for (int i = 0; i < 4; ++i)
+        data[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    auto b = BinaryBlocks(data);
+    b.resize(blocks);
+    b.push_back(Result());
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Read, BrokenBackupTest,
+    ::testing::Values(
+        BrokenBackup{"ResultBeforeLastBlock",
+                     [] {
+                         auto b = BinaryBlocks(CalibrationBuffer(1000));
+                         b.resize(50);
+                         b.push_back(Result());
+                         return b;
+                     },
+                     "Block(s) missing"},
+        BrokenBackup{"Gap",
+                     [] {
+                         auto b = BinaryBlocks(CalibrationBuffer(1000));
+                         b.erase(b.begin() + 20);
+                         b.push_back(Result());
+                         return b;
+                     },
+                     "Block(s) missing"},
+        BrokenBackup{"NoData", [] { return std::vector<IO_BLOCK>{Result()}; }, "Command not accepted"},
+        BrokenBackup{"ZeroLength", [] { return WithLength(0); }, "Filelength <= 0\r\nDownload cancelled"},
+        BrokenBackup{"ShorterThanItsHead", [] { return WithLength(20); },
+                     "Filelength 20 out of range\r\nDownload cancelled"},
+        BrokenBackup{"AbsurdLength", [] { return WithLength(0x7FFFFFF0u); },
+                     "Filelength 2147483632 out of range\r\nDownload cancelled"},
+        BrokenBackup{"CountAboveNine",
+                     [] {
+                         auto b = BinaryBlocks(CalibrationBuffer(1000));
+                         b[3].bytes[6] = 12;
+                         return b;
+                     },
+                     "Invalid binary block\r\nDownload cancelled"}),
+    [](const ::testing::TestParamInfo<BrokenBackup>& info) { return std::string(info.param.name); });
+
+TEST_F(SParameterFixture, BackupNamesFromDeviceStringsStayInTheBackupFolder) {
+    link.product = "../../etc/ZUL";
+    link.serial = "a/b\\c";
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    const std::filesystem::path backup(update.GetBackupPath());
+    EXPECT_EQ(backup.parent_path(), folder.path);
+    EXPECT_EQ(backup.filename().string().rfind(".._.._etc_ZUL_a_b_c_", 0), 0u);
+}
+
+TEST_F(SParameterFixture, RestoreSendsTheBackupOfThisSensorOnly) {
+    Open();
+    const Bytes backup = CalibrationBuffer(700);
+    const std::string mine = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+    const std::string other = folder / "ZUL 6G Power Sensor_1000011_20260101_120000.bak";
+    WriteBytes(mine, backup);
+    WriteBytes(other, backup);
+
+    EXPECT_FALSE(update.Restore(other));
+    EXPECT_EQ(own.Texts(),
+              std::vector<std::string>{"Sensor Type/Serialnumbers don't match\r\nRestore cancelled"});
+    EXPECT_TRUE(link.writes.empty());
+
+    // A backup that cannot be copied stops the restore; nothing is sent.
+    own.shown.clear();
+    WriteBytes(update.TempFilePath(), Pattern(10));  // left over from an earlier run
+    EXPECT_FALSE(update.Restore(folder / "ZUL 6G Power Sensor_100001_missing.bak"));
+    EXPECT_TRUE(link.writes.empty());
+    ASSERT_EQ(own.shown.size(), 1u);
+
+    own.shown.clear();
+    g_script.storeSize = backup.size();
+    ASSERT_TRUE(update.Restore(mine));
+    EXPECT_TRUE(g_script.calls.empty());
+    SendAll();
+    EXPECT_EQ(Sent(), backup);
+    EXPECT_EQ(view.progress.back(), 50);
+}
+
+}  // namespace

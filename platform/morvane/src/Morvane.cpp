@@ -1,0 +1,232 @@
+#include "morvane/Morvane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <tuple>
+
+#include "MorvaneDLLError.h"
+#include "quorra/Quorra.h"
+#include "quorra/QuorraUtil.h"
+#include "touchstone/S2PDataFile.h"
+
+namespace {
+
+// What the library holds between the calls.
+struct HeldDataSet {
+    std::unique_ptr<CQuorra> set;
+    std::tuple<char, char> version{'3', '0'};
+    int size = 0;
+};
+
+std::mutex g_mutex;
+HeldDataSet g_held;
+
+std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
+
+// The file name without folder and extension.
+std::string FileTitle(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// Runs one call's work and turns every failure into its status.
+template <typename Work>
+int Guarded(Work&& work) {
+    try {
+        return work();
+    } catch (const MorvaneDLLError& error) {
+        return error.code != 0 ? error.code : MORVANE_ERR_INTERNAL;
+    } catch (const std::bad_alloc&) {
+        return 101;
+    } catch (...) {
+        return MORVANE_ERR_INTERNAL;
+    }
+}
+
+std::int32_t FindDevice(const CQuorra& set, const std::string& mnemonic) {
+    for (std::int32_t d = 0; d < set.GetSParaDeviceNumber(); ++d)
+        if (set.GetSPDMnemonic(d) == mnemonic) return d;
+    return -1;
+}
+
+void SetActiveByDefault(CQuorra& set, bool active) {
+    const std::int32_t flags = set.GetSParaCorrDef();
+    set.SetSParaCorrDef(active ? (flags | CQuorra::sParaCorr_activeAfterReset)
+                               : (flags & ~CQuorra::sParaCorr_activeAfterReset));
+}
+
+// Writes the two-port of the Touchstone file, with uncertainties, into
+// device d of the set.
+void FillDevice(CQuorra& set, std::int32_t d, const CS2PDataFile& sParams,
+                const CS2PDataFile* uncertainties) {
+    const unsigned rows = sParams.GetRowCount();
+    set.SetSParaFreqNumber(d, static_cast<std::int32_t>(rows));
+    const SParaType* const order[] = {&SParaType::S11, &SParaType::S12, &SParaType::S21, &SParaType::S22};
+    for (unsigned row = 0; row < rows; ++row) {
+        const auto p = static_cast<std::int32_t>(row);
+        const double frequency = sParams.GetFrequency(row);
+        set.SetSParaFreq(d, p, frequency);
+        double u[4] = {0.0, 0.0, 0.0, 0.0};
+        if (uncertainties) uncertainties->GetUncertainties(frequency, u[0], u[1], u[2], u[3]);
+        for (int k = 0; k < 4; ++k) {
+            const auto value = sParams.GetSParameter(row, order[k]);
+            set.SetSParaValue(d, p, order[k], CQuorra::Triple(std::get<0>(value), std::get<1>(value), u[k]));
+        }
+    }
+}
+
+int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPath, const char* lab,
+                const char* engineer, const float* lower, const float* upper, bool active,
+                const char* mnemonic) {
+    if (sParamPath == nullptr) {
+        // Keep the present devices: only the active-by-default choice changes.
+        SetActiveByDefault(set, active);
+        return MORVANE_OK;
+    }
+    if (lower == nullptr || upper == nullptr || !std::isfinite(*lower) || !std::isfinite(*upper) ||
+        *lower < 0 || *upper <= *lower)
+        return MORVANE_ERR_ARGUMENT;
+    const CS2PDataFile sParams('s', sParamPath, nullptr);
+    std::unique_ptr<CS2PDataFile> uncertainties;
+    if (uncertaintyPath != nullptr)
+        uncertainties = std::make_unique<CS2PDataFile>('u', uncertaintyPath, nullptr);
+    if (sParams.GetRowCount() == 0) return MORVANE_ERR_NO_DATA_POINTS;
+
+    const std::string name = mnemonic ? std::string(mnemonic) : FileTitle(sParamPath);
+    // All changes are made on a copy that replaces the held set only when
+    // everything succeeded.
+    CQuorra updated(set);
+    std::int32_t d = FindDevice(updated, name);
+    if (d >= 0 && (updated.GetSParaDeviceFlags(d) & CQuorra::sParaDev_writeProtected))
+        return MORVANE_ERR_WRITE_PROTECTED;
+    if (d < 0) {
+        d = updated.GetSParaDeviceNumber();
+        updated.SetSParaDeviceNumber(d + 1);
+        updated.SetSParaDeviceFlags(d, 0);
+    }
+    updated.SetSPDMnemonic(d, name);
+    updated.SetSParaMinPower(d, *lower);
+    updated.SetSParaMaxPower(d, *upper);
+    FillDevice(updated, d, sParams, uncertainties.get());
+    updated.SetCalDate(&CMeasurement::SPara, Today());
+    updated.SetCalLab(&CMeasurement::SPara, TextOf(lab));
+    updated.SetCalEng(&CMeasurement::SPara, TextOf(engineer));
+    SetActiveByDefault(updated, active);
+    if (active) updated.SetSParaDefaultDevice(d);
+    set = updated;
+    return MORVANE_OK;
+}
+
+const char* StatusText(int status) {
+    switch (status) {
+    case MORVANE_OK:
+        return "No error.";
+    case 1:
+        return "The file could not be read.";
+    case 2:
+        return "The file could not be written.";
+    case 101:
+        return "Not enough memory.";
+    case 105:
+        return "Invalid access on table entry!";
+    case 109:
+    case 110:
+    case 111:
+        return "The calibration data set holds values that are not in increasing order.";
+    case 301:
+        return "Syntax error in the Touchstone or uncertainty file.";
+    case 315:
+        return "The Touchstone or uncertainty file starts with a byte-order mark; save it as plain text.";
+    case 401:
+        return "The option line of the Touchstone or uncertainty file is missing or corrupt.";
+    case 402:
+        return "The file holds another kind of data than expected (S-parameters or uncertainties).";
+    case MORVANE_ERR_NOTHING_LOADED:
+        return "No calibration data has been loaded.";
+    case MORVANE_ERR_ARGUMENT:
+        return "Invalid argument: the power limits must satisfy 0 <= lower < upper.";
+    case MORVANE_ERR_WRITE_PROTECTED:
+        return "The S-parameter device of that mnemonic is write-protected.";
+    case MORVANE_ERR_NO_DATA_POINTS:
+        return "The Touchstone file holds no data points.";
+    default:
+        if (status >= 201 && status <= 215)
+            return "The calibration data buffer is invalid or of an unknown format.";
+        if (status >= 101 && status <= 115) return "The calibration data set is invalid.";
+        return "An unknown error occured!";
+    }
+}
+
+}  // namespace
+
+int MorvaneDLL_load_buf(const char* path, int* size) {
+    return Guarded([&] {
+        if (path == nullptr || size == nullptr) return static_cast<int>(MORVANE_ERR_ARGUMENT);
+        std::string buffer;
+        CQuorraUtil::ReadFile(path, buffer);
+        auto set = std::make_unique<CQuorra>();
+        set->EnableUtf8Support(true);
+        const auto version = CQuorraUtil::LoadQorFromBuffer2(*set, buffer);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_held.set = std::move(set);
+        g_held.version = version;
+        g_held.size = static_cast<int>(buffer.size());
+        *size = g_held.size;
+        return static_cast<int>(MORVANE_OK);
+    });
+}
+
+int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyPath,
+                                const char* calibrationLab, const char* calibrationEngineer,
+                                float* lowerLimit, float* upperLimit, int* activeByDefault,
+                                const char* mnemonic) {
+    return Guarded([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_held.set) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
+        const bool active = activeByDefault != nullptr && *activeByDefault != 0;
+        return Recalculate(*g_held.set, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
+                           lowerLimit, upperLimit, active, mnemonic);
+    });
+}
+
+int MorvaneDLL_store_buf(const char* path, int size) {
+    return Guarded([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_held.set || size <= 0) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
+        if (path == nullptr || *path == '\0') return static_cast<int>(MORVANE_ERR_ARGUMENT);
+        std::string buffer;
+        CQuorraUtil::StoreQorToBuffer2(*g_held.set, buffer, std::get<0>(g_held.version),
+                                       std::get<1>(g_held.version));
+        CQuorraUtil::WriteFile(path, buffer);
+        return static_cast<int>(MORVANE_OK);
+    });
+}
+
+int MorvaneDLL_error_text(int status, int length, char* buffer) {
+    const char* text = StatusText(status);
+    const int needed = static_cast<int>(std::strlen(text)) + 1;
+    if (buffer != nullptr && length > 0) {
+        const int copied = std::min(length - 1, needed - 1);
+        std::memcpy(buffer, text, static_cast<std::size_t>(copied));
+        buffer[copied] = '\0';
+    }
+    return needed;
+}
