@@ -32,7 +32,7 @@ void Panel(wxDC& dc, const wxRect& r, const wxColour& face, bool sunken) {
 }  // namespace
 
 wxBitmap MakeDisplayBackground(const DisplayLayout& layout) {
-    wxBitmap picture(layout.width, layout.height);
+    wxBitmap picture(layout.width, layout.height, 32);
     wxMemoryDC dc(picture);
     // Face: a vertical shade from light to mid grey with fine brushed lines.
     for (int y = 0; y < layout.height; ++y) {

@@ -248,7 +248,7 @@ void CZulDisplayWindow::CreateCanvas() {
     const wxSize size(m_layout.width, m_layout.height);
     m_background = MakeDisplayBackground(m_layout);
     m_backgroundDC.SelectObject(m_background);
-    m_composite = wxBitmap(size);
+    m_composite = wxBitmap(size, 32);
     m_compositeDC.SelectObject(m_composite);
     m_compositeDC.Blit(0, 0, size.x, size.y, &m_backgroundDC, 0, 0);
     m_canvas = new wxPanel(this, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS);
