@@ -23,6 +23,7 @@
 #include "ZulDisplayDlg.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "CIniFile.h"
 #include "ui_test_support.h"
 
 extern char** environ;
@@ -249,6 +250,42 @@ TEST(GuiLumetraPresentation, StatusBarKeysReachTheStatusBarWindow) {
     guitest::Pump(20);
     EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
     EXPECT_EQ(keys[1], std::make_pair(static_cast<int>(WXK_F2), true));
+}
+
+}  // namespace
+
+namespace {
+
+class LumetraDisplaySettings : public uitest::SettingsFolder {};
+
+TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) {
+    {
+        CZulDisplayDlg loaded;
+        CArchive load(CArchive::kLoad);
+        loaded.Serialize(load);
+        EXPECT_EQ(loaded.colours[7], 8553092u);
+        EXPECT_EQ(loaded.colours[0], 8421504u);
+        EXPECT_EQ(loaded.colours[13], 8421504u);
+        EXPECT_EQ(loaded.refreshRate, 200);
+    }
+    CZulDisplayDlg saved;
+    saved.colours[0] = 0x123456;
+    saved.colours[12] = 0x654321;
+    saved.refreshRate = 750;
+    CArchive store(CArchive::kStore);
+    saved.Serialize(store);
+    SaveAndReopen();
+    for (const int version : {2010, 2009}) {
+        IniWriteInt("Ardeno", "Version", version);
+        CZulDisplayDlg loaded;
+        CArchive load(CArchive::kLoad);
+        loaded.Serialize(load);
+        // Another settings version brings the default colours back, except
+        // those of the bar and its labels.
+        EXPECT_EQ(loaded.colours[0], version == 2010 ? 0x123456u : 0x808080u);
+        EXPECT_EQ(loaded.colours[12], 0x654321u);
+        EXPECT_EQ(loaded.refreshRate, 750);
+    }
 }
 
 }  // namespace

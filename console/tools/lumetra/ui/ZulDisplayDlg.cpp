@@ -110,10 +110,19 @@ void CZulDisplayDlg::Serialize(CArchive& ar) {
         else
             colour = static_cast<COLORREF>(IniReadInt(kSection, key, static_cast<int>(fallback)));
     }
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         IniWriteInt(kSection, "RefreshRate", refreshRate);
-    else
-        refreshRate = IniReadInt(kSection, "RefreshRate", 200);
+        return;
+    }
+    refreshRate = IniReadInt(kSection, "RefreshRate", 200);
+    // Colours saved by another settings version are not trusted.
+    if (IniReadInt("Ardeno", "Version", kCurrentSettingsVersion) != kCurrentSettingsVersion)
+        RestoreDefaultColours();
+}
+
+void CZulDisplayDlg::RestoreDefaultColours() {
+    // The bar and its scale labels keep theirs.
+    for (int i = 0; i <= 10; ++i) colours[static_cast<std::size_t>(i)] = DefaultColour(i);
 }
 
 // ---- timers may be set from the link's threads ----

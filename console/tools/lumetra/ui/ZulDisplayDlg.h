@@ -63,6 +63,9 @@ public:
     int refreshRate = 200;
     // Colours at construction (and after View > Colours > Default).
     static COLORREF DefaultColour(int field);
+    void RestoreDefaultColours();
+    // The console's settings version whose colours are taken as stored.
+    static constexpr int kCurrentSettingsVersion = 2010;
 
 private:
     CZulMeasState m_settings;
