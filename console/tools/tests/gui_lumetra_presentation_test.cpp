@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 
 #include "CUsbLayer.h"
 #include "MessageBox.h"
@@ -286,6 +287,52 @@ TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) 
         EXPECT_EQ(loaded.colours[12], 0x654321u);
         EXPECT_EQ(loaded.refreshRate, 750);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuiLumetraKeyboard, EnterPressesAFocusedDrawnButtonOncePerKeyPress) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    int barClicks = 0, wattClicks = 0;
+    window.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& e) {
+            ++barClicks;
+            e.Skip();
+        },
+        ZulDisplayId::kBarOn);
+    window.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& e) {
+            ++wattClicks;
+            e.Skip();
+        },
+        ZulDisplayId::kWatt);
+    window.Raise();
+    guitest::Pump(50);
+    wxUIActionSimulator keys;
+    int keyUps = 0;
+    window.Button(10).GetWindow()->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& e) {
+        ++keyUps;
+        e.Skip();
+    });
+    window.Button(10).GetWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(10).GetWindow(); }, 10));
+    // A held key: two key-downs, one key-up.
+    keys.KeyDown(WXK_RETURN);
+    keys.KeyDown(WXK_RETURN);
+    keys.KeyUp(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return keyUps == 1; }, 10));
+    window.Button(1).GetWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(1).GetWindow(); }, 10));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return wattClicks == 1; }, 10));
+    EXPECT_EQ(barClicks, 1);
+    EXPECT_FALSE(window.Button(10).IsLatched());
 }
 
 }  // namespace
