@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
+#include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "MessageBox.h"
 #include "ZulDisplayDlg.h"
@@ -56,7 +57,9 @@ std::string TempFolder() {
 // A display on one simulated sensor reading `watts`.
 class Display {
 public:
-    explicit Display(double watts, bool alternative = false, bool simulate = false) {
+    explicit Display(double watts, bool alternative = false, bool simulate = false,
+                     const char* switches = "") {
+        m_switches.Parse(switches);
         m_bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
         if (!simulate) m_bus->AddSensor()->SetInputPower(watts);
         SetUsbBackend(m_bus);
@@ -64,6 +67,7 @@ public:
         CToolContext context;
         context.console = &m_console;
         context.link = &m_link;
+        context.switches = &m_switches;
         m_tool.Attach(context);
         m_tool.SetAlternativeLayout(alternative);
         m_tool.SetRemoteFolder(m_folder);
@@ -86,6 +90,7 @@ public:
 private:
     std::shared_ptr<SimUsbBus> m_bus;
     ConsoleStub m_console;
+    CCommandSwitches m_switches;
     CUsbLayer m_link;
     CZulDisplayDlg m_tool;
     std::string m_folder;
@@ -225,6 +230,33 @@ TEST(GuiLumetraPresentation, AnotherProgramSetsFrequencyRefreshAndResolution) {
     window.CloseTool();
     guitest::Pump(50);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Under SMU the display has no menu, and Ctrl+F typed into it reaches the
+// "StatusBar" window as Ctrl+F.
+TEST(GuiLumetraPresentation, SmuForwardsCtrlLettersToTheStatusBarWindow) {
+    auto* statusBar = new wxFrame(nullptr, wxID_ANY, "StatusBar", wxDefaultPosition, wxSize(200, 100));
+    auto* panel = new wxPanel(statusBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    std::vector<std::pair<int, bool>> keys;
+    panel->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_CONTROL) keys.emplace_back(e.GetKeyCode(), e.ControlDown());
+    });
+    statusBar->Show();
+    {
+        Display display(1e-3, false, false, "SMU");
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        EXPECT_EQ(window.GetMenuBar(), nullptr);
+        window.Raise();
+        window.Button(1).GetWindow()->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(1).GetWindow(); }, 10));
+        wxUIActionSimulator typing;
+        typing.Char('f', wxMOD_CONTROL);
+        ASSERT_TRUE(PumpUntil([&] { return !keys.empty(); }, 20));
+    }
+    statusBar->Destroy();
+    guitest::Pump(20);
+    EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
 }
 
 TEST(GuiLumetraPresentation, StatusBarKeysReachTheStatusBarWindow) {
