@@ -418,6 +418,12 @@ void CZulDisplayEngine::SetResolution(int resolution) {
 
 void CZulDisplayEngine::ReadSensorStatus() { SetState(kRequestStatus); }
 
+void CZulDisplayEngine::SendQueries(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) AddLine(line);
+    FlushLines();
+    SetState(kTrigger);
+}
+
 void CZulDisplayEngine::ReadErrorQueue() { m_view.OpenErrorQueue(); }
 
 void CZulDisplayEngine::ResetSensor() { SetState(kReset); }

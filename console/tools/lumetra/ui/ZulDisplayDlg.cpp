@@ -1,25 +1,74 @@
 #include "ZulDisplayDlg.h"
 
+#include <cctype>
+#include <cmath>
+#include <vector>
+#include <cstdio>
+#include <cstring>
+
+#include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/tglbtn.h>
 #include <wx/thread.h>
 
+#include "CIniFile.h"
+#include "CCommandSwitches.h"
 #include "CUsbLayer.h"
-#include "CZulFormat.h"
 #include "MessageBox.h"
 #include "WxMessageWindow.h"
 #include "lumetra/DisplayLink.h"
+#include "lumetra/DisplayPresentation.h"
+
+wxBitmap MakeDisplayBackground(const DisplayLayout& layout);
+
+namespace {
+// The shown value before the first refresh: a reading nobody sends, so the
+// first refresh always shows.
+float InitialShownValue() {
+    const std::uint32_t bits = 0xAEDBE6FFu;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+constexpr COLORREF kGrey = 0x808080, kLabelGrey = 0x828284, kEditBackground = 0xEEE7DE;
+constexpr int kIdleFocusMs = 60000;
+}  // namespace
 
 // ---- the tool object ----
 
-CZulDisplayDlg::CZulDisplayDlg() : m_alternativeLayout(CZulDisplayEngine::UsesAlternativeLayout()) {}
+CZulDisplayDlg::CZulDisplayDlg() : m_alternativeLayout(CZulDisplayEngine::UsesAlternativeLayout()) {
+    for (int i = 0; i < kFieldCount; ++i) colours[static_cast<std::size_t>(i)] = DefaultColour(i);
+    m_simulation.ParseTexts();
+}
 
 CZulDisplayDlg::~CZulDisplayDlg() { DestroyToolWindow(); }
+
+COLORREF CZulDisplayDlg::DefaultColour(int field) {
+    switch (field) {
+    case 0:
+    case 1:
+    case 2:
+    case 9:
+        return kGrey;
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+        return kLabelGrey;
+    case 13:
+        return 0x0000FF;
+    default:
+        return 0;
+    }
+}
 
 bool CZulDisplayDlg::CreateToolWindow(wxWindow* parent) {
     if (m_window) return true;
@@ -48,6 +97,32 @@ void CZulDisplayDlg::Serialize(CArchive& ar) {
                 return 0;
             });
     m_settings.Serialize(ar);
+    m_simulation.Serialize(ar);
+    char key[32];
+    for (int i = 0; i < kFieldCount; ++i) {
+        std::snprintf(key, sizeof key, "FontColor%03d", i);
+        auto& colour = colours[static_cast<std::size_t>(i)];
+        // The loaded value's defaults are those of the fields at construction;
+        // field 13's default is the one the store has always used.
+        const COLORREF fallback = i == 13 ? kGrey : DefaultColour(i);
+        if (ar.IsStoring())
+            IniWriteInt(kSection, key, static_cast<int>(colour));
+        else
+            colour = static_cast<COLORREF>(IniReadInt(kSection, key, static_cast<int>(fallback)));
+    }
+    if (ar.IsStoring()) {
+        IniWriteInt(kSection, "RefreshRate", refreshRate);
+        return;
+    }
+    refreshRate = IniReadInt(kSection, "RefreshRate", 200);
+    // Colours saved by another settings version are not trusted.
+    if (IniReadInt("Ardeno", "Version", kCurrentSettingsVersion) != kCurrentSettingsVersion)
+        RestoreDefaultColours();
+}
+
+void CZulDisplayDlg::RestoreDefaultColours() {
+    // The bar and its scale labels keep theirs.
+    for (int i = 0; i <= 10; ++i) colours[static_cast<std::size_t>(i)] = DefaultColour(i);
 }
 
 // ---- timers may be set from the link's threads ----
@@ -82,21 +157,41 @@ private:
 
 CZulDisplayWindow::CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool)
     : wxFrame(parent, wxID_ANY, CZulDisplayDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+              (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
-      m_messages(std::make_unique<Messages>(this)) {
-    CreateMenus();
-    CreateControls();
+      m_layout(GetDisplayLayout(tool.UsesAlternativeLayout())),
+      m_messages(std::make_unique<Messages>(this)),
+      m_shownValue(InitialShownValue()),
+      m_remote([this](const DisplayRemoteRecord& r) {
+          CallAfter([this, r] { HandleRemoteMessage(r.message, r.wParam, r.lParam); });
+      }) {
+    m_smu = tool.GetContext().switches && tool.GetContext().switches->IsSmu();
     m_link = std::make_unique<CUsbDisplayLink>(*tool.GetContext().link);
+    m_keys.report = [this](const std::string& text) { m_link->Log(text + "\r\n"); };
+    if (!m_smu) CreateMenus();
+    CreateCanvas();
+    CreateFields();
+    CreateButtons();
+    CreateEdits();
     m_engine = std::make_unique<CZulDisplayEngine>(*m_link, *m_messages, *this);
     m_engine->WithSettings([&tool](CZulMeasState& s) {
         s = tool.Settings();
         return 0;
     });
+    m_engine->SetSimulation(&tool.Simulation());
+    m_engine->SetRefreshRate(static_cast<unsigned>(tool.refreshRate));
+    BindControls();
+    m_errorQueue.onCleared = [this] {
+        if (GetMenuBar()) GetMenuBar()->Check(ZulDisplayId::kReadErrors, false);
+    };
     m_messages->Wx().Attach(this,
                             [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
     m_engine->OnCreate();
     m_engine->OnInitDialog();
+    RedrawAll();
+    if (tool.Simulation().GetOpenOnStartup()) OpenSimulation();
+    std::string error;
+    if (!m_remote.Start(tool.GetRemoteFolder(), error)) m_link->Log(error + "\r\n");
 }
 
 CZulDisplayWindow::~CZulDisplayWindow() { Shutdown(); }
@@ -104,120 +199,304 @@ CZulDisplayWindow::~CZulDisplayWindow() { Shutdown(); }
 void CZulDisplayWindow::Shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
+    m_remote.Stop();
+    StopLog();
     // Stops the link's reader: no callback of the dialogue runs after this.
     m_engine->OnDestroy();
     m_engine->WithSettings([this](CZulMeasState& s) {
         m_tool.Settings() = s;
         return 0;
     });
+    m_tool.refreshRate = static_cast<int>(m_engine->GetRefreshRate());
+    m_errorQueue.Destroy();
+    m_status.Destroy();
+    if (m_simulationWindow) m_simulationWindow->Destroy();
+    for (auto& button : m_buttons) button.Release();
     m_messages->Wx().Detach();
 }
 
 void CZulDisplayWindow::CreateMenus() {
-    auto* options = new wxMenu;
-    options->Append(ZulDisplayId::kReadStatus, "Read Sensor &Status ...");
-    options->Append(ZulDisplayId::kReadErrors, "Read &Error Queue ...");
-    options->Append(ZulDisplayId::kResetSensor, "&Reset Sensor");
-    options->Append(ZulDisplayId::kSelectSensor, "Se&lect Sensor");
+    using namespace ZulDisplayId;
+    auto* file = new wxMenu;
+    file->Append(kStartLog, "&Start Log ...");
+    file->Append(kStopLog, "S&top Log");
+    auto* colours = new wxMenu;
+    colours->Append(kColourResult, "&Result");
+    colours->Append(kColourUnit, "&Unit");
+    colours->Append(kColourEdit, "&Edit");
+    colours->Append(kColourButton, "&Button");
+    colours->Append(kColourDefault, "&Default");
+    auto* view = new wxMenu;
+    view->Append(kRefreshRate, "&Display Refresh Rate ...");
+    view->AppendSubMenu(colours, "&Colours");
     auto* resolution = new wxMenu;
-    resolution->AppendRadioItem(ZulDisplayId::kResolution1 + 3, "0.001 dB");
-    resolution->AppendRadioItem(ZulDisplayId::kResolution1 + 2, "0.01 dB");
-    resolution->AppendRadioItem(ZulDisplayId::kResolution1 + 1, "0.1 dB");
-    resolution->AppendRadioItem(ZulDisplayId::kResolution1, "1 dB");
+    resolution->AppendRadioItem(kResolution0001, "0.001 dB");
+    resolution->AppendRadioItem(kResolution0001 + 1, "0.01 dB");
+    resolution->AppendRadioItem(kResolution0001 + 2, "0.1 dB");
+    resolution->AppendRadioItem(kResolution0001 + 3, "1 dB");
+    auto* options = new wxMenu;
+    options->Append(kReadStatus, "Read Sensor Status ...");
+    options->AppendCheckItem(kReadErrors, "Read &Error Queue ...");
+    options->Append(kSimulation, "&Simulation...");
+    options->Append(kResetSensor, "Reset Sensor");
+    options->Append(kSelectSensor, "Select Sensor");
+    auto* help = new wxMenu;
+    help->Append(kHelpContents, "&Contents");
+    help->Append(kHelpAbout, "&About");
     auto* bar = new wxMenuBar;
-    bar->Append(options, "&Options");
+    bar->Append(file, "&File");
+    bar->Append(view, "&View");
     bar->Append(resolution, "&Resolution");
+    bar->Append(options, "&Options");
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
-
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_engine->ReadSensorStatus(); }, ZulDisplayId::kReadStatus);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_engine->ReadErrorQueue(); }, ZulDisplayId::kReadErrors);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_engine->ResetSensor(); }, ZulDisplayId::kResetSensor);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_engine->SelectSensor(); }, ZulDisplayId::kSelectSensor);
-    for (int r = 1; r <= 4; ++r)
-        Bind(
-            wxEVT_MENU, [this, r](wxCommandEvent&) { m_engine->SetResolution(r); },
-            ZulDisplayId::kResolution1 + r - 1);
+    bar->Enable(kStopLog, false);
 }
 
-void CZulDisplayWindow::CreateControls() {
-    auto* panel = new wxPanel(this);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-
-    auto* value = new wxStaticText(panel, ZulDisplayId::kValue, "Initialize", wxDefaultPosition,
-                                   wxSize(420, -1), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    value->SetFont(wxFont(wxFontInfo(28).Family(wxFONTFAMILY_TELETYPE).Bold()));
-    top->Add(value, 0, wxALL | wxEXPAND, 8);
-    top->Add(new wxStaticText(panel, ZulDisplayId::kSensor, ""), 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-    top->Add(new wxStaticText(panel, ZulDisplayId::kInfo, ""), 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-    top->Add(new wxStaticText(panel, ZulDisplayId::kMessage, ""), 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-
-    auto* grid = new wxFlexGridSizer(3, 4, 4);
-    auto edit = [&](int id, const char* label, const char* unit) {
-        grid->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxTextCtrl(panel, id, "", wxDefaultPosition, wxSize(110, -1), wxTE_PROCESS_ENTER), 0);
-        grid->Add(new wxStaticText(panel, wxID_ANY, unit), 0, wxALIGN_CENTER_VERTICAL);
-    };
-    edit(ZulDisplayId::kFrequency, "Frequency", "MHz");
-    edit(ZulDisplayId::kOffset, "Offset", "dB");
-    edit(ZulDisplayId::kCount, "Averaging", "");
-    top->Add(grid, 0, wxALL, 8);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(panel, ZulDisplayId::kApply, "&Apply"), 0, wxALL, 4);
-    buttons->Add(new wxButton(panel, ZulDisplayId::kZero, "&Zero"), 0, wxALL, 4);
-    buttons->Add(new wxToggleButton(panel, ZulDisplayId::kOffsetOn, "Offset &On"), 0, wxALL, 4);
-    buttons->Add(new wxToggleButton(panel, ZulDisplayId::kManual, "&Manual"), 0, wxALL, 4);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(panel, wxID_OK, "E&xit"), 0, wxALL, 4);
-    top->Add(buttons, 0, wxALL | wxEXPAND, 4);
-    panel->SetSizer(top);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frameSizer);
-
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { m_engine->Apply(); }, ZulDisplayId::kApply);
-    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { m_engine->Apply(); });
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { m_engine->Zero(); }, ZulDisplayId::kZero);
-    Bind(
-        wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { m_engine->ToggleOffsetCorrection(); },
-        ZulDisplayId::kOffsetOn);
-    Bind(
-        wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { m_engine->ToggleManualAveraging(); },
-        ZulDisplayId::kManual);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_OK);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(); }, wxID_CANCEL);
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
-            CloseTool();
-        else
-            event.Skip();
+void CZulDisplayWindow::CreateCanvas() {
+    const wxSize size(m_layout.width, m_layout.height);
+    m_background = MakeDisplayBackground(m_layout);
+    m_backgroundDC.SelectObject(m_background);
+    m_composite = wxBitmap(size, 32);
+    m_compositeDC.SelectObject(m_composite);
+    m_compositeDC.Blit(0, 0, size.x, size.y, &m_backgroundDC, 0, 0);
+    m_canvas = new wxPanel(this, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS);
+    m_canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_canvas->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(m_canvas);
+        dc.Blit(0, 0, m_layout.width, m_layout.height, &m_compositeDC, 0, 0);
     });
-    // Typed text only: ChangeValue from the dialogue sends no event.
-    Bind(
-        wxEVT_TEXT, [this](wxCommandEvent& e) { m_engine->OnFrequencyEdited(e.GetString().utf8_string()); },
-        ZulDisplayId::kFrequency);
-    Bind(
-        wxEVT_TEXT, [this](wxCommandEvent& e) { m_engine->OnOffsetEdited(e.GetString().utf8_string()); },
-        ZulDisplayId::kOffset);
-    Bind(
-        wxEVT_TEXT, [this](wxCommandEvent& e) { m_engine->OnCountEdited(e.GetString().utf8_string()); },
-        ZulDisplayId::kCount);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(); });
+    m_canvas->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        m_idleMs = 0;
+        e.Skip();
+    });
+    SetClientSize(size);
 }
+
+void CZulDisplayWindow::CreateFields() {
+    const bool alternative = m_tool.UsesAlternativeLayout();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const DisplayFieldSpec& spec = m_layout.fields[i];
+        CUserCDCText& field = m_fields[i];
+        field.CWinFont::Init(nullptr, nullptr);
+        if (*spec.face) {
+            field.SetFaceName(spec.face);
+            field.CWinFont::SetPointSize(spec.points);
+            field.SetWeight(spec.weight);
+        }
+        (void)alternative;
+        field.SetFontColor(m_tool.colours[i]);
+        const unsigned align = spec.align == 2 ? SS_RIGHT : (spec.align == 1 ? SS_CENTER : 0);
+        field.Init(nullptr, &m_compositeDC, spec.control, nullptr, align | SS_CENTERIMAGE);
+        field.SetRect(
+            {spec.rect.x, spec.rect.y, spec.rect.x + spec.rect.width, spec.rect.y + spec.rect.height});
+        field.SetRefSize(m_layout.width, m_layout.height);
+        field.SetBackgroundDC(&m_backgroundDC);
+        field.SetCaption(spec.caption);
+    }
+}
+
+void CZulDisplayWindow::CreateButtons() {
+    // Bound in the order Apply, Exit, W, ..., Manual, analog bar On.
+    static const int kOrder[] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
+    std::vector<wxAcceleratorEntry> accelerators;
+    for (const int i : kOrder) {
+        const DisplayButtonSpec& spec = m_layout.buttons[static_cast<std::size_t>(i)];
+        const int id = spec.control == 1 ? ZulDisplayId::kExit : spec.control;
+        new wxButton(m_canvas, id, "", wxPoint(spec.rect.x, spec.rect.y),
+                     wxSize(spec.rect.width, spec.rect.height));
+        CUserButton& button = m_buttons[static_cast<std::size_t>(i)];
+        button.SetBitmapSet(spec.bitmapSet);
+        button.Caption().SetHeight(-12);
+        button.Init(m_canvas, &m_compositeDC, id, nullptr);
+        // The caption is drawn without its mnemonic mark; Alt and the
+        // letter press the button. The percent button shows delta percent.
+        std::string caption = spec.caption;
+        const auto mark = caption.find('&');
+        if (mark != std::string::npos && mark + 1 < caption.size()) {
+            accelerators.emplace_back(wxACCEL_ALT,
+                                      std::toupper(static_cast<unsigned char>(caption[mark + 1])), id);
+            caption.erase(mark, 1);
+        }
+        button.Caption().SetCaption(spec.control == ZulDisplayId::kPercent ? std::string("\xCE\x94%%")
+                                                                           : caption);
+        button.Caption().UpdateFont();
+        if (spec.bitmapSet == 1) button.SetNoPush(true);
+        button.GetWindow()->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) m_lastEnterType = 2;
+            e.Skip();
+        });
+    }
+    m_buttons[10].SetLatched(m_barOn);
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(accelerators.size()), accelerators.data()));
+}
+
+void CZulDisplayWindow::CreateEdits() {
+    auto make = [this](int id, const DisplayRect& r) {
+        return new wxTextCtrl(m_canvas, id, "", wxPoint(r.x, r.y), wxSize(r.width, r.height));
+    };
+    m_frequency = make(ZulDisplayId::kFrequency, m_layout.frequency);
+    m_offset = make(ZulDisplayId::kOffset, m_layout.offset);
+    m_count = make(ZulDisplayId::kCount, m_layout.count);
+    m_editFont.CWinFont::Init(nullptr, nullptr);
+    m_editFont.SetFontColor(0);
+    m_editFont.SetBckColor(kEditBackground);
+    m_editFont.UpdateFont();
+    ApplyEditFont();
+}
+
+void CZulDisplayWindow::ApplyEditFont() {
+    for (wxTextCtrl* edit : {m_frequency, m_offset, m_count}) {
+        edit->SetFont(m_editFont.GetFont());
+        edit->SetForegroundColour(ToColour(m_editFont.GetFontColor()));
+        edit->SetBackgroundColour(ToColour(m_editFont.GetBckColor()));
+        edit->Refresh();
+    }
+}
+
+void CZulDisplayWindow::BindControls() {
+    using namespace ZulDisplayId;
+    // A click, or Alt and the caption's letter (an accelerator's command).
+    auto on = [this](int id, auto action) {
+        Bind(
+            wxEVT_BUTTON, [action](wxCommandEvent&) { action(); }, id);
+        Bind(
+            wxEVT_MENU,
+            [this, id, action](wxCommandEvent&) {
+                for (auto& button : m_buttons)
+                    if (button.GetWindow() && button.GetWindow()->GetId() == id &&
+                        !button.GetWindow()->IsEnabled())
+                        return;
+                action();
+            },
+            id);
+    };
+    on(kExit, [this] { CloseTool(); });
+    on(kWatt, [this] { SetUnit(CZulMeasState::kWatt); });
+    on(kDbm, [this] { SetUnit(CZulMeasState::kDbm); });
+    on(kDb, [this] { SetUnit(CZulMeasState::kDb); });
+    on(kPercent, [this] { SetUnit(CZulMeasState::kPercent); });
+    on(kRef, [this] {
+        m_engine->WithSettings([](CZulMeasState& s) {
+            s.SetReference(0);
+            return 0;
+        });
+    });
+    on(kZero, [this] { m_engine->Zero(); });
+    on(kApply, [this] { m_engine->Apply(); });
+    on(kOffsetOn, [this] { m_engine->ToggleOffsetCorrection(); });
+    on(kManual, [this] { m_engine->ToggleManualAveraging(); });
+    on(kBarOn, [this] {
+        m_barOn = !m_barOn;
+        m_buttons[10].SetLatched(m_barOn);
+        if (!m_barOn) ClearBar();
+    });
+    Bind(wxEVT_CHAR_HOOK, &CZulDisplayWindow::OnCharHook, this);
+    // Typed text only: ChangeValue from the dialogue sends no event.
+    m_frequency->Bind(
+        wxEVT_TEXT, [this](wxCommandEvent& e) { m_engine->OnFrequencyEdited(e.GetString().utf8_string()); });
+    m_offset->Bind(wxEVT_TEXT,
+                   [this](wxCommandEvent& e) { m_engine->OnOffsetEdited(e.GetString().utf8_string()); });
+    m_count->Bind(wxEVT_TEXT,
+                  [this](wxCommandEvent& e) { m_engine->OnCountEdited(e.GetString().utf8_string()); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(); });
+
+    if (!GetMenuBar()) return;
+    auto menu = [this](int id, auto action) {
+        Bind(
+            wxEVT_MENU, [action](wxCommandEvent&) { action(); }, id);
+    };
+    menu(kStartLog, [this] {
+        if (IsLogging()) return;
+        wxFileDialog dialog(this, "Save Log To", "", "*.log", "Log Files (*.log)|*.log|All Files (*.*)|*.*",
+                            wxFD_SAVE);
+        if (dialog.ShowModal() == wxID_OK) StartLog(dialog.GetPath().utf8_string());
+    });
+    menu(kStopLog, [this] { StopLog(); });
+    menu(kRefreshRate, [this] {
+        CDisplayRefreshRate dialog(this, static_cast<int>(m_engine->GetRefreshRate()));
+        if (dialog.ShowModal() == wxID_OK) SetRefreshRate(dialog.GetRate());
+    });
+    menu(kColourResult, [this] { ChooseColour(DisplayField::kValue); });
+    menu(kColourUnit, [this] { ChooseColour(DisplayField::kUnit); });
+    menu(kColourEdit, [this] {
+        if (m_editFont.ChooseFontColor()) ApplyEditFont();
+    });
+    menu(kColourButton, [this] {
+        if (!m_buttons[1].Caption().ChooseFontColor()) return;
+        for (auto& button : m_buttons) {
+            button.Caption().SetFontColor(m_buttons[1].Caption().GetFontColor());
+            button.Redraw();
+        }
+    });
+    menu(kColourDefault, [this] {
+        for (int i = 0; i < 11; ++i)
+            m_tool.colours[static_cast<std::size_t>(i)] = CZulDisplayDlg::DefaultColour(i);
+        m_editFont.SetFontColor(0);
+        ApplyEditFont();
+        for (auto& button : m_buttons) {
+            button.Caption().SetFontColor(0);
+            button.Redraw();
+        }
+        ApplyColours();
+    });
+    for (int r = 0; r < 4; ++r) menu(kResolution0001 + r, [this, r] { m_engine->SetResolution(4 - r); });
+    menu(kReadStatus, [this] { m_engine->ReadSensorStatus(); });
+    menu(kReadErrors, [this] { m_engine->ReadErrorQueue(); });
+    menu(kSimulation, [this] { OpenSimulation(); });
+    menu(kResetSensor, [this] { m_engine->ResetSensor(); });
+    menu(kSelectSensor, [this] { m_engine->SelectSensor(); });
+}
+
+void CZulDisplayWindow::ChooseColour(int field) {
+    CUserCDCText& target = m_fields[static_cast<std::size_t>(field)];
+    if (!target.ChooseFontColor()) return;
+    m_tool.colours[static_cast<std::size_t>(field)] = target.GetFontColor();
+    // The sign wears the value's colours.
+    if (field == DisplayField::kValue) m_tool.colours[DisplayField::kSign] = target.GetFontColor();
+    ApplyColours();
+}
+
+void CZulDisplayWindow::ApplyColours() {
+    for (std::size_t i = 0; i < m_fields.size(); ++i) m_fields[i].SetFontColor(m_tool.colours[i]);
+    RedrawAll();
+}
+
+void CZulDisplayWindow::SetUnit(int unit) {
+    m_engine->WithSettings([unit](CZulMeasState& s) {
+        s.SetUnit(unit);
+        return 0;
+    });
+}
+
+void CZulDisplayWindow::RedrawAll() {
+    m_compositeDC.Blit(0, 0, m_layout.width, m_layout.height, &m_backgroundDC, 0, 0);
+    for (int i = 3; i <= 8; ++i) m_fields[static_cast<std::size_t>(i)].Redraw();
+    for (int i : {DisplayField::kUnit, DisplayField::kValue, DisplayField::kSign, DisplayField::kMessage,
+                  DisplayField::kSensor, DisplayField::kBarLeft, DisplayField::kBarRight}) {
+        CUserCDCText& field = m_fields[static_cast<std::size_t>(i)];
+        field.Printf("%s", field.GetText().c_str());
+    }
+    for (auto& button : m_buttons) button.Redraw();
+    Repaint();
+}
+
+void CZulDisplayWindow::Repaint() {
+    if (m_canvas) m_canvas->Refresh(false);
+}
+
+// ---- values ----
 
 void CZulDisplayWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (m_shutDown) return;
     switch (message) {
     case WM_TIMER:
         m_engine->OnTimer(static_cast<int>(wParam));
+        // The simulated source shows each of its values.
+        if (wParam == CZulDisplayEngine::kSimulationTimer && m_engine->IsSimulationOn()) {
+            const float value = m_engine->GetLastValue();
+            Queue([this, value] { OnShowValue(value); });
+        }
         break;
     case WM_DEVICECHANGE:
         m_engine->OnDeviceChange(static_cast<unsigned>(wParam), static_cast<std::uintptr_t>(lParam));
@@ -226,6 +505,147 @@ void CZulDisplayWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::
         break;
     }
 }
+
+void CZulDisplayWindow::ShowReading(float watts) {
+    m_idleMs += static_cast<int>(m_engine->GetRefreshRate());
+    if (m_idleMs > kIdleFocusMs) m_idleMs = 0;
+    if (m_engine->IsSimulationOn()) return;
+    if (std::isnan(watts)) {
+        ShowMessage("Invalid cal.");
+        m_shownValue = watts;
+        return;
+    }
+    if (IsLogging()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastTitle >= std::chrono::seconds(1)) {
+            m_lastTitle = now;
+            m_titleToggle = !m_titleToggle;
+            SetTitle(wxString::FromUTF8(LoggingTitle(m_titleToggle, m_log.GetFileName())));
+        }
+    }
+    if (!SameBits(watts, m_shownValue) || m_unitText != m_shownUnitText) {
+        m_shownValue = watts;
+        m_shownUnitText = m_unitText;
+        Queue([this, watts] { OnShowValue(watts); });
+    }
+}
+
+void CZulDisplayWindow::OnShowValue(float value) {
+    if (m_shutDown || m_engine->IsPaused() || m_engine->GetState() != CZulDisplayEngine::kMeasuring) return;
+    std::string unit;
+    int unitIndex = 0, exponent = 0;
+    const char sign = m_engine->WithSettings([&](CZulMeasState& s) {
+        s.FormatValue(m_valueText, value);
+        s.GetUnitText(unit);
+        unitIndex = s.GetUnit();
+        exponent = s.GetExponent();
+        return s.GetSignChar();
+    });
+    if (unit != m_unitText || m_fields[DisplayField::kUnit].GetText().empty()) {
+        m_unitText = unit;
+        m_fields[DisplayField::kUnit].Printf("%s", unit.c_str());
+    }
+    m_fields[DisplayField::kValue].Printf("%s", m_valueText.c_str());
+    m_fields[DisplayField::kSign].Printf("%c", sign);
+    if (IsLogging()) {
+        std::string error;
+        const std::string line = CMeasurementLog::FormatLine(sign, m_valueText, unitIndex, exponent, unit,
+                                                             std::chrono::system_clock::now());
+        if (!m_log.Write(line, error)) {
+            StopLog();
+            ::ShowMessage(error, "Error", MbButtons::Ok, MbIcon::Stop);
+        }
+    }
+    if (m_barOn)
+        DrawBar(value);
+    else
+        ClearBar();
+    Repaint();
+}
+
+void CZulDisplayWindow::DrawBar(double raw) {
+    const AnalogBarScale bar =
+        m_engine->WithSettings([raw](CZulMeasState& s) { return ComputeAnalogBar(s, raw); });
+    m_barPosition = bar.position;
+    m_fields[DisplayField::kBarLeft].Printf("%s", bar.left.c_str());
+    m_fields[DisplayField::kBarRight].Printf("%s", bar.right.c_str());
+    m_fields[DisplayField::kBar].DrawBar(bar.position, bar.count, bar.decades);
+}
+
+void CZulDisplayWindow::ClearBar() {
+    m_barPosition = -1.0;
+    for (int i : {DisplayField::kBar, DisplayField::kBarLeft, DisplayField::kBarRight})
+        m_fields[static_cast<std::size_t>(i)].Clear();
+    Repaint();
+}
+
+void CZulDisplayWindow::ShowMessage(const std::string& text) {
+    m_fields[DisplayField::kValue].Printf("%s", text.c_str());
+    m_fields[DisplayField::kSign].Clear();
+    m_fields[DisplayField::kUnit].Clear();
+    m_unitText.clear();
+    m_shownUnitText.clear();
+    Repaint();
+}
+
+std::string CZulDisplayWindow::GetValueText() const {
+    std::string text = m_fields[DisplayField::kSign].GetText() + m_fields[DisplayField::kValue].GetText();
+    const std::string& unit = m_fields[DisplayField::kUnit].GetText();
+    if (!unit.empty()) text += " " + unit;
+    return text;
+}
+
+// ---- log ----
+
+bool CZulDisplayWindow::StartLog(const std::string& path) {
+    if (IsLogging()) return true;
+    std::string error;
+    if (!m_log.Open(path, error)) {
+        ::ShowMessage(error, "Error", MbButtons::Ok, MbIcon::Stop);
+        return false;
+    }
+    if (wxMenuBar* bar = GetMenuBar()) {
+        bar->Enable(ZulDisplayId::kStopLog, true);
+        bar->Enable(ZulDisplayId::kStartLog, false);
+    }
+    return true;
+}
+
+void CZulDisplayWindow::StopLog() {
+    if (!IsLogging()) return;
+    SetTitle(CZulDisplayDlg::kTitle);
+    m_log.Close();
+    if (wxMenuBar* bar = GetMenuBar()) {
+        bar->Enable(ZulDisplayId::kStartLog, true);
+        bar->Enable(ZulDisplayId::kStopLog, false);
+    }
+}
+
+void CZulDisplayWindow::SetRefreshRate(int milliseconds) {
+    m_engine->SetRefreshRate(static_cast<unsigned>(milliseconds));
+    m_tool.refreshRate = milliseconds;
+    m_messages->SetTimer(CZulDisplayEngine::kRefreshTimer, static_cast<unsigned>(milliseconds));
+}
+
+// ---- side windows ----
+
+void CZulDisplayWindow::OpenSimulation() {
+    if (m_simulationWindow) m_simulationWindow->Destroy();
+    auto* window = new CSimulateMeasWindow(
+        this, m_tool.Simulation(),
+        [this](bool on) {
+            if (!on) m_link->Initialize(m_messages.get(), true);
+        },
+        [this] { m_engine->Start(); });
+    m_simulationWindow = window;
+    window->Show();
+}
+
+CSimulateMeasWindow* CZulDisplayWindow::GetSimulationWindow() const {
+    return static_cast<CSimulateMeasWindow*>(m_simulationWindow.get());
+}
+
+// ---- the dialogue's view ----
 
 void CZulDisplayWindow::CloseTool() {
     if (m_closed) return;
@@ -242,10 +662,6 @@ void CZulDisplayWindow::DestroyQuietly() {
     Destroy();
 }
 
-std::string CZulDisplayWindow::GetValueText() const {
-    return static_cast<wxStaticText*>(FindWindow(ZulDisplayId::kValue))->GetLabel().utf8_string();
-}
-
 template <typename F>
 void CZulDisplayWindow::Queue(F&& action) {
     // Always through the event queue, so that the reader thread's calls and
@@ -255,53 +671,47 @@ void CZulDisplayWindow::Queue(F&& action) {
 
 void CZulDisplayWindow::ShowValueText(const std::string& text) {
     Queue([this, text] {
-        m_textShown = true;
-        m_readingsAtText = m_engine->GetReadingCount();
-        static_cast<wxStaticText*>(FindWindow(ZulDisplayId::kValue))->SetLabel(wxString::FromUTF8(text));
+        ShowMessage(text);
+        // The next reading replaces the text, even an unchanged one.
+        m_shownValue = InitialShownValue();
     });
-}
-
-void CZulDisplayWindow::ShowReading(float watts) {
-    // A status text stays until a new reading arrives while measuring.
-    if (m_textShown && (m_engine->GetReadingCount() == m_readingsAtText ||
-                        m_engine->GetState() != CZulDisplayEngine::kMeasuring))
-        return;
-    m_textShown = false;
-    std::string number, unit;
-    const char sign = m_engine->WithSettings([&](CZulMeasState& s) {
-        s.FormatValue(number, watts);
-        s.GetUnitText(unit);
-        return s.GetSignChar();
-    });
-    const std::string text = std::string(1, sign) + number + " " + unit;
-    static_cast<wxStaticText*>(FindWindow(ZulDisplayId::kValue))->SetLabel(wxString::FromUTF8(text));
 }
 
 void CZulDisplayWindow::ShowSensorName(const std::string& text) {
     Queue([this, text] {
-        FindWindow(ZulDisplayId::kSensor)->SetLabel(wxString::FromUTF8(text));
-        if (text.empty()) FindWindow(ZulDisplayId::kInfo)->SetLabel("");
+        if (text == m_fields[DisplayField::kSensor].GetText()) return;
+        m_fields[DisplayField::kSensor].Printf("%s", text.c_str());
+        if (text.empty()) {
+            m_fields[DisplayField::kUnit].Clear();
+            m_unitText.clear();
+        }
+        Repaint();
     });
 }
 
 void CZulDisplayWindow::ClearMessageField() {
-    Queue([this] { FindWindow(ZulDisplayId::kMessage)->SetLabel(""); });
-}
-
-void CZulDisplayWindow::SetEditText(int id, const std::string& text) {
-    Queue([this, id, text] {
-        static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
+    Queue([this] {
+        if (m_fields[DisplayField::kMessage].GetText().empty()) return;
+        m_fields[DisplayField::kMessage].Clear();
+        Repaint();
     });
 }
 
 void CZulDisplayWindow::SetFrequencyText(const std::string& text) {
-    SetEditText(ZulDisplayId::kFrequency, text);
+    Queue([this, text] { m_frequency->ChangeValue(wxString::FromUTF8(text)); });
 }
-void CZulDisplayWindow::SetCountText(const std::string& text) { SetEditText(ZulDisplayId::kCount, text); }
-void CZulDisplayWindow::SetOffsetText(const std::string& text) { SetEditText(ZulDisplayId::kOffset, text); }
+void CZulDisplayWindow::SetCountText(const std::string& text) {
+    Queue([this, text] { m_count->ChangeValue(wxString::FromUTF8(text)); });
+}
+void CZulDisplayWindow::SetOffsetText(const std::string& text) {
+    Queue([this, text] { m_offset->ChangeValue(wxString::FromUTF8(text)); });
+}
 
 void CZulDisplayWindow::EnableApply(bool enable) {
-    Queue([this, enable] { FindWindow(ZulDisplayId::kApply)->Enable(enable); });
+    Queue([this, enable] {
+        if (wxWindow* apply = m_buttons[9].GetWindow()) apply->Enable(enable);
+        m_buttons[9].Redraw();
+    });
 }
 
 void CZulDisplayWindow::SetBusyCursor(bool busy) {
@@ -310,50 +720,53 @@ void CZulDisplayWindow::SetBusyCursor(bool busy) {
 
 void CZulDisplayWindow::ShowManualAveraging(bool manual) {
     Queue([this, manual] {
-        FindWindow(ZulDisplayId::kCount)->Enable(manual);
-        static_cast<wxToggleButton*>(FindWindow(ZulDisplayId::kManual))->SetValue(manual);
+        m_count->Enable(manual);
+        m_buttons[8].SetLatched(manual);
     });
 }
 
 void CZulDisplayWindow::ShowOffsetCorrection(bool on) {
     Queue([this, on] {
-        FindWindow(ZulDisplayId::kOffset)->Enable(on);
-        static_cast<wxToggleButton*>(FindWindow(ZulDisplayId::kOffsetOn))->SetValue(on);
+        m_offset->Enable(on);
+        m_buttons[7].SetLatched(on);
     });
 }
 
 void CZulDisplayWindow::CheckResolution(int resolution) {
     Queue([this, resolution] {
-        if (resolution >= 1 && resolution <= 4)
-            GetMenuBar()->Check(ZulDisplayId::kResolution1 + resolution - 1, true);
+        if (GetMenuBar() && resolution >= 1 && resolution <= 4)
+            GetMenuBar()->Check(ZulDisplayId::kResolution0001 + 4 - resolution, true);
     });
 }
 
 void CZulDisplayWindow::EnableSelectSensor(bool enable) {
-    Queue([this, enable] { GetMenuBar()->Enable(ZulDisplayId::kSelectSensor, enable); });
+    Queue([this, enable] {
+        if (GetMenuBar()) GetMenuBar()->Enable(ZulDisplayId::kSelectSensor, enable);
+    });
 }
 
 void CZulDisplayWindow::AddErrorQueueEntry(std::uint8_t error) {
     Queue([this, error] {
-        m_errorQueue += std::to_string(error) + " " + CZulFormat::GetErrorName(error) + "\n";
+        if (GetMenuBar()) GetMenuBar()->Check(ZulDisplayId::kReadErrors, true);
+        m_errorQueue.AddError(error);
     });
 }
 
 void CZulDisplayWindow::AppendStatusText(const std::string& text) {
-    Queue([this, text] { m_status += text; });
+    Queue([this, text] { m_status.Printf(text); });
 }
 
 void CZulDisplayWindow::OpenErrorQueue() {
-    Queue([this] {
-        ShowMessage(m_errorQueue.empty() ? "No errors." : m_errorQueue, "Error queue", MbButtons::Ok,
-                    MbIcon::Information);
-    });
+    Queue([this] { m_errorQueue.Open(this, "Error queue"); });
 }
 
 void CZulDisplayWindow::OpenSensorStatus() {
-    Queue([this] { ShowMessage(m_status, "Sensor status", MbButtons::Ok, MbIcon::Information); });
+    Queue([this] {
+        m_status.Open(this, "Sensor status");
+        m_engine->SendQueries(SensorStatusQueries());
+    });
 }
 
 void CZulDisplayWindow::ShowError(const std::string& text) {
-    Queue([text] { ShowMessage(text, "Error", MbButtons::Ok, MbIcon::Stop); });
+    Queue([text] { ::ShowMessage(text, "Error", MbButtons::Ok, MbIcon::Stop); });
 }

@@ -1,23 +1,43 @@
 #pragma once
-// The measurement display of the console: a thin wx window over
-// CZulDisplayEngine. CZulDisplayDlg is the tool object the console keeps;
-// its window (CZulDisplayWindow) is made anew each time the tool opens.
+// The measurement display of the console: the value, sign and unit drawn
+// over a background picture, the analog bar, owner-drawn buttons, colours,
+// the measurement log, the side windows and remote control, over
+// CZulDisplayEngine. CZulDisplayDlg is the tool object the console keeps
+// (with the settings); its window (CZulDisplayWindow) is made anew each
+// time the tool opens.
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
+#include "CUserButton.h"
+#include "CUserCDCText.h"
+#include "CWinFont.h"
 #include "ConsoleTool.h"
+#include "DisplayDialogs.h"
+#include "StatusBarKeys.h"
+#include "lumetra/CMeasurementLog.h"
+#include "lumetra/CSimulateMeas.h"
 #include "lumetra/CZulDisplayEngine.h"
 #include "lumetra/CZulMeasState.h"
+#include "lumetra/DisplayLayout.h"
+#include "lumetra/DisplayRemote.h"
 
 class CZulDisplayWindow;
 class CUsbDisplayLink;
+class wxPanel;
+class wxTextCtrl;
 
 class CZulDisplayDlg : public CConsoleTool {
 public:
     static constexpr const char* kTitle = "Lumetra";
+    static constexpr const char* kSection = "Display";
+    static constexpr int kFieldCount = 14;
     CZulDisplayDlg();
     ~CZulDisplayDlg() override;
 
@@ -25,37 +45,52 @@ public:
     bool CreateToolWindow(wxWindow* parent) override;
     wxWindow* GetToolWindow() const override;
     void DestroyToolWindow() override;
-    // The measurement settings (section "MeasState").
+    // Sections "MeasState", "Simulation" and "Display" (field colours,
+    // refresh period).
     void Serialize(CArchive& ar) override;
 
     CZulDisplayWindow* GetWindow() const;
     CZulMeasState& Settings() { return m_settings; }
+    CSimulateMeas& Simulation() { return m_simulation; }
     bool UsesAlternativeLayout() const { return m_alternativeLayout; }
+    // For tests: the layout chosen regardless of the machine setting.
+    void SetAlternativeLayout(bool on) { m_alternativeLayout = on; }
+    // For tests: where the remote-control socket is made (empty: $XDG_RUNTIME_DIR).
+    void SetRemoteFolder(const std::string& folder) { m_remoteFolder = folder; }
+    const std::string& GetRemoteFolder() const { return m_remoteFolder; }
+
+    std::array<COLORREF, kFieldCount> colours;
+    int refreshRate = 200;
+    // Colours at construction (and after View > Colours > Default).
+    static COLORREF DefaultColour(int field);
+    void RestoreDefaultColours();
+    // The console's settings version whose colours are taken as stored.
+    static constexpr int kCurrentSettingsVersion = 2010;
 
 private:
     CZulMeasState m_settings;
+    CSimulateMeas m_simulation;
     bool m_alternativeLayout;
+    std::string m_remoteFolder;
     wxWeakRef<wxFrame> m_window;
 };
 
-// Controls of the measurement display.
+// Controls and commands of the measurement display.
 namespace ZulDisplayId {
-constexpr int kApply = 1007;
-constexpr int kCount = 1008;
-constexpr int kFrequency = 1043;
-constexpr int kOffset = 1053;
-constexpr int kOffsetOn = 1054;
-constexpr int kManual = 1057;
-constexpr int kValue = 1060;
-constexpr int kSensor = 1069;
-constexpr int kInfo = 1072;
-constexpr int kZero = 1091;
-constexpr int kMessage = 1092;
-constexpr int kReadStatus = 2001;
-constexpr int kReadErrors = 2002;
-constexpr int kResetSensor = 2003;
-constexpr int kSelectSensor = 2004;
-constexpr int kResolution1 = 2011;  // 1 dB; 2012..2014 = 0.1, 0.01, 0.001 dB
+constexpr int kExit = wxID_OK;
+constexpr int kWatt = 1090, kDbm = 1024, kZero = 1091, kDb = 1023, kPercent = 1056, kRef = 1037;
+constexpr int kOffsetOn = 1054, kManual = 1057, kApply = 1007, kBarOn = 1055;
+constexpr int kCount = 1008, kFrequency = 1043, kOffset = 1053;
+// Menu commands: the toolkit keeps ids below 32768, so the display's
+// command numbers 32xxx are kMenu plus their last three digits.
+constexpr int kMenu = 30000;
+constexpr int kStartLog = kMenu + 839, kStopLog = kMenu + 840, kRefreshRate = kMenu + 834;
+constexpr int kColourResult = kMenu + 783, kColourUnit = kMenu + 793, kColourEdit = kMenu + 802,
+              kColourButton = kMenu + 820, kColourDefault = kMenu + 838;
+constexpr int kResolution0001 = kMenu + 798;  // then 0.01, 0.1, 1 dB
+constexpr int kReadStatus = kMenu + 819, kReadErrors = kMenu + 817, kSimulation = kMenu + 812,
+              kResetSensor = kMenu + 835, kSelectSensor = kMenu + 837, kHelpContents = kMenu + 785,
+              kHelpAbout = kMenu + 780;
 }  // namespace ZulDisplayId
 
 class CZulDisplayWindow : public wxFrame, public CDisplayView {
@@ -68,7 +103,25 @@ public:
     void CloseTool();
     // The console closes the window itself.
     void DestroyQuietly();
+    // What the value, sign and unit fields show.
     std::string GetValueText() const;
+    const CUserCDCText& Field(int index) const { return m_fields[static_cast<std::size_t>(index)]; }
+    CUserButton& Button(int index) { return m_buttons[static_cast<std::size_t>(index)]; }
+    double GetBarPosition() const { return m_barPosition; }
+    CSensorStatusDlg& ErrorQueue() { return m_errorQueue; }
+    CSensorStatusDlg& SensorStatus() { return m_status; }
+    CSimulateMeasWindow* GetSimulationWindow() const;
+    const CDisplayRemoteServer& Remote() const { return m_remote; }
+
+    // The log file: false with a message when it cannot be created.
+    bool StartLog(const std::string& path);
+    void StopLog();
+    bool IsLogging() const { return m_log.IsOpen(); }
+    // The refresh period (timer 4).
+    void SetRefreshRate(int milliseconds);
+    void OpenSimulation();
+    // The six private messages (remote control and keyboard front end).
+    void HandleRemoteMessage(unsigned message, std::uint32_t wParam, std::int32_t lParam);
 
     // CDisplayView: from the GUI and the reader thread, always queued.
     void ShowValueText(const std::string& text) override;
@@ -92,22 +145,63 @@ public:
 
 private:
     class Messages;
-    void CreateControls();
+    void CreateCanvas();
+    void CreateFields();
+    void CreateButtons();
+    void CreateEdits();
     void CreateMenus();
+    void BindControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    void SetEditText(int id, const std::string& text);
+    void OnShowValue(float value);
+    void ShowMessage(const std::string& text);
+    void DrawBar(double raw);
+    void ClearBar();
+    void RedrawAll();
+    void Repaint();
+    void ApplyEditFont();
+    void ApplyColours();
+    void ChooseColour(int field);
+    void SetUnit(int unit);
+    void OnCharHook(wxKeyEvent& event);
+    bool ForwardKey(const wxKeyEvent& event);
+    int FocusedButton() const;
     void Shutdown();
     // Runs on the GUI thread after what was queued before it.
     template <typename F>
     void Queue(F&& action);
 
     CZulDisplayDlg& m_tool;
+    const DisplayLayout& m_layout;
     std::unique_ptr<Messages> m_messages;
     std::unique_ptr<CUsbDisplayLink> m_link;
     std::unique_ptr<CZulDisplayEngine> m_engine;
-    std::string m_errorQueue, m_status;
-    bool m_textShown = true;
-    std::uint32_t m_readingsAtText = 0;
+
+    wxPanel* m_canvas = nullptr;
+    wxBitmap m_background, m_composite;
+    wxMemoryDC m_backgroundDC, m_compositeDC;
+    std::array<CUserCDCText, CZulDisplayDlg::kFieldCount> m_fields;
+    std::array<CUserButton, 11> m_buttons;
+    CWinFont m_editFont;
+    wxTextCtrl* m_frequency = nullptr;
+    wxTextCtrl* m_offset = nullptr;
+    wxTextCtrl* m_count = nullptr;
+
+    std::string m_valueText, m_unitText, m_shownUnitText;
+    float m_shownValue;
+    bool m_barOn = true;
+    double m_barPosition = -1.0;
+    CMeasurementLog m_log;
+    bool m_titleToggle = false;
+    std::chrono::steady_clock::time_point m_lastTitle;
+    int m_idleMs = 0;
+    int m_lastEnterType = 0;  // 0 none, 1 key down, 2 key up
+
+    CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
+    CSensorStatusDlg m_status{CSensorStatusDlg::kSensorStatus};
+    wxWeakRef<wxDialog> m_simulationWindow;
+    CDisplayRemoteServer m_remote;
+    CStatusBarKeys m_keys;
+    bool m_smu = false;
     bool m_closed = false;
     bool m_shutDown = false;
 };

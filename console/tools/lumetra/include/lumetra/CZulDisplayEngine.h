@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CInterface.h"
 #include "CmsTimer.h"
@@ -104,6 +105,9 @@ public:
     void OnFrequencyEdited(const std::string& text);
     void OnOffsetEdited(const std::string& text);
     void OnCountEdited(const std::string& text);
+    // The sensor status window's queries: added, flushed, then the trigger loop.
+    void SendQueries(const std::vector<std::string>& lines);
+    bool IsSimulationOn() const { return SimulationOn(); }
 
     // CCallbackInterface.
     void OnReadThreadEnd() override {}

@@ -1,0 +1,42 @@
+#pragma once
+// Where the measurement display draws: the size of its background picture
+// and the places of its drawn fields, buttons and edits, for the standard
+// layout and the alternative one (machine setting ScreenLayout "Parvix").
+#include <array>
+
+struct DisplayRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct DisplayFieldSpec {
+    int control;  // the field's control id
+    DisplayRect rect;
+    const char* face;  // font face
+    int points;        // font size
+    int weight;
+    unsigned colour;  // text colour at construction (0x00BBGGRR)
+    unsigned align;   // 0 left, 1 centre, 2 right
+    const char* caption;
+};
+
+struct DisplayButtonSpec {
+    int control;
+    const char* caption;
+    DisplayRect rect;
+    int bitmapSet;
+};
+
+struct DisplayLayout {
+    int width, height;  // the background picture
+    std::array<DisplayFieldSpec, 14> fields;
+    std::array<DisplayButtonSpec, 11> buttons;
+    DisplayRect frequency, offset, count;  // the three edits
+};
+
+const DisplayLayout& GetDisplayLayout(bool alternative);
+
+// Field indexes.
+namespace DisplayField {
+constexpr int kValue = 0, kSign = 1, kUnit = 2, kMessage = 9, kSensor = 10, kBarLeft = 11, kBarRight = 12,
+              kBar = 13;
+}

@@ -1,0 +1,370 @@
+// The measurement display drawn over its pictures: readings, the analog bar
+// and the log on a simulated sensor in both layouts, the simulated source,
+// the refresh-period dialog, the status windows, remote control through the
+// socket and keys typed into a "StatusBar" window.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include "CCommandSwitches.h"
+#include "CUsbLayer.h"
+#include "MessageBox.h"
+#include "ZulDisplayDlg.h"
+#include "gui_test_support.h"
+#include "simsensor/SimUsbBus.h"
+#include "CIniFile.h"
+#include "ui_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+class ConsoleStub : public CMessageWindow {
+public:
+    bool IsWindow() const override { return true; }
+    void PostMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
+    void SetTimer(int, unsigned) override {}
+    void KillTimer(int) override {}
+};
+
+bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        guitest::Pump(20);
+    }
+    return true;
+}
+
+std::string TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-gui-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// A display on one simulated sensor reading `watts`.
+class Display {
+public:
+    explicit Display(double watts, bool alternative = false, bool simulate = false,
+                     const char* switches = "") {
+        m_switches.Parse(switches);
+        m_bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
+        if (!simulate) m_bus->AddSensor()->SetInputPower(watts);
+        SetUsbBackend(m_bus);
+        m_folder = TempFolder();
+        CToolContext context;
+        context.console = &m_console;
+        context.link = &m_link;
+        context.switches = &m_switches;
+        m_tool.Attach(context);
+        m_tool.SetAlternativeLayout(alternative);
+        m_tool.SetRemoteFolder(m_folder);
+        m_tool.Simulation().SetActivate(simulate);
+        created = m_tool.CreateToolWindow(nullptr);
+    }
+    ~Display() {
+        m_tool.DestroyToolWindow();
+        guitest::Pump(50);
+        SetUsbBackend(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+    CZulDisplayWindow& Window() { return *m_tool.GetWindow(); }
+    bool WaitForReading(const std::string& piece) {
+        return PumpUntil([&] { return Window().GetValueText().find(piece) != std::string::npos; });
+    }
+    const std::string& Folder() const { return m_folder; }
+    bool created = false;
+
+private:
+    std::shared_ptr<SimUsbBus> m_bus;
+    ConsoleStub m_console;
+    CCommandSwitches m_switches;
+    CUsbLayer m_link;
+    CZulDisplayDlg m_tool;
+    std::string m_folder;
+};
+
+TEST(GuiLumetraPresentation, BothLayoutsShowValueUnitBarAndLog) {
+    for (const bool alternative : {false, true}) {
+        Display display(5e-3, alternative);
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        ASSERT_TRUE(display.WaitForReading("5.000")) << window.GetValueText();
+        EXPECT_EQ(window.Field(DisplayField::kUnit).GetText(), "mW");
+        EXPECT_EQ(window.Field(DisplayField::kSign).GetText(), "+");
+        EXPECT_GT(window.GetBarPosition(), 0.0);
+        EXPECT_LT(window.GetBarPosition(), 100.0);
+        EXPECT_EQ(window.Field(DisplayField::kBarRight).GetText().back(), 'W');
+        EXPECT_EQ(window.GetClientSize(),
+                  wxSize(GetDisplayLayout(alternative).width, GetDisplayLayout(alternative).height));
+        EXPECT_FALSE(guitest::SaveScreenshot(
+                         &window, alternative ? "lumetra_layout_parvix" : "lumetra_layout_standard")
+                         .empty());
+
+        if (alternative) continue;
+        // The log: one line per shown reading.
+        const std::string path = display.Folder() + "/run.log";
+        ASSERT_TRUE(window.StartLog(path));
+        window.GetEngine().WithSettings([](CZulMeasState& s) {
+            s.SetUnit(CZulMeasState::kDbm);
+            return 0;
+        });
+        ASSERT_TRUE(display.WaitForReading("dBm")) << window.GetValueText();
+        window.StopLog();
+        std::ifstream in(path);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(R"(\+6\.990 dBm \(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}\))")))
+            << line;
+        EXPECT_EQ(window.GetTitle(), "Lumetra");
+    }
+}
+
+TEST(GuiLumetraPresentation, SimulatedSourceAlternatesItsValues) {
+    Display display(0.0, false, true);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    // Without a sensor the reset is never answered: only an action takes
+    // the dialogue on to measuring.
+    // the dialogue on to measuring. The delayed start resets it a second time.
+    std::atomic<int> resets{0};
+    window.GetEngine().SetStateObserver([&](int state) {
+        if (state == CZulDisplayEngine::kWaitReset) ++resets;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return resets.load() >= 2; }));
+    window.GetEngine().Zero();
+    ASSERT_TRUE(display.WaitForReading("2.000 W"))
+        << window.GetValueText() << " state " << window.GetEngine().GetState() << " last "
+        << window.GetEngine().GetLastValue();
+    ASSERT_TRUE(display.WaitForReading("3.000 W")) << window.GetValueText();
+}
+
+TEST(GuiLumetraPresentation, RefreshPeriodDialogKeepsItsLimits) {
+    uitest::RecordingMessageBox box;
+    SetMessageBox(&box);
+    {
+        CDisplayRefreshRate dialog(nullptr, 200);
+        EXPECT_EQ(dialog.GetEntry(), "200");
+        struct Case {
+            const char* entry;
+            bool accepted;
+            const char* after;
+        } cases[] = {
+            {"39", false, "40"}, {"5001", false, "5000"}, {"40", true, "40"}, {"5000", true, "5000"}};
+        for (const auto& c : cases) {
+            dialog.SetEntry(c.entry);
+            EXPECT_EQ(dialog.TakeEntry(), c.accepted) << c.entry;
+            EXPECT_EQ(dialog.GetEntry(), c.after) << c.entry;
+        }
+        EXPECT_EQ(dialog.GetRate(), 5000);
+    }
+    SetMessageBox(nullptr);
+    EXPECT_TRUE(box.Saw("Minimum: 40 ms"));
+    EXPECT_TRUE(box.Saw("Maximum: 5000 ms"));
+}
+
+TEST(GuiLumetraPresentation, StatusWindowsListErrorsOnceAndTheSensorsAnswers) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    ASSERT_TRUE(display.WaitForReading("1.000"));
+
+    window.AddErrorQueueEntry(129);
+    window.AddErrorQueueEntry(130);
+    window.OpenErrorQueue();
+    window.OpenErrorQueue();
+    ASSERT_TRUE(PumpUntil([&] { return window.ErrorQueue().IsOpen(); }));
+    guitest::Pump(50);
+    EXPECT_EQ(window.ErrorQueue().GetErrors().size(), 2u);
+    const std::string errors = window.ErrorQueue().GetPaneText();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+
+    window.GetEngine().ReadSensorStatus();
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string pane = window.SensorStatus().GetPaneText();
+        return pane.find(" : ") != std::string::npos && pane.find('\n') != std::string::npos;
+    })) << window.SensorStatus().GetPaneText();
+    EXPECT_FALSE(guitest::SaveScreenshot(window.SensorStatus().GetWindow(), "lumetra_sensor_status").empty());
+}
+
+int RunSender(const std::vector<std::string>& args) {
+    std::vector<std::string> all{LUMETRA_REMOTE_SENDER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GuiLumetraPresentation, AnotherProgramSetsFrequencyRefreshAndResolution) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    ASSERT_TRUE(display.WaitForReading("1.000"));
+    const std::string path = window.Remote().GetPath();
+    ASSERT_FALSE(path.empty());
+    const std::string remote = std::to_string(WM_DISPLAY_REMOTE);
+    ASSERT_EQ(RunSender({path, remote, "f:50.0", "0", remote, "250", "1", remote, "1", "2"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        return window.GetEngine().GetRefreshRate() == 250 &&
+               window.GetEngine().WithSettings([](CZulMeasState& s) { return s.GetResolution(); }) == 3 &&
+               window.GetEngine().WithSettings([](CZulMeasState& s) { return s.GetFrequency(); }) == 50e6;
+    }));
+    window.CloseTool();
+    guitest::Pump(50);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Under SMU the display has no menu, and Ctrl+F typed into it reaches the
+// "StatusBar" window as Ctrl+F.
+TEST(GuiLumetraPresentation, SmuForwardsCtrlLettersToTheStatusBarWindow) {
+    auto* statusBar = new wxFrame(nullptr, wxID_ANY, "StatusBar", wxDefaultPosition, wxSize(200, 100));
+    auto* panel = new wxPanel(statusBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    std::vector<std::pair<int, bool>> keys;
+    panel->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_CONTROL) keys.emplace_back(e.GetKeyCode(), e.ControlDown());
+    });
+    statusBar->Show();
+    {
+        Display display(1e-3, false, false, "SMU");
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        EXPECT_EQ(window.GetMenuBar(), nullptr);
+        window.Raise();
+        window.Button(1).GetWindow()->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(1).GetWindow(); }, 10));
+        wxUIActionSimulator typing;
+        typing.Char('f', wxMOD_CONTROL);
+        ASSERT_TRUE(PumpUntil([&] { return !keys.empty(); }, 20));
+    }
+    statusBar->Destroy();
+    guitest::Pump(20);
+    EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
+}
+
+TEST(GuiLumetraPresentation, StatusBarKeysReachTheStatusBarWindow) {
+    auto* statusBar = new wxFrame(nullptr, wxID_ANY, "StatusBar", wxDefaultPosition, wxSize(200, 100));
+    auto* panel = new wxPanel(statusBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    std::vector<std::pair<int, bool>> keys;
+    panel->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_CONTROL) keys.emplace_back(e.GetKeyCode(), e.ControlDown());
+    });
+    statusBar->Show();
+    guitest::Pump(50);
+    {
+        Display display(1e-3);
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        window.Raise();
+        guitest::Pump(50);
+        panel->SetFocus();
+        window.HandleRemoteMessage(WM_STATUSBAR_KEY, 0, 0);      // Ctrl+F
+        window.HandleRemoteMessage(WM_STATUSBAR_FKEY, 0x71, 0);  // Ctrl+F2
+        ASSERT_TRUE(PumpUntil([&] { return keys.size() >= 2; }, 20)) << keys.size();
+    }
+    statusBar->Destroy();
+    guitest::Pump(20);
+    EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
+    EXPECT_EQ(keys[1], std::make_pair(static_cast<int>(WXK_F2), true));
+}
+
+}  // namespace
+
+namespace {
+
+class LumetraDisplaySettings : public uitest::SettingsFolder {};
+
+TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) {
+    {
+        CZulDisplayDlg loaded;
+        CArchive load(CArchive::kLoad);
+        loaded.Serialize(load);
+        EXPECT_EQ(loaded.colours[7], 8553092u);
+        EXPECT_EQ(loaded.colours[0], 8421504u);
+        EXPECT_EQ(loaded.colours[13], 8421504u);
+        EXPECT_EQ(loaded.refreshRate, 200);
+    }
+    CZulDisplayDlg saved;
+    saved.colours[0] = 0x123456;
+    saved.colours[12] = 0x654321;
+    saved.refreshRate = 750;
+    CArchive store(CArchive::kStore);
+    saved.Serialize(store);
+    SaveAndReopen();
+    for (const int version : {2010, 2009}) {
+        IniWriteInt("Ardeno", "Version", version);
+        CZulDisplayDlg loaded;
+        CArchive load(CArchive::kLoad);
+        loaded.Serialize(load);
+        // Another settings version brings the default colours back, except
+        // those of the bar and its labels.
+        EXPECT_EQ(loaded.colours[0], version == 2010 ? 0x123456u : 0x808080u);
+        EXPECT_EQ(loaded.colours[12], 0x654321u);
+        EXPECT_EQ(loaded.refreshRate, 750);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuiLumetraKeyboard, EnterPressesAFocusedDrawnButtonOncePerKeyPress) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    int barClicks = 0, wattClicks = 0;
+    window.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& e) {
+            ++barClicks;
+            e.Skip();
+        },
+        ZulDisplayId::kBarOn);
+    window.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& e) {
+            ++wattClicks;
+            e.Skip();
+        },
+        ZulDisplayId::kWatt);
+    window.Raise();
+    guitest::Pump(50);
+    wxUIActionSimulator keys;
+    int keyUps = 0;
+    window.Button(10).GetWindow()->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& e) {
+        ++keyUps;
+        e.Skip();
+    });
+    window.Button(10).GetWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(10).GetWindow(); }, 10));
+    // A held key: two key-downs, one key-up.
+    keys.KeyDown(WXK_RETURN);
+    keys.KeyDown(WXK_RETURN);
+    keys.KeyUp(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return keyUps == 1; }, 10));
+    window.Button(1).GetWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == window.Button(1).GetWindow(); }, 10));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return wattClicks == 1; }, 10));
+    EXPECT_EQ(barClicks, 1);
+    EXPECT_FALSE(window.Button(10).IsLatched());
+}
+
+}  // namespace
