@@ -46,12 +46,12 @@ function(suite_install_library target package headers)
           DESTINATION ${_dest})
 endfunction()
 
-# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...])
+# suite_add_gtest(<name> LABEL <label> [SERIAL] SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...])
 # Builds one GoogleTest program and registers its cases with CTest under the
 # subsystem's label. ENV adds environment entries (KEY=VALUE) to every case;
 # WRAPPER is a command the program runs behind (e.g. umockdev-wrapper).
 function(suite_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   if(NOT SUITE_TESTS)
     return()
   endif()
@@ -72,10 +72,16 @@ function(suite_add_gtest name)
   set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${_launcher}")
+  # SERIAL: the cases type through the display's input focus, which a
+  # window of another test program could take while they run.
+  set(_serial)
+  if(T_SERIAL)
+    set(_serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_serial})
 endfunction()
 
 # suite_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark
