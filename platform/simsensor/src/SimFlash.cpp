@@ -63,6 +63,10 @@ SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
             id.bootLoaderProductId = static_cast<std::uint16_t>(Number(value, id.bootLoaderProductId));
         else if (key == "service_code")
             id.serviceCode = value;
+        else if (key == "user_data_set")
+            id.userDataSet = value != "0";
+        else if (key.rfind("info.", 0) == 0)
+            id.infoItems[key.substr(5)] = value;
     }
     return id;
 }
@@ -72,6 +76,7 @@ void SimFlash::Load() {
     const fs::path dir(folder_);
     firmware = ReadAll(dir / "firmware.bin");
     calibrationData = ReadAll(dir / "calibration.bin");
+    userCalibrationData = ReadAll(dir / "user_calibration.bin");
     targetDescriptor = ReadAll(dir / "target_descriptor.bin");
     const auto version = ReadAll(dir / "firmware_version.txt");
     if (!version.empty()) firmwareVersion.assign(version.begin(), version.end());
@@ -89,6 +94,10 @@ bool SimFlash::SaveFirmware() const {
 
 bool SimFlash::SaveCalibrationData() const {
     return Write("calibration.bin", calibrationData.data(), calibrationData.size());
+}
+
+bool SimFlash::SaveUserCalibrationData() const {
+    return Write("user_calibration.bin", userCalibrationData.data(), userCalibrationData.size());
 }
 
 bool SimFlash::SaveTargetDescriptor() const {
