@@ -295,7 +295,9 @@ void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
         valid = total <= block_.size();
     }
     const bool user = blockForUser_;
-    std::uint8_t error = valid ? InjectedError(user ? "cal:user:data" : "cal:data") : kCalFormatError;
+    // An injected error comes first, as the sensor's own refusal would.
+    std::uint8_t error = InjectedError(user ? "cal:user:data" : "cal:data");
+    if (error == kNoError && !valid) error = kCalFormatError;
     if (user && !identity_.userDataSet) error = kUnknownCommand;
     if (error == kNoError) {
         std::vector<std::uint8_t>& target = user ? flash_.userCalibrationData : flash_.calibrationData;
