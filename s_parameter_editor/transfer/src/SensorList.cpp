@@ -79,8 +79,11 @@ SensorList::SensorList(std::int32_t timeout) : m_timeout(timeout) {
     if (!m_visaAvailable) std::cerr << "VISA not available." << std::endl;
 }
 
-SensorList::~SensorList() {
+SensorList::~SensorList() { CloseDriver(); }
+
+void SensorList::CloseDriver() {
     if (m_driverOpen) ZulCloseDriver();
+    m_driverOpen = false;
 }
 
 void SensorList::Log(const char* text) { std::cerr << text << std::endl; }

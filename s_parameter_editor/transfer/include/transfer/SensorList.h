@@ -28,6 +28,10 @@ public:
     SensorList(const SensorList&) = delete;
     SensorList& operator=(const SensorList&) = delete;
 
+    // Closes the Ostrel driver once (the window's end and the object's end
+    // both ask for it; the driver counts its users).
+    void CloseDriver();
+
     // Reports one text; the base writes it to the diagnostic output.
     virtual void Log(const char* text);
 
