@@ -76,6 +76,7 @@ void CTransferDialog::OnCancelButton(wxCommandEvent& event) {
 }
 
 void CTransferDialog::Finish(int code) {
+    m_ended = true;
     SetReturnCode(code);
     if (IsModal())
         EndModal(code);

@@ -38,6 +38,8 @@ public:
     void SetPrompts(UserPrompts& prompts) { m_prompts = &prompts; }
     std::string& GetCalData() { return m_calData; }
     bool WorkerRunning() const { return m_worker.joinable(); }
+    // The dialog has ended itself (after a transfer or a refused date check).
+    bool Ended() const { return m_ended; }
     void Log(const char* text) override;
     bool Destroy() override;
 
@@ -70,6 +72,7 @@ protected:
 
     UserPrompts* m_prompts;
     bool m_locked = false;
+    bool m_ended = false;
     std::string m_calData;
 
 private:

@@ -31,8 +31,10 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
     LIBS sundrel_app platform_simsensor
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
+    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
+        "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   if(TARGET s_parameter_editor_gui_tests)
+    add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   endif()

@@ -3,6 +3,8 @@
 // library) and on the VISA path through our own VISA library.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +137,7 @@ protected:
         for (int i = 0; i < 5; ++i) id.infoItems[kDateKeys[i]] = "2024-01-0" + std::to_string(i + 1);
         sensor = bus->AddSensor(id);
         SetUsbBackend(bus);
+        if (UseVisa() && visa) ShareBusWithVisa(visa, bus);
 
         CQuorra user = UserSetWithDevices();
         user.SetSensorName("ZUL-Z51");
@@ -155,9 +158,21 @@ protected:
     void TearDown() override {
         if (main) main->Destroy();
         Flush();
+        if (m_visaBackend) m_visaBackend(nullptr);
         SetUsbBackend(nullptr);
     }
     virtual bool UseVisa() const { return false; }
+
+    // Our VISA library carries its own USB layer: it is given the test's bus.
+    void ShareBusWithVisa(const char* library, std::shared_ptr<IUsbBackend> backend) {
+        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        m_visaBackend = reinterpret_cast<void (*)(const std::shared_ptr<IUsbBackend>*)>(
+            dlsym(handle, "zulVisaSetUsbBackend"));
+        ASSERT_NE(m_visaBackend, nullptr);
+        m_visaBackend(&backend);
+    }
+    void (*m_visaBackend)(const std::shared_ptr<IUsbBackend>*) = nullptr;
 
     // Sensor > Load: picks the one listed sensor and uploads.
     void LoadFromSensor(const std::string& screenshot = std::string()) {
@@ -189,7 +204,7 @@ protected:
             Click(dialog.DownloadButton());
             EXPECT_TRUE(PumpUntil([&] { return !dialog.WorkerRunning(); }));
             Flush();
-            ended = !dialog.IsShown();
+            ended = dialog.Ended();
             return dialog.GetReturnCode();
         };
         Command(ID_SENSOR_SAVE);
@@ -304,9 +319,10 @@ TEST_F(SensorTransfer, DialogStaysWhileItsWorkerRuns) {
         EXPECT_FALSE(dialog.CancelButton()->IsEnabled());
         EXPECT_FALSE(dialog.Close());  // refused while the worker runs
         EXPECT_TRUE(dialog.IsShown());
+        EXPECT_FALSE(dialog.Ended());
         EXPECT_TRUE(PumpUntil([&] { return !dialog.WorkerRunning(); }));
         EXPECT_TRUE(dialog.CancelButton()->IsEnabled());
-        EXPECT_TRUE(dialog.IsShown());
+        EXPECT_FALSE(dialog.Ended());
         return wxID_CANCEL;
     };
     Command(ID_SENSOR_SAVE);
