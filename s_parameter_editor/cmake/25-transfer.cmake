@@ -15,10 +15,14 @@ if(NOT SUITE_LIBS_ONLY AND TARGET ostrel)
   suite_add_gtest(s_parameter_editor_transfer_tests LABEL s_parameter_editor
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_ostrel_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_visa_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/ScpiLoopbackServer.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_transfer sundrel_editor platform_simsensor)
+    LIBS sundrel_transfer sundrel_editor platform_simsensor
+    ENV "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   if(TARGET s_parameter_editor_transfer_tests)
+    add_dependencies(s_parameter_editor_transfer_tests platform_visa)
     target_include_directories(s_parameter_editor_transfer_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   endif()

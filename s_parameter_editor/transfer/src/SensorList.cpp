@@ -48,11 +48,13 @@ ViStatus WriteText(const VisaFunctions& visa, ViSession session, const std::stri
                         static_cast<ViUInt32>(text.size()), &written);
 }
 
-// Reads exactly `count` bytes; the read must end on the count, not on END.
+// Reads exactly `count` bytes of a block's head or data: the read must end on
+// the count. A reply that ends (END) before is not the block it announced.
 ViStatus ReadCounted(const VisaFunctions& visa, ViSession session, char* target, ViUInt32 count,
                      ViUInt32& got) {
     got = 0;
-    return visa.viRead(session, reinterpret_cast<unsigned char*>(target), count, &got);
+    const ViStatus status = visa.viRead(session, reinterpret_cast<unsigned char*>(target), count, &got);
+    return status == VI_SUCCESS ? VI_ERROR_INV_FMT : status;
 }
 
 bool AllDigits(const std::string& text) {
@@ -213,11 +215,11 @@ ViStatus SensorList::VisaQueryBlock(ViSession session, std::string command, std:
     if (length > 0) {
         status = ReadCounted(*visa, session, &block[0], static_cast<ViUInt32>(length), got);
         block.resize(got);
-        // A reply that ends inside its block is not the block it announced.
-        if (status == VI_SUCCESS) return VI_ERROR_INV_FMT;
         if (status != VI_SUCCESS_MAX_CNT) return status;
     }
-    status = ReadCounted(*visa, session, &byte, 1, got);
+    // The line feed behind the block ends the reply.
+    got = 0;
+    status = visa->viRead(session, reinterpret_cast<unsigned char*>(&byte), 1, &got);
     if (status < VI_SUCCESS) return status;
     if (status != VI_SUCCESS || got != 1 || byte != '\n') return VI_ERROR_INV_FMT;
     return VI_SUCCESS;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -15,10 +16,10 @@ bool Bind(void* library, const char* name, Fn& target) {
     return target != nullptr;
 }
 
-const VisaFunctions* Load(const std::string& path) {
+std::unique_ptr<VisaFunctions> Load(const std::string& path) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
-    auto functions = new VisaFunctions;
+    auto functions = std::make_unique<VisaFunctions>();
     const bool complete =
         Bind(library, "viOpenDefaultRM", functions->viOpenDefaultRM) &&
         Bind(library, "viFindRsrc", functions->viFindRsrc) &&
@@ -30,7 +31,6 @@ const VisaFunctions* Load(const std::string& path) {
         Bind(library, "viRead", functions->viRead) && Bind(library, "viWrite", functions->viWrite) &&
         Bind(library, "viStatusDesc", functions->viStatusDesc);
     if (complete) return functions;
-    delete functions;
     dlclose(library);
     return nullptr;
 }
@@ -41,18 +41,17 @@ const VisaFunctions* BoundVisa() {
     static std::mutex mutex;
     // Bound libraries stay loaded for the life of the program: their
     // functions may be running on a worker while another window asks.
-    static std::map<std::string, const VisaFunctions*> bound;
+    static std::map<std::string, std::unique_ptr<VisaFunctions>> bound;
     const char* named = std::getenv("ZUL_VISA_LIBRARY");
     const std::string path = named && *named ? named : "libvisa.so";
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = bound.find(path);
-    if (it != bound.end()) return it->second;
-    const VisaFunctions* functions = nullptr;
+    if (it != bound.end()) return it->second.get();
+    std::unique_ptr<VisaFunctions> functions;
     try {
         functions = Load(path);
     } catch (...) {
-        functions = nullptr;
+        functions.reset();
     }
-    bound[path] = functions;
-    return functions;
+    return (bound[path] = std::move(functions)).get();
 }
