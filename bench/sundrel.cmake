@@ -12,3 +12,11 @@ if(TARGET sundrel_editor AND TARGET s2p_reader)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sundrel_open_bench.cpp
     LIBS sundrel_editor s2p_reader)
 endif()
+
+# Importing a Touchstone file of 100,000 points into the device editor's grid
+# against reading the file (the ratio must stay at most 2).
+if(TARGET sundrel_editor AND TARGET s2p_reader)
+  suite_add_benchmark(bench_sundrel_import
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sundrel_import_bench.cpp
+    LIBS sundrel_editor s2p_reader)
+endif()

@@ -46,11 +46,12 @@ function(suite_install_library target package headers)
           DESTINATION ${_dest})
 endfunction()
 
-# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...])
+# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...])
 # Builds one GoogleTest program and registers its cases with CTest under the
-# subsystem's label. ENV adds environment entries (KEY=VALUE) to every case.
+# subsystem's label. ENV adds environment entries (KEY=VALUE) to every case;
+# WRAPPER is a command the program runs behind (e.g. umockdev-wrapper).
 function(suite_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   if(NOT SUITE_TESTS)
     return()
   endif()
@@ -68,7 +69,7 @@ function(suite_add_gtest name)
   # travels through the launcher that runs both discovery and every case.
   # A cross build's own emulator (qemu-i386 for the 32-bit build on a kernel
   # without 32-bit support) runs the test program behind the environment.
-  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${_launcher}")
   gtest_discover_tests(${name}
@@ -88,11 +89,12 @@ function(suite_add_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# suite_add_fuzzer(<name> LABEL <label> SOURCES ... [LIBS ...] [CORPUS dir] [SECONDS n])
+# suite_add_fuzzer(<name> LABEL <label> SOURCES ... [LIBS ...] [CORPUS dir] [DICT file] [SECONDS n])
 # A libFuzzer target, built only with SUITE_FUZZ=ON (clang). A short run over
-# the seed corpus is registered as a CTest case with the subsystem's label.
+# the seed corpus, with the dictionary when there is one, is registered as a
+# CTest case with the subsystem's label.
 function(suite_add_fuzzer name)
-  cmake_parse_arguments(F "" "LABEL;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL;CORPUS;DICT;SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT SUITE_FUZZ)
     return()
   endif()
@@ -107,6 +109,6 @@ function(suite_add_fuzzer name)
   add_dependencies(fuzzers ${name})
   add_test(NAME fuzz.${name}
     COMMAND ${SUITE_SOURCE_DIR}/scripts/run-fuzzer.sh $<TARGET_FILE:${name}> ${F_SECONDS}
-            ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus ${F_CORPUS})
+            ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus "${F_CORPUS}" "${F_DICT}")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "${F_LABEL};fuzz" TIMEOUT 900)
 endfunction()

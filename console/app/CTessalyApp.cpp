@@ -1,6 +1,8 @@
 #include "CTessalyApp.h"
 
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include <wx/image.h>
@@ -17,6 +19,22 @@
 namespace {
 
 CWxMessageBox g_messageBox;
+
+// The text of the exception being handled.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+void ShowUnexpectedError() {
+    ShowMessage("Tessaly stopped after an unexpected error:\r\n" + CurrentExceptionText(), "Error",
+                MbButtons::Ok, MbIcon::Stop);
+}
 
 }  // namespace
 
@@ -38,6 +56,15 @@ int CTessalyApp::OnRun() {
     return m_exitCode;
 }
 
+// The last guard of every event handler: the error is shown and the running
+// window's loop ends, so that the program still saves its settings on the
+// way out and ends with a failure status.
+bool CTessalyApp::OnExceptionInMainLoop() {
+    ShowUnexpectedError();
+    m_failed = true;
+    return false;
+}
+
 bool CTessalyApp::InitInstance() {
     DeleteIniStore();  // no store until the first setting is read
     std::vector<std::string> arguments;
@@ -55,11 +82,17 @@ bool CTessalyApp::InitInstance() {
         if (IsAnotherConsoleRunning(checker, paths.GetDataDir())) {
             ShowMessage(kSecondInstanceText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
         } else {
-            auto* console = new CTessalyDlg(nullptr, CCommandSwitches::JoinArguments(arguments));
-            SetTopWindow(console);
-            console->ShowModal();
-            m_exitCode = console->GetExitStatus();
-            console->Destroy();
+            try {
+                auto* console = new CTessalyDlg(nullptr, CCommandSwitches::JoinArguments(arguments));
+                SetTopWindow(console);
+                console->ShowModal();
+                m_exitCode = console->GetExitStatus();
+                console->Destroy();
+            } catch (...) {
+                ShowUnexpectedError();
+                m_failed = true;
+            }
+            if (m_failed) m_exitCode = 1;
         }
     }
 

@@ -15,6 +15,7 @@ public:
 
     bool OnInit() override;
     int OnRun() override;
+    bool OnExceptionInMainLoop() override;
     // The whole run of the program; answers false.
     bool InitInstance();
     int GetExitCode() const { return m_exitCode; }
@@ -33,6 +34,7 @@ public:
 
 private:
     int m_exitCode = 0;
+    bool m_failed = false;  // an error escaped an event handler
 };
 
 // The lock that tells a second instance that a console runs for this

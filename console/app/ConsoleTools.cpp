@@ -3,12 +3,14 @@
 #include "ArdenoDlg.h"
 #include "CTessalyDlg.h"
 #include "DebugDlg.h"
+#include "TerminalDlg.h"
+#include "ZulDisplayDlg.h"
 
 CToolFactory CToolFactory::Default() {
     CToolFactory factory;
-    factory.terminal = [] { return std::make_unique<CUnavailableTool>("Terminal"); };
+    factory.terminal = [] { return std::make_unique<CTerminalDlg>(); };
     factory.calibration = [] { return std::make_unique<CUnavailableTool>("Calibration data transfer"); };
-    factory.display = [] { return std::make_unique<CUnavailableTool>("Lumetra"); };
+    factory.display = [] { return std::make_unique<CZulDisplayDlg>(); };
     factory.debug = [] { return std::make_unique<CDebugDlg>(); };
     factory.firmwareUpdate = [] { return std::make_unique<CArdenoDlg>(); };
     factory.sParameterUpdate = [] { return std::make_unique<CUnavailableTool>("Update S-Parameters"); };

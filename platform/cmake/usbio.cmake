@@ -15,6 +15,7 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
     simsensor/src/SimFlash.cpp
+    simsensor/src/SimReading.cpp
     simsensor/src/SimReplyBlock.cpp
     simsensor/src/SimSensor.cpp
     simsensor/src/SimTranscript.cpp
@@ -41,9 +42,36 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
     LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB)
 
+  # The libusb backend end to end: the simulated sensor behind an emulated
+  # usbdevfs (umockdev), driven through the console's link.
+  if(SUITE_TESTS)
+    pkg_check_modules(UMOCKDEV REQUIRED IMPORTED_TARGET umockdev-1.0)
+    find_program(UMOCKDEV_WRAPPER umockdev-wrapper REQUIRED)
+    add_library(platform_usbdevfs_bridge STATIC
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/UsbDevfsBridge.cpp)
+    target_include_directories(platform_usbdevfs_bridge PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    target_link_libraries(platform_usbdevfs_bridge PUBLIC platform_simsensor PRIVATE PkgConfig::UMOCKDEV)
+    suite_warnings(platform_usbdevfs_bridge)
+    # console_link comes later in the configure order; the name is resolved at generation.
+    suite_add_gtest(platform_usbio_devfs_tests LABEL platform
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_devfs_test.cpp
+      LIBS platform_usbdevfs_bridge console_link platform_usbio
+      ENV ASAN_OPTIONS=verify_asan_link_order=0
+      WRAPPER ${UMOCKDEV_WRAPPER})
+    target_include_directories(platform_usbio_devfs_tests PRIVATE ${SUITE_SOURCE_DIR}/console/core/tests)
+  endif()
+
   suite_add_fuzzer(usbio_config_fuzz LABEL platform
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_fuzz.cpp
     LIBS platform_usbio
     CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
+    SECONDS 20)
+
+  # The simulated sensor's command processor: SCPI lines and block downloads.
+  suite_add_fuzzer(simsensor_scpi_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_fuzz.cpp
+    LIBS platform_simsensor
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_corpus
+    DICT ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi.dict
     SECONDS 20)
 endif()

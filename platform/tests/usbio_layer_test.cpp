@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,30 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A writer whose fill hook fails.
+class ThrowingWriter : public CUsbIoWriter {
+public:
+    ~ThrowingWriter() override { ShutdownThread(); }
+    void ProcessBuffer(CUsbIoBuf*) override { throw std::runtime_error("no data"); }
+    void OnThreadError(const char* what) override { error = what; }
+    void OnThreadExit() override { ++exits; }
+    std::string error;
+    std::atomic<int> exits{0};
+};
+
+TEST_F(LayerFixture, AnExceptionEndsTheThreadAndIsReported) {
+    CUsbIo io;
+    HDEVINFO list = ConfiguredList(io);
+    ThrowingWriter writer;
+    ASSERT_EQ(writer.Bind(0, 0x02, list), USBIO_ERR_SUCCESS);
+    ASSERT_TRUE(writer.AllocateBuffers(5, 4));
+    ASSERT_TRUE(writer.StartThread(3));
+    for (int i = 0; i < 5000 && writer.IsRunning(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(writer.IsRunning());
+    EXPECT_EQ(writer.error, "no data");
+    EXPECT_EQ(writer.exits, 1);
+}
+
 TEST_F(LayerFixture, DeviceListsAndOpening) {
     bus->AddSensor();
     EXPECT_EQ(CUsbIo::CreateDeviceList("{00000000-0000-0000-0000-000000000000}"), nullptr);
@@ -144,11 +169,16 @@ TEST_F(LayerFixture, WriterAndReaderThreadsCarryCommandsAndReplies) {
     ASSERT_TRUE(writer.AllocateBuffers(5, 4));
     ASSERT_TRUE(writer.StartThread(3));
     ASSERT_TRUE(reader.WaitFor(32));
+    for (int i = 0; i < 5000 && writer.IsRunning(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(writer.IsRunning());
     writer.ShutdownThread();
     EXPECT_EQ(writer.exits, 1);
     EXPECT_EQ(sensor->Transcript().BulkOutText(), "*rst\n\r*rst\n\r");
-    const auto pieces = sensor->Transcript().Entries(SimTranscriptEntry::BulkOut);
-    EXPECT_EQ(pieces.size(), 3u);
+    // The end of the data goes out as an empty transfer of its own.
+    std::vector<std::uint32_t> pieces;
+    for (const auto& e : sensor->Transcript().Entries(SimTranscriptEntry::BulkOut))
+        pieces.push_back(e.length);
+    EXPECT_EQ(pieces, (std::vector<std::uint32_t>{5, 5, 2, 0}));
 
     // A shutdown aborts the waiting read at once and counts no error.
     const auto before = std::chrono::steady_clock::now();
@@ -264,7 +294,7 @@ TEST_F(LayerFixture, WritersNeverGiveABufferUpAfterATime) {
     ASSERT_TRUE(writer.StartThread(3));
     for (int i = 0; i < 5000 && writer.IsRunning(); ++i) std::this_thread::sleep_for(1ms);
     ASSERT_FALSE(writer.IsRunning());
-    EXPECT_EQ(recording->OutLimits(), (std::vector<std::uint32_t>{0, 0, 0}));
+    EXPECT_EQ(recording->OutLimits(), (std::vector<std::uint32_t>{0, 0, 0, 0}));
     EXPECT_EQ(sensor->Transcript().BulkOutText(), "*rst\n\r*rst\n\r");
 }
 

@@ -146,6 +146,7 @@ CEditFlexGrid::CEditFlexGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_edit->SetFont(GetDefaultCellFont());
 
     Bind(wxEVT_GRID_SELECT_CELL, &CEditFlexGrid::OnSelectCell, this);
+    Bind(wxEVT_GRID_RANGE_SELECTED, &CEditFlexGrid::OnRangeSelected, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CEditFlexGrid::OnDoubleClick, this);
     Bind(wxEVT_KEY_DOWN, &CEditFlexGrid::OnGridKeyDown, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
@@ -282,7 +283,31 @@ void CEditFlexGrid::OnSelectCell(wxGridEvent& event) {
     }
     m_model.SetRow(event.GetRow() + 1);
     m_model.SetCol(event.GetCol());
+    m_model.SetRowSel(m_model.GetRow());
+    m_model.SetColSel(m_model.GetCol());
     event.Skip();
+}
+
+void CEditFlexGrid::OnRangeSelected(wxGridRangeSelectEvent& event) {
+    event.Skip();
+    if (m_syncing || !event.Selecting()) return;
+    // The current cell is one corner of the block; the selection's end is the opposite one.
+    const long row = m_model.GetRow() - 1;
+    const int col = m_model.GetCol();
+    m_model.SetRowSel((row == event.GetTopRow() ? event.GetBottomRow() : event.GetTopRow()) + 1);
+    m_model.SetColSel(col == event.GetLeftCol() ? event.GetRightCol() : event.GetLeftCol());
+}
+
+void CEditFlexGrid::ShowModelSelection() {
+    const long top = std::min(m_model.GetRow(), m_model.GetRowSel());
+    const long bottom = std::max(m_model.GetRow(), m_model.GetRowSel());
+    const int left = std::min(m_model.GetCol(), m_model.GetColSel());
+    const int right = std::max(m_model.GetCol(), m_model.GetColSel());
+    SyncCursor();
+    if (top < 1) return;
+    m_syncing = true;
+    SelectBlock(static_cast<int>(top - 1), left, static_cast<int>(bottom - 1), right);
+    m_syncing = false;
 }
 
 void CEditFlexGrid::DoubleClick(long row, int col) {

@@ -74,6 +74,8 @@ public:
     // For callers that change the model directly (whole tables): show it anew.
     FlexGridModel& Model() { return m_model; }
     void RefreshFromModel();
+    // Shows the model's selection (Row, Col to RowSel, ColSel) as the grid's.
+    void ShowModelSelection();
 
     GridEditLogic& EditLogic() { return m_logic; }
     CCellEdit& CellEdit() { return *m_edit; }
@@ -102,6 +104,7 @@ private:
     void PlaceEdit();
     void SyncCursor();
     void OnSelectCell(wxGridEvent& event);
+    void OnRangeSelected(wxGridRangeSelectEvent& event);
     void OnDoubleClick(wxGridEvent& event);
     void OnGridKeyDown(wxKeyEvent& event);
     void OnScroll(wxEvent& event);

@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
+#include "CDevice.h"
 #include "SmallDialogs.h"
 #include "SundrelIds.h"
 #include "TransferDialogs.h"
@@ -344,8 +345,15 @@ bool CSundrelDlg::DeviceChecksPass() {
 
 void CSundrelDlg::OnDeviceEdit() {
     if (!DeviceChecksPass()) return;
-    m_prompts->Message(this, "The device editor is not available in this build.", AppName(),
-                       wxICON_INFORMATION);
+    const long device = SelectedDevice();
+    auto* editor = new CDevice(device, &m_session.DataSet(), m_session.IsWriteProtected(device), this);
+    editor->SetPrompts(*m_prompts);
+    const int result = m_prompts->RunDeviceEditor(*editor);
+    editor->Destroy();
+    if (result != wxID_OK) return;
+    FillDeviceGrid();
+    m_session.MarkModified(true);
+    ShowSessionState();
 }
 
 void CSundrelDlg::OnSensorLoad() {

@@ -1,5 +1,7 @@
 #include "UserPrompts.h"
 
+#include "CDevice.h"
+
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -49,6 +51,8 @@ std::optional<wxString> UserPrompts::ChooseSaveFile(wxWindow* parent, const wxSt
 }
 
 int UserPrompts::RunModal(wxDialog& dialog) { return dialog.ShowModal(); }
+
+int UserPrompts::RunDeviceEditor(CDevice& editor) { return editor.DoModal(); }
 
 UserPrompts& DesktopPrompts() {
     static UserPrompts prompts;

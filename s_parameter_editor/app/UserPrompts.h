@@ -7,6 +7,8 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+class CDevice;
+
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
@@ -20,6 +22,8 @@ public:
     virtual std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& defaultExtension,
                                                    const wxString& wildcard);
     virtual int RunModal(wxDialog& dialog);
+    // The device editor's modal run: wxID_OK when it wrote the device back.
+    virtual int RunDeviceEditor(CDevice& editor);
 };
 
 // The prompts that show real windows.

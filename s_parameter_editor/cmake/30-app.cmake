@@ -5,6 +5,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
   set(_sapp ${CMAKE_CURRENT_SOURCE_DIR}/app)
   add_library(sundrel_app STATIC
     ${_sapp}/CEditFlexGrid.cpp
+    ${_sapp}/CDevice.cpp
     ${_sapp}/CSundrelApp.cpp
     ${_sapp}/CSundrelDlg.cpp
     ${_sapp}/SmallDialogs.cpp
@@ -26,6 +27,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_sundrel_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
@@ -37,5 +39,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    target_compile_definitions(s_parameter_editor_gui_tests PRIVATE
+      S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
 endif()

@@ -284,6 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{Perf("limits_db", "True"), "<boolean>", "True</limits_db>"},
                       ErrorCase{Perf("limits_db", "1"), "<boolean>", "1</limits_db>"},
                       ErrorCase{Perf("spnomatt", "x"), "<real>", "x</spnomatt>"},
+                      // a number beyond the range of a double is an error at the number
+                      ErrorCase{Perf("calfreqs", "1e9 1e999"), "<real>", "1e999</calfreqs>"},
+                      ErrorCase{Hw("dgain", "-1e999"), "<real>", "-1e999</dgain>"},
+                      ErrorCase{Hw("imp", "1e999"), "<real>", "1e999</imp>"},
+                      ErrorCase{Perf("linlevels", "[0:1:1e400]"), "<real>", "1e400]</linlevels>"},
                       ErrorCase{Cal("format", "31"), "\"</format>\"", "1</format>"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,6 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
         // the bound holds for the whole list, not for each range alone
         ErrorCase{Perf("calfreqs", "[1:1:600000] [1:1:600000]"), "<bounded-range>",
                   "[1:1:600000]</calfreqs>"}));
+
+TEST(RangeLimits, ARangeUpToTheLargestDoublesEndsNormally) {
+    const auto outcome = ParseSections(Perf("calfreqs", "[0:1e308:1.7e308]"));
+    ASSERT_TRUE(outcome.messages.empty()) << outcome.message();
+    EXPECT_EQ(outcome.first().perftest.calfreqs, (std::vector<double>{0, 1e308}));
+}
 
 TEST(RangeLimits, AMillionValuesAreStillExpanded) {
     const auto outcome = ParseSections(Perf("calfreqs", "[1:1:1000000]"));

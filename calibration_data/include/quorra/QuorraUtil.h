@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "MorvaneDLLError.h"  // what every function here throws
 #include "quorra/QuorraExport.h"
 
 class CQuorra;

@@ -269,9 +269,9 @@ TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone) {
 TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays) {
     OpenConsole("", "", false);
     const wxSize size = console->GetSize();
-    Click(IDC_TERMINAL);
+    Click(IDC_SPARAM_UPDATE);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Terminal is not available in this build.");
+    EXPECT_EQ(messages.texts[0], "Update S-Parameters is not available in this build.");
     EXPECT_EQ(console->GetSize(), size);
 }
 

@@ -94,6 +94,53 @@ TEST(UserStringPane, FlushShowsPendingTextAndKeepsTheLimit) {
     EXPECT_EQ(pane.setCount, 2);
 }
 
+// A pane that can append: what it shows must always equal the text.
+class CAppendingPane : public CRecordingPane {
+public:
+    bool AppendText(const std::string& value) override {
+        text += value;
+        appended.push_back(value);
+        return true;
+    }
+    std::vector<std::string> appended;
+};
+
+TEST(UserStringPane, FlushAppendsOnlyNewTextWhileNothingIsCut) {
+    CAppendingPane pane;
+    CUserString log(&pane);
+    log.Print("first ");  // the first flush shows the whole text
+    log.Print("second ");
+    log.Print("third");
+    EXPECT_EQ(pane.text, log.GetText());
+    EXPECT_EQ(pane.appended, (std::vector<std::string>{"second ", "third"}));
+
+    // Changes of the text itself, a cut and a re-bound pane show it whole.
+    struct Step {
+        const char* name;
+        void (*change)(CUserString&, CAppendingPane&);
+    };
+    const Step steps[] = {
+        {"direct append", [](CUserString& l, CAppendingPane&) { l.Append("!"); }},
+        {"text replaced", [](CUserString& l, CAppendingPane&) { l.SetText("new"); }},
+        {"writable access", [](CUserString& l, CAppendingPane&) { l.Text().insert(0, ">"); }},
+        {"cleared, pane kept", [](CUserString& l, CAppendingPane&) { l.Clear(true); }},
+        {"cut at the limit", [](CUserString& l, CAppendingPane&) { l.SetMaxLength(4); }},
+        {"pane re-bound", [](CUserString& l, CAppendingPane& p) { l.SetEdit(&p); }},
+    };
+    for (const Step& step : steps) {
+        step.change(log, pane);
+        pane.appended.clear();
+        log.Print("tail");
+        EXPECT_EQ(pane.text, log.GetText()) << step.name;
+        EXPECT_TRUE(pane.appended.empty()) << step.name;
+        log.SetMaxLength(-1);
+    }
+    log.Clear(false);
+    log.Print("after clear");
+    EXPECT_EQ(pane.text, "after clear");
+    EXPECT_EQ(pane.appended, std::vector<std::string>{"after clear"});
+}
+
 TEST(UserStringPane, LimitNeverSplitsACharacter) {
     CRecordingPane pane;
     CUserString log(&pane);

@@ -392,3 +392,22 @@ TEST(ZipResultTexts, TextsAreLookedUpAndCutToTheBuffer) {
 }
 
 }  // namespace
+
+TEST(ZipSources, AnEmptyArchiveOpensWithNoItems) {
+    // Only the end record: a valid archive that holds nothing.
+    Bytes archive = {'P', 'K', 5, 6};
+    archive.resize(22, 0);
+    CScratchFolder folder;
+    WriteBytes(folder / "empty.zip", archive);
+    ZipHandle* fromMemory =
+        ZipOpenMemory(archive.data(), static_cast<std::uint32_t>(archive.size()), nullptr);
+    ZipHandle* fromFile = ZipOpenFile((folder / "empty.zip").c_str(), nullptr);
+    for (ZipHandle* handle : {fromMemory, fromFile}) {
+        ASSERT_NE(handle, nullptr) << ZipLastResult;
+        ZipItem count{};
+        EXPECT_EQ(ZipGetItem(handle, -1, &count), ZipResult::kSuccess);
+        EXPECT_EQ(count.index, 0);
+        EXPECT_EQ(ZipGetItem(handle, 0, &count), ZipResult::kBadArguments);
+        EXPECT_EQ(ZipClose(handle), ZipResult::kSuccess);
+    }
+}

@@ -187,6 +187,18 @@ TEST_F(WindowTest, ChooserListsTheSensorsAndTakesTheChosenOne) {
     SetUsbBackend(nullptr);
     CUsbLayer none;
     EXPECT_EQ(CSelectUsbDevice::DeviceRows(none), (std::vector<std::string>{"No device found !"}));
+    // Without a USB stack the chooser names the cause.
+    SetUsbStackStarter([](UsbStatus& status) -> std::shared_ptr<IUsbBackend> {
+        status = USBIO_ERR_ACCESS_DENIED;
+        return nullptr;
+    });
+    SetUsbBackend(nullptr);
+    none.Scan(false);
+    SetUsbStackStarter(nullptr);
+    EXPECT_EQ(CSelectUsbDevice::DeviceRows(none),
+              (std::vector<std::string>{"No device found !", "libusb could not be started: " +
+                                                                 UsbStatusText(USBIO_ERR_ACCESS_DENIED)}));
+    SetUsbBackend(nullptr);
 }
 
 }  // namespace

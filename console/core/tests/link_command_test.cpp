@@ -11,10 +11,12 @@ struct CommandFixture : LinkFixture {
         OpenWithCallback();
         sensor->Transcript().Clear();
     }
+    // The texts of the transfers that carry data (each write also ends with
+    // an empty transfer).
     std::vector<std::string> Writes() const {
         std::vector<std::string> writes;
         for (const auto& e : sensor->Transcript().Entries(SimTranscriptEntry::BulkOut))
-            writes.push_back(e.Text());
+            if (e.length > 0) writes.push_back(e.Text());
         return writes;
     }
 };
@@ -23,6 +25,7 @@ TEST_F(CommandFixture, ACommandGoesOutWithLineFeedAndCarriageReturn) {
     EXPECT_TRUE(link->SendCommand("*idn?"));
     WaitWritten();
     EXPECT_EQ(Writes(), std::vector<std::string>{"*idn?\n\r"});
+    EXPECT_EQ(sensor->Transcript().Entries(SimTranscriptEntry::BulkOut).back().length, 0u);
 }
 
 TEST_F(CommandFixture, SendCommandLinesAndDirectives) {

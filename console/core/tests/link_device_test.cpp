@@ -1,7 +1,6 @@
 // The link's device side over the simulated bus: scan and choice, opening
 // and configuring, vendor requests, device changes and error reports.
 #include <cstring>
-#include <regex>
 
 #include "link_support.h"
 
@@ -55,6 +54,21 @@ TEST_F(LinkFixture, AListedSensorThatCannotBeOpenedIsNamedInTheLog) {
     EXPECT_EQ(link->Initialize(&window, false), -1);
     EXPECT_EQ(callback.Log().find("Device 0 cannot be opened", callback.Log().find("no USB devices") + 1),
               std::string::npos);
+}
+
+TEST_F(LinkFixture, WhenLibusbCannotStartTheLogSaysWhy) {
+    SetUsbStackStarter([](UsbStatus& status) -> std::shared_ptr<IUsbBackend> {
+        status = USBIO_ERR_NO_MEMORY;
+        return nullptr;
+    });
+    SetUsbBackend(nullptr);  // the automatic choice, which starts libusb
+    link->SetCallback(&callback);
+    EXPECT_EQ(link->Initialize(&window, false), -1);
+    SetUsbStackStarter(nullptr);
+    EXPECT_NE(callback.Log().find("Error creating device list.\r\nlibusb could not be started: " +
+                                  UsbStatusText(USBIO_ERR_NO_MEMORY) + "\r\n"),
+              std::string::npos)
+        << callback.Log();
 }
 
 TEST_F(LinkFixture, OneSensorIsFoundOpenedAndConfigured) {
@@ -241,6 +255,7 @@ TEST_F(LinkFixture, DeviceChangeWithATimerOrAShortName) {
 
 TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
     OpenWithCallback();
+    QuietPipes();
     RecordingWindow errors;
     link->SetErrorWindow(&errors);
     const std::string logBefore = callback.Log();
@@ -266,14 +281,12 @@ TEST_F(LinkFixture, ToleratedCodeLeavesNoTraceOtherErrorsReachEveryListener) {
 
 TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
     ASSERT_EQ(link->Initialize(&window, false), 1);
+    QuietPipes();
     link->SetLogWindow(&window);
     window.Clear();
     ASSERT_TRUE(link->Rescan(false));
     std::string log;
     for (const auto& m : window.Of(WM_USB_LOG)) log += link->TakeMessageText(m.lParam);
-    // The reader thread of the previous opening may report its aborted pipe at
-    // any moment, between two lines of the dump: that report is not part of it.
-    log = std::regex_replace(log, std::regex("\r\nError in Pipe [^\r]*\r\n"), "");
     const std::string expected =
         "\r\nDevice number: 0\r\n"
         "\r\nDevice Descriptor:\r\n"
@@ -300,6 +313,7 @@ TEST_F(LinkFixture, RescanWithALogWindowShowsTheDeviceDescriptor) {
 
 TEST_F(LinkFixture, HexDumpLines) {
     OpenWithCallback();
+    QuietPipes();
     const std::string before = callback.Log();
     std::uint8_t bytes[20];
     for (int i = 0; i < 20; ++i) bytes[i] = static_cast<std::uint8_t>(0x3E + i);

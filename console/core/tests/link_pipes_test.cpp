@@ -69,9 +69,11 @@ TEST_F(LinkFixture, ThreadEndsAreReported) {
     OpenWithCallback();
     // A zero-length write starts a writer that ends at once.
     EXPECT_EQ(link->Write("", 0), 0);
-    ASSERT_TRUE(Eventually([&] { return callback.writeEnds == 1; }));
+    // The writer tells the callback first and logs after: wait for the line.
+    ASSERT_TRUE(
+        Eventually([&] { return callback.Log().find("Write thread terminated\r\n") != std::string::npos; }));
+    EXPECT_EQ(callback.writeEnds, 1);
     EXPECT_FALSE(link->IsWriting());
-    EXPECT_NE(callback.Log().find("Write thread terminated\r\n"), std::string::npos);
     link->Close();
     EXPECT_EQ(callback.readEnds, 1);
     EXPECT_FALSE(link->IsReading());
@@ -90,6 +92,24 @@ TEST_F(LinkFixture, ANewWriteReplacesARunningOne) {
     ASSERT_GE(wire.size(), 6u);
     EXPECT_EQ(wire.substr(wire.size() - 6), "*rst\n\r");
     EXPECT_LE(wire.size(), first.size() + 6);
+}
+
+// The bulk OUT transfers of the sensor's transcript, by length.
+std::vector<std::uint32_t> BulkOutLengths(SimSensor& sensor) {
+    std::vector<std::uint32_t> lengths;
+    for (const auto& e : sensor.Transcript().Entries(SimTranscriptEntry::BulkOut))
+        lengths.push_back(e.length);
+    return lengths;
+}
+
+TEST_F(LinkFixture, AWriteEndsWithAZeroLengthTransfer) {
+    OpenWithCallback();
+    sensor->Transcript().Clear();
+    // Two whole buffers: only the empty transfer after them ends the data.
+    const std::string text(2 * 4096, 'x');
+    ASSERT_EQ(link->Write(text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
+    WaitWritten();
+    EXPECT_EQ(BulkOutLengths(*sensor), (std::vector<std::uint32_t>{4096, 4096, 0}));
 }
 
 TEST_F(LinkFixture, FileStreamFromAnOffsetIntoTheBootLoader) {
@@ -120,7 +140,8 @@ TEST_F(LinkFixture, FileStreamFromAnOffsetIntoTheBootLoader) {
     EXPECT_EQ(link->GetWritePercent(), 76);
     std::uint8_t status[8] = {};
     ASSERT_TRUE(link->VendorInRequest(status, 8, 4, 1));
-    EXPECT_EQ(status[0], 1);  // all 764 bytes arrived
+    EXPECT_EQ(status[0], 1);                                                   // all 764 bytes arrived
+    EXPECT_EQ(BulkOutLengths(*sensor), (std::vector<std::uint32_t>{764, 0}));  // the end of the file
     EXPECT_FALSE(link->StartFileWrite("/nonexistent/image.bin", 0));
     EXPECT_NE(callback.Log().find("Unable to open file '/nonexistent/image.bin'\r\n"), std::string::npos);
     EXPECT_TRUE(callback.Errors().empty());

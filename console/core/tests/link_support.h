@@ -123,6 +123,9 @@ struct LinkFixture : ::testing::Test {
         link->SetCallback(&callback);
         ASSERT_EQ(link->Initialize(&window, false), 1);
     }
+    // Stops the pipe threads: from here on only the test's thread writes to
+    // the log, so a part of it can be compared exactly.
+    void QuietPipes() { link->StopPipes(); }
     void WaitWritten() {
         ASSERT_TRUE(Eventually([&] { return !link->IsWriting(); }));
     }

@@ -32,6 +32,14 @@ struct DebugWindow : ::testing::Test {
         link.reset();
         SetUsbBackend(nullptr);
     }
+    // Opens the sensor and stops the link's pipe threads: from here on only
+    // this thread writes to the log, so what a command logs can be compared
+    // exactly (a reader that sees its pipe fail would report it at any time).
+    void OpenQuiet() {
+        ASSERT_EQ(link->Initialize(&window, false), 1);
+        link->StopPipes();
+        Logged();
+    }
     // What the link logged since the last call, as the window's pane shows it.
     std::string Logged() {
         std::string text;
@@ -43,8 +51,7 @@ struct DebugWindow : ::testing::Test {
 
 TEST_F(DebugWindow, ConfigurationDescriptorIsDumpedDescriptorByDescriptor) {
     bus->AddSensor();
-    ASSERT_EQ(link->Initialize(&window, false), 1);
-    Logged();
+    OpenQuiet();
     ASSERT_TRUE(commands->Execute(DebugCommand::kConfigurationDescriptor));
     const char* endpoint =
         "\r\nEndpoint Descriptor:\r\n"
@@ -118,8 +125,7 @@ TEST_F(DebugWindow, WithoutASensorTheConfigurationDescriptorIsRefused) {
 
 TEST_F(DebugWindow, DriverInfoAndConfigurationInformation) {
     bus->AddSensor();
-    ASSERT_EQ(link->Initialize(&window, false), 1);
-    Logged();
+    OpenQuiet();
     commands->Execute(DebugCommand::kDriverInfo);
     EXPECT_EQ(Logged(),
               "\r\nAPI    Version:      1.41\r\nDriver Version:      1.00\r\n"
@@ -171,8 +177,7 @@ TEST_F(DebugWindow, SingleRequestsReachTheSensorAndTheirRepliesThePane) {
 
 TEST_F(DebugWindow, SecondDeviceResetIsRefused) {
     bus->AddSensor();
-    ASSERT_EQ(link->Initialize(&window, false), 1);
-    Logged();
+    OpenQuiet();
     commands->Execute(DebugCommand::kResetDevice);
     EXPECT_EQ(Logged(), "");
     commands->Execute(DebugCommand::kResetDevice);

@@ -186,6 +186,7 @@ TEST_F(UpdateFailure, BadHeaderSendsNothingToTheBootLoader) {
         {"wrong_product.zul",
          "USB product strings do not match !\r\nDevice: ZUL 6G Power Sensor\r\nFile: ZUL 18G Power Sensor"},
         {"expected.txt", "Unable to read file header !"},
+        {".", "Unable to read file header !"},  // a folder
     };
     auto sensor = AddSensor();
     Open();
@@ -233,7 +234,7 @@ TEST_F(UpdateFailure, RefusedContainersFlashNothingAndLeaveNoFiles) {
         const char* message;
     };
     const Case cases[] = {
-        {"container_empty.zul", "Unable to open the firmware container !"},
+        {"container_empty.zul", "The firmware container holds no image !"},
         {"container_folder_only.zul", "The firmware container holds no image !"},
         {"container_101.zul", "The firmware container holds more than 100 images !"},
         {"container_corrupt.zul", "Unable to open the firmware container !"},

@@ -196,6 +196,7 @@ void UpdateFixture::Deliver() {
 void UpdateFixture::Step() {
     Settle();
     clock->Advance(100);
+    if (afterAdvance) afterAdvance();
     Deliver();
     for (int id : window.DueTimers(clock->NowMs())) {
         if (!window.HasTimer(id)) continue;

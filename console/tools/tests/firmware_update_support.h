@@ -104,6 +104,9 @@ struct UpdateFixture : ::testing::Test {
     std::unique_ptr<CFirmwareUpdate> update;
     std::string tempFolder;
     bool settle = true;  // wait for a stream's end before time moves on
+    // Runs after each step's advance of the clock (a backend that reports
+    // device changes from a thread of its own waits for them here).
+    std::function<void()> afterAdvance;
 
     void SetUp() override;
     void TearDown() override;

@@ -169,9 +169,9 @@ std::uint64_t SimCommandProcessor::NextDueMs() const {
 void SimCommandProcessor::Service(std::uint64_t nowMs, std::vector<SimBlock>& out) {
     if (measurementDue_ && nowMs >= measurementDue_) {
         measurementDue_ = 0;
-        double reading = inputPowerW_;
-        if (Setting(3, 7) != 0) reading *= std::pow(10.0, Setting(3, 6) / 10.0);
-        out.push_back(simblock::Measurement(0, kNoError, static_cast<float>(reading)));
+        const double gain = Setting(3, 7) != 0 ? std::pow(10.0, Setting(3, 6) / 10.0) : 1.0;
+        SimBlock block;
+        if (reading_.Next(gain, block)) out.push_back(block);
     }
     if (zeroDue_ && nowMs >= zeroDue_) {
         zeroDue_ = 0;

@@ -75,6 +75,16 @@ void SimSensor::SetInputPower(double watts) {
     commands_.SetInputPower(watts);
 }
 
+std::size_t SimSensor::PendingReplyBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replies_.size() - replyPos_;
+}
+
+void SimSensor::SetReading(const SimReading& reading) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.SetReading(reading);
+}
+
 void SimSensor::SetCommandTiming(const SimCommandTiming& timing) {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.Timing() = timing;

@@ -1,5 +1,7 @@
 #include "usbio/CUsbIoThread.h"
 
+#include <exception>
+
 CUsbIoThread::~CUsbIoThread() {
     // A derived class shuts its thread down in its own destructor while its
     // hooks still exist; this is the last guard.
@@ -16,6 +18,7 @@ void CUsbIoThread::ProcessData(CUsbIoBuf*) {}
 void CUsbIoThread::ProcessBuffer(CUsbIoBuf*) {}
 void CUsbIoThread::BufErrorHandler(CUsbIoBuf*) {}
 void CUsbIoThread::OnThreadExit() {}
+void CUsbIoThread::OnThreadError(const char*) {}
 void CUsbIoThread::TerminateThread() { AbortPipe(); }
 
 bool CUsbIoThread::AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers) {
@@ -53,7 +56,15 @@ bool CUsbIoThread::ShutdownThread() {
 }
 
 void CUsbIoThread::Run() {
-    ThreadRoutine();
+    // An exception that left the thread would end the program: it ends the
+    // routine instead, and the class hears of it before the thread's exit.
+    try {
+        ThreadRoutine();
+    } catch (const std::exception& error) {
+        OnThreadError(error.what());
+    } catch (...) {
+        OnThreadError("unknown error");
+    }
     OnThreadExit();
     running_ = false;
 }
@@ -105,11 +116,14 @@ void CUsbIoWriter::ThreadRoutine() {
         CUsbIoBuf* buf = NextBuffer();
         if (!buf) break;
         ProcessBuffer(buf);
-        // A buffer the fill hook left empty carries nothing for the wire; without
-        // this the thread would spin on empty buffers for ever.
+        // The end of the data goes out as its own buffer, empty when the fill
+        // hook says so: on the wire a transfer whose length is a multiple of
+        // the packet size ends only with a zero-length packet. A buffer left
+        // empty without the end flag carries nothing; without this the thread
+        // would spin on empty buffers for ever.
         const bool last = buf->OperationFinished || buf->NumberOfBytesToTransfer == 0;
         bool goOn = !last;
-        if (buf->NumberOfBytesToTransfer > 0) {
+        if (buf->NumberOfBytesToTransfer > 0 || buf->OperationFinished) {
             Transfer(buf, kWriteTimeoutMs);
             if (!CountResult(buf, errors)) goOn = false;
         }

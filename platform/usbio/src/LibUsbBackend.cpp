@@ -114,6 +114,8 @@ UsbStatus MapLibusbTransferStatus(int transferStatus) {
 
 namespace {
 
+constexpr std::uint32_t kMaxControlData = 4096;
+
 std::string PathOf(libusb_device* dev) {
     return UsbDevicePathName(libusb_get_bus_number(dev), libusb_get_device_address(dev));
 }
@@ -136,7 +138,9 @@ public:
 
     UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t languageId,
                             std::uint8_t* buffer, std::uint32_t& len) override {
-        const int size = static_cast<int>(std::min<std::uint32_t>(len, 0xFFFF));
+        // libusb on Linux refuses control transfers of more than 4096 data bytes
+        // (INVALID_PARAM); a descriptor block is read up to that size.
+        const int size = static_cast<int>(std::min<std::uint32_t>(len, kMaxControlData));
         int r;
         if (type == USB_STRING_DESCRIPTOR_TYPE) {
             if (languageId == 0 && index != 0) languageId = FirstLanguage();

@@ -14,6 +14,7 @@ void FlexGridModel::SetColumns(int count, const std::vector<int>& types,
     m_rows.clear();
     m_rows.resize(2);
     m_source.reset();
+    m_numberColumn = -1;
     for (int c = 0; c < m_cols && c < static_cast<int>(headers.size()); ++c) SetTextMatrix(0, c, headers[c]);
     m_row = m_rowSel = 1;
     m_col = m_colSel = 0;
@@ -53,6 +54,7 @@ bool FlexGridModel::InRange(long row, int col) const {
 
 std::wstring FlexGridModel::GetTextMatrix(long row, int col) const {
     if (!InRange(row, col)) return {};
+    if (row >= 1 && col == m_numberColumn) return std::to_wstring(row);
     const Row& entry = m_rows[row];
     if (entry.cells) return (*entry.cells)[col].text;
     if (entry.source >= 0 && m_source) return m_source->Text(entry.source, col);
@@ -123,6 +125,15 @@ void FlexGridModel::AddItem(const std::wstring& tabbedTexts, long index) {
 void FlexGridModel::RemoveItem(long index) {
     if (index < 1 || index >= GetRows()) return;
     m_rows.erase(m_rows.begin() + index);
+    SetRow(m_row);
+    m_rowSel = std::min(m_rowSel, GetRows() - 1);
+    ++m_changes;
+}
+
+void FlexGridModel::RemoveItems(long index, long count) {
+    if (index < 1 || index >= GetRows() || count <= 0) return;
+    const long end = std::min(index + count, GetRows());
+    m_rows.erase(m_rows.begin() + index, m_rows.begin() + end);
     SetRow(m_row);
     m_rowSel = std::min(m_rowSel, GetRows() - 1);
     ++m_changes;

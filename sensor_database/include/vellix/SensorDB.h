@@ -3,6 +3,7 @@
 // caller's selection and hands out the records. Every failure leaves as a
 // thrown MorvaneDLLError.
 
+#include "MorvaneDLLError.h"  // what every function here throws
 #include "vellix/SensorRecords.h"
 #include "vellix/VellixExport.h"
 

@@ -2,6 +2,7 @@
 // Semantic actions and element builders shared by the rule definitions.
 // Only the translation units that define rules include this header.
 
+#include "grammar/CheckedReal.h"
 #include "grammar/RangeExpansion.h"
 #include "grammar/SensorDBGrammar.h"
 

@@ -22,9 +22,8 @@ void sensordb_grammar::DefineCalibrationRule() {
         "intpolydegree", qi::uint_, &C::intpolydegree))(E::Value("intpolydata", intpoly_p, &C::intpolydata))(
         E::Value("configurations", qi::uint_, &C::configurations))(
         E::Value("zerodefault", real_array_p, &C::zerodefault))(E::Value("tref", ureal_p, &C::tref))(
-        E::Value("fref", ureal_p, &C::fref))(E::Repeated("diodepar", diodepar_p, &C::diodepar))(
-        E::Repeated("modelpar", modelpar_p, &C::modelpar))(
-        E::Values("gmodelpar", &C::gmodelpar, ureal_p, qi::double_, qi::double_))(
+        E::Value("fref", ureal_p, &C::fref))(E::Repeated("diodepar", diodepar_p, &C::diodepar))(E::Repeated(
+        "modelpar", modelpar_p, &C::modelpar))(E::Values("gmodelpar", &C::gmodelpar, ureal_p, real_, real_))(
         E::Values("noise", &C::noise, ureal_p, ureal_p))(E::Value("format", qi::standard::char_, &C::format))(
         E::Value("revision", qi::standard::char_, &C::revision))(
         E::Repeated("properties", property_p, &C::properties));

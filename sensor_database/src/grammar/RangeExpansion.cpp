@@ -18,15 +18,21 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
     if (!std::isfinite(start) || !std::isfinite(step) || !std::isfinite(stop) || !(step > 0.0)) {
         return false;
     }
-    const double limit = stop + 0.5 * step;
-    if (!(start < limit)) {
+    // The running value goes on while it is below stop + step / 2. That sum
+    // overflows near the largest double; the difference of value and stop
+    // compares right even where it overflows, and so do the quotients of the
+    // count below.
+    const double half = 0.5 * step;
+    const auto goesOn = [&](double value) { return value - stop < half; };
+    if (!goesOn(start)) {
         return true;  // a start above the stop yields nothing
     }
     const std::size_t kept = values.size();
-    if ((limit - start) / step > static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
+    if (stop / step - start / step + 0.5 >
+        static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
         return false;
     }
-    for (double value = start; value < limit;) {
+    for (double value = start; goesOn(value);) {
         if (!std::isfinite(value * rounder.resolution)) {
             values.resize(kept);
             return false;

@@ -15,7 +15,8 @@ public:
     void SetText(const char* text);
     void AssignString(const std::string& text);
     const std::string& GetText() const { return m_text; }
-    std::string& Text() { return m_text; }
+    // Writable access counts as a replacement of the text.
+    std::string& Text();
     const char* c_str() const { return m_text.c_str(); }
 
     // Each conversion that takes a text makes it the string's text first
@@ -39,6 +40,9 @@ public:
     std::int32_t GetLastLong() const { return m_lastLong; }
 
 protected:
+    // Called after the text was replaced or changed in place.
+    virtual void OnTextReplaced() {}
+
     std::string m_text;
 
 private:

@@ -24,7 +24,10 @@ public:
     explicit CUserString(CLogPane* pane = nullptr);
     ~CUserString() override;
 
-    void SetEdit(CLogPane* pane) { m_pane = pane; }
+    void SetEdit(CLogPane* pane) {
+        m_pane = pane;
+        m_paneInSync = false;
+    }
     CLogPane* GetEdit() const { return m_pane; }
 
     // Change the text directly, without a flush.
@@ -44,7 +47,9 @@ public:
     const std::string& GetPending() const { return m_pending; }
 
     // Flush the pending text into the pane; false when there was nothing to
-    // do or no pane window.
+    // do or no pane window. While the pane still shows the whole text and
+    // nothing is cut, only the pending text is handed to it, so a long
+    // output costs only what is new.
     bool Update(bool scroll);
     void Print(const char* text);
     void Clear(bool keepPane);
@@ -63,8 +68,13 @@ public:
     std::int32_t GetTokenLong(int index) const;
     double GetTokenDouble(int index) const;
 
+protected:
+    void OnTextReplaced() override { m_paneInSync = false; }
+
 private:
     CLogPane* m_pane;
+    // The pane shows exactly m_text (as of the last Update or Clear).
+    bool m_paneInSync = false;
     std::array<std::string, kMaxTokens> m_tokens;
     std::string m_pending;
     int m_tokenCount = 0;

@@ -11,6 +11,12 @@ public:
     // False while the control has no window (not created yet, or destroyed).
     virtual bool HasWindow() const = 0;
     virtual void SetText(const std::string& text) = 0;
+    // Adds text at the end; false when the control cannot, and the caller
+    // then sets the whole text instead.
+    virtual bool AppendText(const std::string& text) {
+        (void)text;
+        return false;
+    }
     // Selects the whole text and clears it.
     virtual void ClearAll() = 0;
     virtual int GetLineCount() const = 0;

@@ -25,9 +25,20 @@ CNrString::CNrString(std::string text) : m_text(std::move(text)) {}
 
 CNrString::~CNrString() = default;
 
-void CNrString::SetText(const char* text) { m_text = text ? text : ""; }
+void CNrString::SetText(const char* text) {
+    m_text = text ? text : "";
+    OnTextReplaced();
+}
 
-void CNrString::AssignString(const std::string& text) { m_text = text; }
+void CNrString::AssignString(const std::string& text) {
+    m_text = text;
+    OnTextReplaced();
+}
+
+std::string& CNrString::Text() {
+    OnTextReplaced();
+    return m_text;
+}
 
 int CNrString::ToInt(const char* text) {
     if (text) SetText(text);
@@ -84,6 +95,7 @@ void CNrString::CutAtControlChar(char* buffer) {
     for (std::size_t i = 0; i < m_text.size(); ++i) {
         if (IsControlOrHigh(m_text[i])) {
             m_text.resize(i);
+            OnTextReplaced();
             break;
         }
     }

@@ -20,9 +20,13 @@ CUserString::~CUserString() = default;
 
 void CUserString::Append(const char* text) {
     if (text) m_text += text;
+    m_paneInSync = false;
 }
 
-void CUserString::AppendString(const std::string& text) { m_text += text; }
+void CUserString::AppendString(const std::string& text) {
+    m_text += text;
+    m_paneInSync = false;
+}
 
 void CUserString::Add(const char* text) {
     if (text) m_pending += text;
@@ -71,13 +75,16 @@ void CUserString::AddTimestamp(bool lineEnd) {
 bool CUserString::Update(bool scroll) {
     if (!m_dirty || !m_pane || !m_pane->HasWindow()) return false;
     m_text += m_pending;
+    bool cut = false;
     if (!m_unlimited && m_text.size() > static_cast<std::size_t>(m_maxLength)) {
-        std::size_t cut = m_text.size() - static_cast<std::size_t>(m_maxLength);
+        std::size_t front = m_text.size() - static_cast<std::size_t>(m_maxLength);
         // Never leave half a UTF-8 character at the front.
-        while (cut < m_text.size() && IsUtf8Continuation(m_text[cut])) ++cut;
-        m_text.erase(0, cut);
+        while (front < m_text.size() && IsUtf8Continuation(m_text[front])) ++front;
+        m_text.erase(0, front);
+        cut = true;
     }
-    m_pane->SetText(m_text);
+    if (cut || !m_paneInSync || !m_pane->AppendText(m_pending)) m_pane->SetText(m_text);
+    m_paneInSync = true;
     m_pending.clear();
     m_dirty = false;
     if (scroll) ScrollToEnd();
@@ -92,8 +99,12 @@ void CUserString::Print(const char* text) {
 void CUserString::Clear(bool keepPane) {
     m_text.clear();
     m_pending.clear();
+    m_paneInSync = false;
     if (keepPane || !m_pane) return;
-    if (m_pane->HasWindow()) m_pane->ClearAll();
+    if (m_pane->HasWindow()) {
+        m_pane->ClearAll();
+        m_paneInSync = true;
+    }
     m_dirty = true;
 }
 

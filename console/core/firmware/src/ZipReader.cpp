@@ -90,6 +90,12 @@ public:
         std::uint32_t result = kSuccess;
         ZipSource* source = ZipSourceOpen(target, length, kind, &result);
         if (source == nullptr) return result;
+        // minizip takes an end record at offset 0 for a missing one, so the
+        // archive that holds nothing would not open; it has no items to read.
+        if (HoldsOnlyAnEmptyEndRecord(source)) {
+            ZipSourceClose(source);
+            return kSuccess;
+        }
         zlib_filefunc64_def functions = ZipSourceFunctions();
         archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
         if (archive_ == nullptr) return kOpenFile;
@@ -225,6 +231,24 @@ public:
     void SetBaseFolder(const char* folder) { baseFolder_ = WithTrailingSlash(folder); }
 
 private:
+    // The end record of an archive without items, with nothing before it:
+    // signature, zero disk numbers, counts, sizes and offset, and the comment
+    // whose length it names up to the end.
+    static bool HoldsOnlyAnEmptyEndRecord(ZipSource* source) {
+        constexpr std::size_t kEndRecordSize = 22;
+        std::uint8_t record[kEndRecordSize] = {};
+        if (ZipSourceSeek(source, 0, 2) != 0) return false;
+        const std::int64_t size = ZipSourceTell(source);
+        const bool read =
+            ZipSourceSeek(source, 0, 0) == 0 && ZipSourceRead(source, record, sizeof record, 1) == 1;
+        ZipSourceSeek(source, 0, 0);
+        if (!read || std::memcmp(record, "PK\x05\x06", 4) != 0) return false;
+        for (std::size_t i = 4; i < 20; ++i)
+            if (record[i] != 0) return false;
+        const std::int64_t comment = record[20] | (record[21] << 8);
+        return size == static_cast<std::int64_t>(kEndRecordSize) + comment;
+    }
+
     static std::int32_t ClampSize(ZPOS64_T size) {
         return size > static_cast<ZPOS64_T>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);
     }

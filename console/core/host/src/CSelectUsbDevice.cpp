@@ -37,7 +37,12 @@ std::vector<std::string> CSelectUsbDevice::DeviceRows(const CUsbLayer& link) {
         rows.push_back(FormatC("Dev#%d ", static_cast<int>(entry->deviceNumber)) + entry->serial + " " +
                        entry->product + " " + entry->manufacturer);
     }
-    if (rows.empty()) rows.push_back("No device found !");
+    if (rows.empty()) {
+        rows.push_back("No device found !");
+        // Without a USB stack no sensor can be found: the cause is the news.
+        const std::string reason = UsbBackendFailure();
+        if (!reason.empty()) rows.push_back(reason);
+    }
     return rows;
 }
 

@@ -199,6 +199,8 @@ private:
     void OnReceived(const std::uint8_t* bytes, std::uint32_t count);
     void OnReaderEnd();
     void OnWriterEnd();
+    // An exception ended a pipe thread's routine.
+    void LogThreadError(const char* what);
     std::string PipeName() const;
 
     CUsbIoPipe& Pipe(int kind);

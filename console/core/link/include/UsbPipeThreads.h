@@ -17,6 +17,7 @@ public:
     void ProcessData(CUsbIoBuf* buf) override;
     void ProcessBuffer(CUsbIoBuf* buf) override;
     void BufErrorHandler(CUsbIoBuf* buf) override;
+    void OnThreadError(const char* what) override;
     void OnThreadExit() override;
 
 private:
@@ -32,6 +33,7 @@ public:
     void SetData(const void* bytes, int length);
     void ProcessBuffer(CUsbIoBuf* buf) override;
     void BufErrorHandler(CUsbIoBuf* buf) override;
+    void OnThreadError(const char* what) override;
     void OnThreadExit() override;
 
 private:
@@ -50,6 +52,7 @@ public:
     std::int64_t FileLength() const { return m_length; }
     void ProcessBuffer(CUsbIoBuf* buf) override;
     void BufErrorHandler(CUsbIoBuf* buf) override;
+    void OnThreadError(const char* what) override;
     void OnThreadExit() override;
 
 private:

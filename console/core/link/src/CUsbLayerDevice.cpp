@@ -226,6 +226,8 @@ int CUsbLayer::Scan(bool askUser) {
     m_devList = CUsbIo::CreateDeviceList(kSensorInterfaceClass);
     if (!m_devList) {
         Log("Error creating device list.\r\n");
+        const std::string reason = UsbBackendFailure();
+        if (!reason.empty()) Log("%s\r\n", reason.c_str());
         --m_scanDepth;
         return 0;
     }

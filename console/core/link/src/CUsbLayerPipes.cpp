@@ -34,6 +34,8 @@ void CUsbIoRdBuf::BufErrorHandler(CUsbIoBuf* buf) {
     m_link.ReportError(buf->Status, m_link.PipeName().c_str());
 }
 
+void CUsbIoRdBuf::OnThreadError(const char* what) { m_link.LogThreadError(what); }
+
 void CUsbIoRdBuf::OnThreadExit() {
     AbortPipe();
     m_link.OnReaderEnd();
@@ -64,6 +66,8 @@ void CUsbIoWrBuf::ProcessBuffer(CUsbIoBuf* buf) {
 void CUsbIoWrBuf::BufErrorHandler(CUsbIoBuf* buf) {
     m_link.ReportError(buf->Status, m_link.PipeName().c_str());
 }
+
+void CUsbIoWrBuf::OnThreadError(const char* what) { m_link.LogThreadError(what); }
 
 void CUsbIoWrBuf::OnThreadExit() { m_link.OnWriterEnd(); }
 
@@ -113,6 +117,8 @@ void CUsbIoWrFile::ProcessBuffer(CUsbIoBuf* buf) {
 }
 
 void CUsbIoWrFile::BufErrorHandler(CUsbIoBuf* buf) { m_link.ReportError(buf->Status, nullptr); }
+
+void CUsbIoWrFile::OnThreadError(const char* what) { m_link.LogThreadError(what); }
 
 void CUsbIoWrFile::OnThreadExit() {
     CloseFile();
@@ -180,6 +186,14 @@ void CUsbLayer::OnReceived(const std::uint8_t* bytes, std::uint32_t count) {
     } else if (CMessageWindow* owner = m_owner.load(); owner && owner->IsWindow()) {
         // The reader reuses its buffer at once, so the message carries no address.
         owner->PostMessage(WM_USB_DATA, 0, blocks);
+    }
+}
+
+void CUsbLayer::LogThreadError(const char* what) {
+    try {
+        Log("Pipe thread stopped: %s\r\n", what);
+    } catch (...) {
+        // out of memory for the text: the thread's end is still reported
     }
 }
 

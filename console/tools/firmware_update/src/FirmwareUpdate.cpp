@@ -54,6 +54,8 @@ std::string FirstWord(const char* text) {
 }
 
 // A container: at least a header long, "arhdr_01" and type 13.
+// Anything else, a folder or a file that cannot be read among it, is left
+// to the header check, which names the fault.
 bool ReadContainer(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (!suite::ReadWholeFile(path.c_str(), bytes)) return false;
     return bytes.size() >= kContainerHeaderSize && std::memcmp(bytes.data(), "arhdr_01", 8) == 0 &&

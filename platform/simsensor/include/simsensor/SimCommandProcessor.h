@@ -11,6 +11,7 @@
 
 #include "simsensor/SimFaults.h"
 #include "simsensor/SimFlash.h"
+#include "simsensor/SimReading.h"
 #include "simsensor/SimReplyBlock.h"
 #include "simsensor/SimTranscript.h"
 
@@ -34,7 +35,9 @@ public:
     // Settings back to their defaults (*rst), service lock closed.
     void ResetSettings();
 
-    void SetInputPower(double watts) { inputPowerW_ = watts; }
+    void SetInputPower(double watts) { reading_.SetPower(watts); }
+    void SetReading(const SimReading& reading) { reading_.Set(reading); }
+    const SimReading& Reading() const { return reading_.Get(); }
     SimCommandTiming& Timing() { return timing_; }
     double Setting(std::uint8_t group, std::uint8_t parameter) const;
 
@@ -63,7 +66,7 @@ private:
     std::map<std::pair<int, int>, double> settings_;
     std::string line_;
     bool serviceUnlocked_ = false;
-    double inputPowerW_ = 1e-3;
+    SimReadingSource reading_;
     std::uint64_t measurementDue_ = 0;
     std::uint64_t zeroDue_ = 0;
     // "CAL:DATA #" download: 0 text, 1 digit count, 2 length digits, 3 data.

@@ -51,8 +51,12 @@ public:
     SimFaults Faults() const;
     void SetTiming(const SimTiming& timing);
     void SetInputPower(double watts);
+    // Value, noise, error byte and left-out replies of the measurements.
+    void SetReading(const SimReading& reading);
     void SetCommandTiming(const SimCommandTiming& timing);
     std::shared_ptr<SimFlash> Flash() const { return flash_; }
+    // Reply bytes not yet read from bulk IN.
+    std::size_t PendingReplyBytes() const;
     // The setting of a command parameter (group, parameter) as the sensor holds it.
     double Setting(std::uint8_t group, std::uint8_t parameter) const;
     void Unplug();

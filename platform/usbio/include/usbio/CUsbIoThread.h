@@ -17,6 +17,9 @@ public:
     virtual void ProcessBuffer(CUsbIoBuf* buf);
     virtual void BufErrorHandler(CUsbIoBuf* buf);
     virtual void OnThreadExit();
+    // An exception ended the thread routine (called on the thread, before
+    // OnThreadExit); it must not throw.
+    virtual void OnThreadError(const char* what);
     virtual void ThreadRoutine() = 0;
     // Called by ShutdownThread after the terminate request: aborts the pipe.
     virtual void TerminateThread();

@@ -79,3 +79,10 @@ public:
 std::shared_ptr<IUsbBackend> CurrentUsbBackend();
 // Tests and tools install their own backend (null restores the automatic choice).
 void SetUsbBackend(std::shared_ptr<IUsbBackend> backend);
+// Why the automatic choice has no backend ("libusb could not be started:
+// <reason>"), so that "no device" can name its cause; empty while it has one.
+std::string UsbBackendFailure();
+// How the automatic choice starts libusb; tests put a start that fails in its
+// place (null restores the real one).
+using UsbStackStarter = std::function<std::shared_ptr<IUsbBackend>(UsbStatus& status)>;
+void SetUsbStackStarter(UsbStackStarter starter);

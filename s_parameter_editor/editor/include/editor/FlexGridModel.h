@@ -65,6 +65,13 @@ public:
     // column texts separated by tabs.
     void AddItem(const std::wstring& tabbedTexts, long index);
     void RemoveItem(long index);
+    // Removes `count` rows from `index` on in one step (a large table stays quick).
+    void RemoveItems(long index, long count);
+
+    // Data rows show their own row number in column `col` whatever was
+    // written there, so inserting or removing rows never rewrites the
+    // numbers of a large table (-1: no such column; SetColumns clears it).
+    void SetRowNumberColumn(int col) { m_numberColumn = col; }
 
     // The current cell and the other corner of the selection.
     long GetRow() const { return m_row; }
@@ -96,6 +103,7 @@ private:
     std::vector<int> m_types;
     std::vector<Row> m_rows;
     std::shared_ptr<const CellTextSource> m_source;
+    int m_numberColumn = -1;
     long m_row = 1;
     int m_col = 0;
     long m_rowSel = 1;

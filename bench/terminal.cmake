@@ -1,0 +1,7 @@
+# Reply lines flowing into the terminal's output pane, beside a plain
+# string append of the same lines.
+if(TARGET tool_terminal)
+  suite_add_benchmark(bench_terminal_output
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal_bench.cpp
+    LIBS tool_terminal)
+endif()

@@ -1,0 +1,113 @@
+// The terminal as the console opens it: by its button and by the TERMINAL
+// switch, over the simulated sensor, and back to the console on O&K.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include "AppPaths.h"
+#include "CTessalyDlg.h"
+#include "ConsoleIds.h"
+#include "MachineSettings.h"
+#include "TerminalDlg.h"
+#include "gui_test_support.h"
+#include "simsensor/SimUsbBus.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            while (loop->Pending()) loop->Dispatch();
+        wxYield();
+        if (condition()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+void Click(wxWindow* window, int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(window->FindWindow(id));
+    window->FindWindow(id)->GetEventHandler()->ProcessEvent(event);
+}
+
+class TerminalFromConsole : public uitest::SettingsFolder {
+protected:
+    void SetUp() override {
+        SettingsFolder::SetUp();
+        AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
+        CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
+        const std::string ini = AppPaths().GetIniPath();
+        iniPath = ini;
+        SetIniPathProvider([ini] { return ini; });
+        machineFile = folder / "tessaly.conf";
+        uitest::WriteText(machineFile, "Config=\n");
+        setenv(CMachineSettings::kPathVariable, machineFile.c_str(), 1);
+        SetUsbBackend(bus);
+    }
+    void TearDown() override {
+        if (console) {
+            console->Destroy();
+            PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+        }
+        SetUsbBackend(nullptr);
+        unsetenv(CMachineSettings::kPathVariable);
+        SettingsFolder::TearDown();
+    }
+    void OpenConsole(const std::string& commandLine) {
+        console = new CTessalyDlg(nullptr, commandLine);
+        ASSERT_TRUE(console->Open());
+    }
+    CTerminalDlg* Terminal() const {
+        return dynamic_cast<CTerminalDlg*>(console->GetTool(ConsoleTool::Terminal));
+    }
+
+    std::shared_ptr<ManualSimClock> clock = std::make_shared<ManualSimClock>();
+    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(clock);
+    std::shared_ptr<SimSensor> sensor = bus->AddSensor();
+    std::filesystem::path machineFile;
+    CTessalyDlg* console = nullptr;
+};
+
+TEST_F(TerminalFromConsole, ButtonOpensTheTerminalAndOkBringsTheConsoleBack) {
+    OpenConsole("");
+    Click(console, IDC_TERMINAL);
+    ASSERT_NE(Terminal(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Terminal()->HasWindow() && Terminal()->GetWindow()->IsShown(); }));
+    CTerminalWindow* window = Terminal()->GetWindow();
+    EXPECT_EQ(window->GetTitle(), "USB terminal");
+    // A fresh installation: the output keeps its own colours.
+    EXPECT_EQ(window->FindWindow(TerminalId::kOutput)->GetBackgroundColour(), wxColour(0xDF, 0xF4, 0xFF));
+
+    Click(window, TerminalId::kSend);
+    ASSERT_TRUE(PumpUntil([&] {
+        return window->GetOutputText().find("R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;") != std::string::npos;
+    })) << window->GetOutputText();
+    window->Refresh();
+    window->Update();
+    EXPECT_FALSE(guitest::SaveScreenshot(window, "terminal_from_console").empty());
+
+    Click(window, TerminalId::kOk);
+    ASSERT_TRUE(PumpUntil([&] { return !Terminal()->HasWindow() && console->IsShown(); }));
+    EXPECT_EQ(console->GetSize(), console->GetConsoleRect().GetSize());
+    // Closing a tool saves the settings, the terminal's among them.
+    EXPECT_NE(IniText().find("[Terminal]"), std::string::npos);
+}
+
+TEST_F(TerminalFromConsole, TerminalSwitchOpensItAtStart) {
+    OpenConsole("TERMINAL");
+    ASSERT_NE(Terminal(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Terminal()->HasWindow(); }));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The terminal against the simulated sensor: what it sends arrives as
+// command lines, and the replies come back decoded into the output pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "CUsbLayer.h"
+#include "simsensor/SimUsbBus.h"
+#include "terminal_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The sensor's last reply to "*idn?".
+constexpr const char* kIdnDone = "R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;";
+
+// Counts the link's WM_USB_DATA messages; the timers are the test's to drive.
+class CDataWindow : public CMessageWindow {
+public:
+    bool IsWindow() const override { return true; }
+    void PostMessage(unsigned message, std::uintptr_t, std::intptr_t) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (message == WM_USB_DATA) ++dataMessages;
+    }
+    void SetTimer(int, unsigned) override {}
+    void KillTimer(int) override {}
+    int TakeDataMessages() {
+        std::lock_guard<std::mutex> lock(mutex);
+        const int n = dataMessages;
+        dataMessages = 0;
+        return n;
+    }
+    std::mutex mutex;
+    int dataMessages = 0;
+};
+
+struct TerminalSensorFixture : ::testing::Test {
+    std::shared_ptr<ManualSimClock> clock = std::make_shared<ManualSimClock>();
+    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(clock);
+    std::shared_ptr<SimSensor> sensor = bus->AddSensor();
+    CDataWindow window;
+    termtest::CFakeView view;
+    termtest::CTextPane pane;
+    std::vector<unsigned> sleeps;
+    std::unique_ptr<CUsbLayer> link;
+    CTerminal terminal;
+
+    void SetUp() override {
+        SetUsbBackend(bus);
+        link = std::make_unique<CUsbLayer>(&window);
+        link->SetSleeper([this](unsigned ms) { sleeps.push_back(ms); });
+        terminal.SetInterface(link.get(), link.get());
+        terminal.Output().SetEdit(&pane);
+        EXPECT_EQ(terminal.Open(window, view), "USB terminal");
+    }
+    void TearDown() override {
+        terminal.Close();
+        link.reset();
+        SetUsbBackend(nullptr);
+    }
+    // Hands the replies to the terminal as its window would, until the pane
+    // shows `expected` (the sensor answers every command with an 'R' block).
+    bool ShowsEventually(const std::string& expected) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            for (int n = window.TakeDataMessages(); n > 0; --n) terminal.OnUsbData(0, 0);
+            terminal.OnTimer(CTerminal::kFlushTimer);
+            if (pane.text.find(expected) != std::string::npos) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    std::vector<std::string> CommandLines() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : sensor->Transcript().Entries(SimTranscriptEntry::CommandLine))
+            lines.push_back(entry.Text());
+        return lines;
+    }
+};
+
+TEST_F(TerminalSensorFixture, IdnQueryComesBackDecoded) {
+    terminal.SendLines();
+    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text;
+    EXPECT_NE(pane.text.find("T;Idx:000;<"), std::string::npos) << pane.text;
+    EXPECT_EQ(CommandLines(), std::vector<std::string>{"*idn?"});
+}
+
+TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terminal-script-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << "; reset, wait, then ask\n"
+                                             "*rst\n"
+                                             "@del 250\n"
+                                             "@TMO 1.5\n"
+                                             "syst:info?\n"
+                                             "*idn?\n"
+                                             "@EXIT\n"
+                                             "*tst?\n";
+    terminal.CommandFileName() = file.string();
+    terminal.SendCommandFileOnce();
+    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text;
+    EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "syst:info?", "*idn?"}));
+    EXPECT_EQ(sleeps, std::vector<unsigned>{250});
+    // The replies come back in the order of the lines.
+    const std::size_t rst = pane.text.find("Cmd:(11/ 1) *rst;");
+    const std::size_t info = pane.text.find("R;Errcde:000 NO ERROR;Cmd:( 8/ 1) SYSTem:INFo;");
+    ASSERT_NE(rst, std::string::npos) << pane.text;
+    ASSERT_NE(info, std::string::npos) << pane.text;
+    EXPECT_LT(rst, info);
+    EXPECT_LT(info, pane.text.find(kIdnDone));
+    std::filesystem::remove(file);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "simsensor/SimReading.h"
+
+void SimReadingSource::Set(const SimReading& reading) {
+    reading_ = reading;
+    generator_.seed(reading.seed);
+}
+
+bool SimReadingSource::Next(double gain, SimBlock& block) {
+    if (reading_.missingReplies > 0) {
+        --reading_.missingReplies;
+        return false;
+    }
+    double watts = reading_.powerW;
+    if (reading_.noiseW > 0.0) watts += std::normal_distribution<double>(0.0, reading_.noiseW)(generator_);
+    block = simblock::Measurement(0, reading_.error, static_cast<float>(watts * gain));
+    return true;
+}

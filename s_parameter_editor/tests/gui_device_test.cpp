@@ -1,0 +1,301 @@
+// The device editor on a virtual display: opened from the main window, a
+// Touchstone import written back with OK and saved, the clipboard between
+// two editors, a write-protected device, and the reported failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/dataobj.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include "CDevice.h"
+#include "CSundrelDlg.h"
+#include "SampleSets.h"
+#include "SundrelIds.h"
+#include "editor/DevicePointTable.h"
+#include "quorra/QuorraUtil.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Shown {
+    wxString text;
+    wxString caption;
+};
+
+class EditorPrompts : public UserPrompts {
+public:
+    void Message(wxWindow*, const wxString& text, const wxString& caption, long) override {
+        messages.push_back({text, caption});
+    }
+    bool AskYesNo(wxWindow*, const wxString& text, const wxString&) override {
+        questions.push_back(text);
+        return answerYes;
+    }
+    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override {
+        return Next();
+    }
+    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override {
+        return Next();
+    }
+    int RunDeviceEditor(CDevice& editor) override {
+        editor.Show();
+        return onEditor ? onEditor(editor) : wxID_CANCEL;
+    }
+    std::optional<wxString> Next() {
+        if (paths.empty()) return std::nullopt;
+        wxString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+
+    std::deque<wxString> paths;
+    std::vector<Shown> messages;
+    std::vector<wxString> questions;
+    bool answerYes = true;
+    std::function<int(CDevice&)> onEditor;
+};
+
+void Flush() {
+    for (int round = 0; round < 20 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+    }
+}
+
+// Handles the toolkit's events until `done` holds (false when it never does).
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Flush();
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
+void Command(wxWindow& window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    window.ProcessWindowEvent(event);
+    Flush();
+}
+
+void Click(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+    Flush();
+}
+
+std::vector<wxString> AllTexts(CDevice& editor) {
+    std::vector<wxString> texts;
+    for (long r = 0; r < editor.Grid().GetRows(); ++r) {
+        for (int c = 0; c < editor.Grid().GetCols(); ++c) texts.push_back(editor.Grid().GetTextMatrix(r, c));
+    }
+    return texts;
+}
+
+void Select(CDevice& editor, long row, int col, long rowSel, int colSel) {
+    FlexGridModel& model = editor.Grid().Model();
+    model.SetRow(row);
+    model.SetCol(col);
+    model.SetRowSel(rowSel);
+    model.SetColSel(colSel);
+}
+
+class DeviceEditor : public ::testing::Test {
+protected:
+    // A standalone editor over `set`, shown and answered by `prompts`.
+    CDevice* Open(CQuorra& set, long device, bool writeProtected) {
+        auto* editor = new CDevice(device, &set, writeProtected);
+        editor->SetPrompts(prompts);
+        editor->Show();
+        Flush();
+        editors.push_back(editor);
+        return editor;
+    }
+    void TearDown() override {
+        for (CDevice* editor : editors) editor->Destroy();
+        Flush();
+    }
+
+    TempDir dir;
+    EditorPrompts prompts;
+    std::vector<CDevice*> editors;
+};
+
+TEST_F(DeviceEditor, ImportOkSaveAndTheSavedFileLoadsEqual) {
+    auto* main = new CSundrelDlg(nullptr, dir.Path() + "/Sundrel.cfg");
+    main->SetPrompts(prompts);
+    main->SetFocusProbe([] { return true; });
+    main->Show();
+    CQuorra set = UserSetWithDevices();
+    const std::string path = dir.Path() + "/user.cal";
+    StoreSet(set, path, '3', '1');
+    prompts.paths.push_back(wxString::FromUTF8(path));
+    main->OnFileLoad();
+    main->Grid().SetRow(2);
+    main->Grid().SetCol(1);
+
+    std::vector<wxString> shown;
+    wxString lower, upper;
+    prompts.onEditor = [&](CDevice& editor) {
+        EXPECT_EQ(editor.GetTitle(), "Device: 1002");
+        EXPECT_EQ(editor.MnemonicEdit()->GetValue(), "dev B");
+        EXPECT_EQ(editor.LowerLimitEdit()->GetValue(), "1e-6");
+        prompts.paths.push_back(std::string(S2P_TEST_DATA) + "/touchstone/04-mhz-ma-noise.s2p");
+        Command(editor, ID_DEVICE_IMPORT_S2P);
+        EXPECT_EQ(editor.MnemonicEdit()->GetValue(), "04-mhz-ma-noise");
+        shown = AllTexts(editor);
+        lower = editor.LowerLimitEdit()->GetValue();
+        upper = editor.UpperLimitEdit()->GetValue();
+        Click(editor.OkButton());
+        return editor.GetReturnCode();
+    };
+    Command(*main, ID_DEVICE_EDIT);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    EXPECT_EQ(main->Grid().GetTextMatrix(2, 1), "04-mhz-ma-noise");
+    EXPECT_EQ(main->StatusLine()->GetValue(), sundrel_text::kModified);
+
+    const std::string saved = dir.Path() + "/saved.cal";
+    prompts.paths.push_back(wxString::FromUTF8(saved));
+    Command(*main, ID_FILE_SAVE);
+    main->Destroy();
+    CQuorra back;
+    CQuorraUtil::LoadQorFromFile2(back, saved.c_str());
+    CDevice* reopened = Open(back, 1, false);
+    EXPECT_GT(reopened->Grid().GetRows(), 10);
+    EXPECT_EQ(AllTexts(*reopened), shown);
+    EXPECT_EQ(reopened->LowerLimitEdit()->GetValue(), lower);
+    EXPECT_EQ(reopened->UpperLimitEdit()->GetValue(), upper);
+}
+
+TEST_F(DeviceEditor, CopyAndPasteThroughTheClipboard) {
+    CQuorra set = UserSetWithDevices();
+    CDevice* from = Open(set, 2, false);
+    Select(*from, 1, 1, 2, 13);
+    from->Grid().KeyDown(kKeyC, kShiftCtrl);
+    Flush();
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTextDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        EXPECT_EQ(data.GetText(),
+                  "1e9\t0\t0\t0\t0.5\t0.5\t0.0078125\t1\t0\t0\t0\t0\t0\r\n"
+                  "2e9\t0\t0\t0\t0.5\t0.5\t0.0078125\t0\t0\t0\t0\t0\t0\r\n");
+    }
+    CDevice* to = Open(set, 0, false);
+    Command(*to, ID_POINTS_APPEND);
+    Select(*to, 2, 1, 2, 1);
+    to->Grid().KeyDown(kKeyV, kShiftCtrl);
+    Flush();
+    ASSERT_EQ(to->Grid().GetRows(), 4);
+    for (long r = 1; r <= 2; ++r) {
+        for (int c = 1; c < kDevicePointColumns; ++c)
+            EXPECT_EQ(to->Grid().GetTextMatrix(r + 1, c), from->Grid().GetTextMatrix(r, c)) << r << "," << c;
+    }
+    EXPECT_EQ(to->Grid().GetTextMatrix(3, 0), "3");
+}
+
+TEST_F(DeviceEditor, AWriteProtectedDeviceIsShownReadOnly) {
+    CQuorra set = UserSetWithDevices();
+    const std::vector<wxString> before = AllTexts(*Open(set, 0, false));
+    CDevice* editor = Open(set, 0, true);
+    EXPECT_FALSE(editor->OkButton()->IsEnabled());
+    EXPECT_FALSE(editor->MnemonicEdit()->IsEnabled());
+    EXPECT_FALSE(editor->S11ForS22Box()->IsEnabled());
+    EXPECT_FALSE(editor->Menus()->IsEnabled(wxID_PASTE));
+    EXPECT_FALSE(editor->Menus()->IsEnabledTop(2));
+    EXPECT_TRUE(editor->Menus()->IsEnabled(ID_DEVICE_EXPORT_S2P));
+    for (int c = 0; c < kDevicePointColumns; ++c)
+        EXPECT_EQ(editor->Grid().Model().GetColumnType(c), kColumnText);
+    Select(*editor, 1, 1, 2, 13);
+    editor->Grid().KeyDown(kKeyDelete, 0);
+    editor->Grid().KeyDown(kKeyInsert, 0);
+    editor->Grid().KeyDown(kKeyV, kShiftCtrl);
+    Flush();
+    EXPECT_EQ(AllTexts(*editor), before);
+}
+
+TEST_F(DeviceEditor, FailuresAreReportedAndChangeNothing) {
+    CQuorra set = UserSetWithDevices();
+    CDevice* editor = Open(set, 0, false);
+    const std::vector<wxString> before = AllTexts(*editor);
+
+    // A syntax error: the parser's text first, then the code's message; the grid stays.
+    prompts.paths.push_back(wxString::FromUTF8(dir.WriteFile("bad.s2p", "# GHz S RI\n1 2 3\n")));
+    Command(*editor, ID_DEVICE_IMPORT_S2P);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].caption, "Parser Error");
+    EXPECT_TRUE(prompts.messages[0].text.EndsWith("\n\nCheck input file in this location!"));
+    EXPECT_TRUE(prompts.messages[1].text.EndsWith("Measurement data file could not be parsed!"));
+    EXPECT_EQ(AllTexts(*editor), before);
+
+    // An export that cannot be written is reported and leaves no file.
+    const std::string unwritable = dir.Path() + "/missing/out.s2p";
+    prompts.paths.push_back(wxString::FromUTF8(unwritable));
+    Command(*editor, ID_DEVICE_EXPORT_S2P);
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    EXPECT_TRUE(prompts.messages[2].text.EndsWith("File write access failed!"));
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+
+    // Power limit edits are checked and normalised when they lose the focus.
+    editor->LowerLimitEdit()->ChangeValue(" 7.5E+3 ");
+    editor->OnKillFocusLowerLimit();
+    EXPECT_EQ(editor->LowerLimitEdit()->GetValue(), "7.5e3");
+    editor->UpperLimitEdit()->ChangeValue("abc");
+    editor->OnKillFocusUpperLimit();
+    ASSERT_EQ(prompts.messages.size(), 4u);
+    EXPECT_EQ(prompts.messages[3].text, "Invalid floating point value: abc");
+
+    // Lower above upper asks first; No keeps the editor open and the data set as it was.
+    prompts.answerYes = false;
+    Click(editor->OkButton());
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(editor->GetReturnCode(), wxID_CANCEL);
+    EXPECT_DOUBLE_EQ(set.GetSParaMinPower(0), 1e-6);
+    prompts.answerYes = true;
+    Click(editor->OkButton());
+    EXPECT_EQ(editor->GetReturnCode(), wxID_OK);
+    EXPECT_DOUBLE_EQ(set.GetSParaMinPower(0), 7.5e3);
+}
+
+TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
+    CQuorra set = UserSetWithDevices();
+    CDevice* editor = Open(set, 1, false);
+    bool gridPainted = false;
+    editor->Grid().GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        gridPainted = true;
+        event.Skip();
+    });
+    editor->Raise();
+    editor->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return gridPainted; }));
+    // The grid fills the window above the parameter group, the buttons sit at the right.
+    EXPECT_LT(editor->Grid().GetRect().GetBottom(), editor->MnemonicEdit()->GetRect().GetTop());
+    EXPECT_GT(editor->OkButton()->GetRect().GetLeft(), editor->S21ForS12Box()->GetRect().GetLeft());
+    const wxRect rect = editor->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
+    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((folder / "sundrel_device_editor.png").string()),
+                              wxBITMAP_TYPE_PNG));
+}
+
+}  // namespace
