@@ -9,7 +9,9 @@
 #include "CDevice.h"
 #include "SmallDialogs.h"
 #include "SundrelIds.h"
+#include "TransferDialogs.h"
 #include "editor/SensorIdFields.h"
+#include "quorra/QuorraUtil.h"
 #include "sundrel/ErrorText.h"
 #include "sundrel/TextConversion.h"
 
@@ -135,8 +137,8 @@ void CSundrelDlg::BindEvents() {
         {ID_FILE_EXPORT_XML, &CSundrelDlg::OnExportXml},
         {ID_FILE_IMPORT_XML, &CSundrelDlg::OnImportXml},
         {ID_FILE_EXIT, &CSundrelDlg::OnCancel},
-        {ID_SENSOR_LOAD, &CSundrelDlg::OnSensorNotAvailable},
-        {ID_SENSOR_SAVE, &CSundrelDlg::OnSensorNotAvailable},
+        {ID_SENSOR_LOAD, &CSundrelDlg::OnSensorLoad},
+        {ID_SENSOR_SAVE, &CSundrelDlg::OnSensorSave},
         {ID_SENSOR_SCAN_NETWORK, &CSundrelDlg::OnScanNetwork},
         {ID_SENSOR_ALWAYS_FACTORY, &CSundrelDlg::OnAlwaysUseFactoryDataSet},
         {ID_DEVICE_EDIT, &CSundrelDlg::OnDeviceEdit},
@@ -354,9 +356,51 @@ void CSundrelDlg::OnDeviceEdit() {
     ShowSessionState();
 }
 
-void CSundrelDlg::OnSensorNotAvailable() {
-    m_prompts->Message(this, "Sensor transfers are not available in this build.", AppName(),
-                       wxICON_INFORMATION);
+void CSundrelDlg::OnSensorLoad() {
+    const SundrelOptions& rc = m_session.Options();
+    CUploadDialog dialog(rc.timeout, rc.calDataTimeout, rc.includeNetworkResources,
+                         rc.alwaysUseFactoryDataSet);
+    dialog.SetPrompts(*m_prompts);
+    if (m_prompts->RunModal(dialog) != wxID_OK) return;
+    if (dialog.GetCalData().empty()) {
+        m_prompts->Message(this, sundrel_text::kUploadFailed, AppName(), wxICON_ERROR);
+    } else {
+        try {
+            m_session.LoadBuffer(dialog.GetCalData());
+            CheckSensorId();
+            m_session.TitleFromSensor();
+        } catch (const MorvaneDLLError& error) {
+            ReportError(error, AppName());
+        }
+        ShowSessionState();
+    }
+    FillDeviceGrid();
+    UpdateFlagControls();
+}
+
+void CSundrelDlg::OnSensorSave() {
+    const SundrelOptions& rc = m_session.Options();
+    const bool userSet = m_session.IsUserDataSet();
+    if (userSet && rc.alwaysUseFactoryDataSet) {
+        m_prompts->Message(this, sundrel_text::kFactoryOptionOnUserSet, AppName(), wxICON_ERROR);
+        return;
+    }
+    CDownloadDialog dialog(rc.timeout, rc.calDataTimeout, rc.includeNetworkResources,
+                           rc.alwaysUseFactoryDataSet || !userSet);
+    dialog.SetPrompts(*m_prompts);
+    CQuorra& set = m_session.DataSet();
+    dialog.SetSensorIdentity(set.GetSensorName(), set.GetSerialNumber());
+    dialog.SetCalDates(set.GetCalDate(&CMeasurement::Misc), set.GetCalDate(&CMeasurement::Abso),
+                       set.GetCalDate(&CMeasurement::Refl), set.GetCalDate(&CMeasurement::Temp),
+                       set.GetCalDate(&CMeasurement::Lin));
+    try {
+        CQuorraUtil::StoreQorToBuffer2(set, dialog.GetCalData(), m_session.GetVersion(),
+                                       m_session.GetRevision());
+    } catch (const MorvaneDLLError& error) {
+        ReportError(error, AppName());
+        return;
+    }
+    m_prompts->RunModal(dialog);
 }
 
 void CSundrelDlg::OnDeviceDelete() {

@@ -54,7 +54,8 @@ public:
     void OnUserData();
     void OnRemote();
     void OnShowCalData();
-    void OnSensorNotAvailable();
+    void OnSensorLoad();
+    void OnSensorSave();
     // Writes the options and ends the window (and so the program).
     void OnCancel();
 

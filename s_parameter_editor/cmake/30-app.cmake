@@ -1,6 +1,6 @@
 # The program sundrel: the wx windows over the editor's logic, and the GUI
 # tests that drive them on a virtual display.
-if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor)
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundrel_transfer)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
   set(_sapp ${CMAKE_CURRENT_SOURCE_DIR}/app)
   add_library(sundrel_app STATIC
@@ -9,12 +9,13 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor)
     ${_sapp}/CSundrelApp.cpp
     ${_sapp}/CSundrelDlg.cpp
     ${_sapp}/SmallDialogs.cpp
+    ${_sapp}/TransferDialogs.cpp
     ${_sapp}/UserPrompts.cpp)
   target_include_directories(sundrel_app PUBLIC ${_sapp})
   target_include_directories(sundrel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(sundrel_app PUBLIC ${wxWidgets_DEFINITIONS})
   target_compile_options(sundrel_app PUBLIC ${wxWidgets_CXX_FLAGS})
-  target_link_libraries(sundrel_app PUBLIC sundrel_editor ${wxWidgets_LIBRARIES})
+  target_link_libraries(sundrel_app PUBLIC sundrel_editor sundrel_transfer ${wxWidgets_LIBRARIES})
   suite_warnings(sundrel_app)
 
   add_executable(sundrel ${_sapp}/main.cpp)
@@ -27,12 +28,15 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_sundrel_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
+    LIBS sundrel_app platform_simsensor
+    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
+        "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   if(TARGET s_parameter_editor_gui_tests)
+    add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_gui_tests PRIVATE

@@ -87,6 +87,7 @@ using C = std::uint8_t;
     X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr)                                                    \
     X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON")                                         \
     X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr)                                              \
+    X("CALibration:USER:DATA", 1, 4, Action, 0, 0, 0, nullptr)                                               \
     X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr)                                               \
     X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON")                                      \
     X("SENSe:AVERage:STATe", 3, 4, Choice, 1, 0, 0, "OFF|ON")                                                \
@@ -101,6 +102,8 @@ using C = std::uint8_t;
     X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr)                                       \
     X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON")                                       \
     X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr)                                                          \
+    X("SYSTem:ERRor", 8, 2, Query, 0, 0, 0, nullptr)                                                         \
+    X("SYSTem:HELP:HEADers", 8, 3, Query, 0, 0, 0, nullptr)                                                  \
     X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr)                                                      \
     X("ABORt", 9, 1, Action, 0, 0, 0, nullptr)                                                               \
     X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr)                                                  \
@@ -112,7 +115,8 @@ using C = std::uint8_t;
     X("*RST", 11, 1, Action, 0, 0, 0, nullptr)                                                               \
     X("*TRG", 11, 2, Action, 0, 0, 0, nullptr)                                                               \
     X("*IDN", 11, 3, Query, 0, 0, 0, nullptr)                                                                \
-    X("*TST", 11, 4, Query, 0, 0, 0, nullptr)
+    X("*TST", 11, 4, Query, 0, 0, 0, nullptr)                                                                \
+    X("*CLS", 11, 5, Action, 0, 0, 0, nullptr)
 
 static const SimCommandProcessor::Command kCommands[] = {
 #define X(lf, g, p, k, i, lo, hi, ch) {lf, g, p, SimCommandProcessor::Command::k, i, lo, hi, ch},
@@ -182,6 +186,7 @@ std::uint8_t SimCommandProcessor::InjectedError(const std::string& header) const
 
 void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs,
                                std::vector<SimBlock>& out) {
+    const std::size_t first = out.size();
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
         if (blockState_ != 0) {
@@ -197,15 +202,40 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
             const std::string line = line_;
             line_.clear();
             if (!Trim(line).empty()) Line(line, nowMs, out);
-        } else if (byte == '#' && StartsBlock(line_)) {
+        } else if (byte == '#' && StartsBlock(line_.substr(line_.rfind(';') + 1))) {
+            // Commands before the block's header on the same line run first.
+            const auto semicolon = line_.rfind(';');
+            const std::string header = line_.substr(semicolon == std::string::npos ? 0 : semicolon + 1);
+            if (semicolon != std::string::npos) Line(line_.substr(0, semicolon), nowMs, out);
             transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
-                             std::vector<std::uint8_t>(line_.begin(), line_.end())});
+                             std::vector<std::uint8_t>(header.begin(), header.end())});
+            blockForUser_ = HeaderMatches(Trim(header), "CALibration:USER:DATA");
             line_.clear();
             blockState_ = 1;
         } else {
             line_ += static_cast<char>(byte);
         }
     }
+    QueueErrors(out, first);
+}
+
+void SimCommandProcessor::QueueErrors(const std::vector<SimBlock>& out, std::size_t from) {
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i][0] == 'R' && out[i][1] != kNoError && errors_.size() < 32) errors_.push_back(out[i][1]);
+}
+
+std::string SimCommandProcessor::HeaderList() const {
+    std::string list;
+    for (const auto& c : kCommands) {
+        if (!identity_.userDataSet && c.group == 1 && c.parameter == 4) continue;
+        list += std::string(c.longForm[0] == '*' ? "" : ":") + c.longForm;
+        list += c.kind == Command::Action ? "\n" : c.kind == Command::Query ? "?\n" : "\n";
+        if (c.kind != Command::Action && c.kind != Command::Query)
+            list += std::string(":") + c.longForm + "?\n";
+    }
+    if (identity_.userDataSet) list += ":CALibration:USER:DATA?\n";
+    list += ":CALibration:DATA?\n";
+    return list;
 }
 
 bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
@@ -214,7 +244,7 @@ bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
     if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
     const char last = lineBeforeHash.back();
     if (last != ' ' && last != '\t') return false;
-    return HeaderMatches(text, "CALibration:DATA");
+    return HeaderMatches(text, "CALibration:DATA") || HeaderMatches(text, "CALibration:USER:DATA");
 }
 
 void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& out) {
@@ -264,17 +294,22 @@ void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
                                        (static_cast<std::uint32_t>(block_[19]) << 24));
         valid = total <= block_.size();
     }
-    std::uint8_t error = valid ? InjectedError("cal:data") : kCalFormatError;
+    const bool user = blockForUser_;
+    // An injected error comes first, as the sensor's own refusal would.
+    std::uint8_t error = InjectedError(user ? "cal:user:data" : "cal:data");
+    if (error == kNoError && !valid) error = kCalFormatError;
+    if (user && !identity_.userDataSet) error = kUnknownCommand;
     if (error == kNoError) {
-        std::vector<std::uint8_t> previous = flash_.calibrationData;
-        flash_.calibrationData = block_;
-        if (!flash_.SaveCalibrationData()) {
-            flash_.calibrationData = previous;
+        std::vector<std::uint8_t>& target = user ? flash_.userCalibrationData : flash_.calibrationData;
+        std::vector<std::uint8_t> previous = target;
+        target = block_;
+        if (!(user ? flash_.SaveUserCalibrationData() : flash_.SaveCalibrationData())) {
+            target = previous;
             error = 139;  // flash programming error
         }
     }
     out.push_back(simblock::StateReport(0, 100));
-    out.push_back(simblock::Response(1, 1, error));
+    out.push_back(simblock::Response(1, user ? 4 : 1, error));
     block_.clear();
 }
 
@@ -367,12 +402,47 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         if (flash_.calibrationData.empty()) return respond(kCalDataNotPresent);
         BinaryReply(flash_.calibrationData, out);
         return respond(kNoError);
+    case 104:  // cal:user:data? (a firmware without the user data set does not know it)
+        if (!identity_.userDataSet) return respond(kUnknownCommand);
+        if (!query) return respond(kSyntaxError);
+        if (flash_.userCalibrationData.empty()) return respond(kCalDataNotPresent);
+        BinaryReply(flash_.userCalibrationData, out);
+        return respond(kNoError);
+    case 802: {  // syst:err?: the oldest error, or 0
+        if (!query) return respond(kSyntaxError);
+        std::string text = "0,\"No error\"";
+        if (!errors_.empty()) {
+            text = std::to_string(-static_cast<int>(errors_.front())) + ",\"Sensor error " +
+                   std::to_string(errors_.front()) + "\"";
+            errors_.pop_front();
+        }
+        for (const auto& b : simblock::TextPieces(g, p, text)) out.push_back(b);
+        return respond(kNoError);
+    }
+    case 803: {
+        if (!query) return respond(kSyntaxError);
+        const std::string list = HeaderList();
+        BinaryReply(std::vector<std::uint8_t>(list.begin(), list.end()), out);
+        return respond(kNoError);
+    }
+    case 1105:
+        errors_.clear();
+        return respond(kNoError);
     case 103:
         if (!query) return respond(kSyntaxError);
         out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
         return respond(kNoError);
     case 801: {
         if (!query) return respond(kSyntaxError);
+        if (!args.empty()) {  // one item, named in quotes
+            std::string key = args;
+            if (key.size() >= 2 && (key[0] == '"' || key[0] == '\'') && key.back() == key[0])
+                key = key.substr(1, key.size() - 2);
+            const auto item = identity_.infoItems.find(Lower(key));
+            if (item == identity_.infoItems.end()) return respond(kParameterError);
+            for (const auto& b : simblock::TextPieces(g, p, item->second)) out.push_back(b);
+            return respond(kNoError);
+        }
         char text[512];
         std::snprintf(text, sizeof text,
                       "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"

@@ -66,6 +66,10 @@ SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
             id.bootLoaderProductId = static_cast<std::uint16_t>(Number(value, id.bootLoaderProductId));
         else if (key == "service_code")
             id.serviceCode = value;
+        else if (key == "user_data_set")
+            id.userDataSet = value != "0";
+        else if (key.rfind("info.", 0) == 0)
+            id.infoItems[key.substr(5)] = value;
     }
     return id;
 }
@@ -75,6 +79,7 @@ void SimFlash::Load() {
     const fs::path dir(folder_);
     firmware = ReadAll(dir / "firmware.bin");
     calibrationData = ReadAll(dir / "calibration.bin");
+    userCalibrationData = ReadAll(dir / "user_calibration.bin");
     targetDescriptor = ReadAll(dir / "target_descriptor.bin");
     // A new sensor comes with a calibration data set and a target descriptor.
     std::error_code ec;
@@ -104,6 +109,10 @@ bool SimFlash::SaveFirmware() const {
 
 bool SimFlash::SaveCalibrationData() const {
     return Write("calibration.bin", calibrationData.data(), calibrationData.size());
+}
+
+bool SimFlash::SaveUserCalibrationData() const {
+    return Write("user_calibration.bin", userCalibrationData.data(), userCalibrationData.size());
 }
 
 bool SimFlash::SaveTargetDescriptor() const {

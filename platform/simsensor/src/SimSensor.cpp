@@ -434,6 +434,10 @@ UsbStatus SimSensor::Vendor(bool in, const UsbControlSetup& setup, std::uint8_t*
         Detach(Mode::Application, true);
         return USBIO_ERR_SUCCESS;
     }
+    if (!in && setup.bRequest == 1 && setup.wIndex == 1 && setup.wValue == 0) {
+        len = 0;  // after a calibration data download: the data is in flash already
+        return USBIO_ERR_SUCCESS;
+    }
     if (!in && setup.bRequest == 8 && setup.wIndex == 0) {
         len = 0;
         replies_.clear();

@@ -23,6 +23,10 @@ const wchar_t* const kDeleteQuestion = L"Deleting cannot be undone. Proceed?";
 const wchar_t* const kAlreadyAtEnd = L"This device is already at the end of the list.";
 const wchar_t* const kAlreadyOnTop = L"This device is already on top of the list.";
 const wchar_t* const kDialogNotCreated = L"Dialog Box could not be created.";
+const wchar_t* const kUploadFailed = L"Error during upload of calibration data set.";
+const wchar_t* const kFactoryOptionOnUserSet =
+    L"Consistency check failed:\r\nThe option \"Always Use Factory Data Set\" in the Sensor menu is checked, "
+    L"but the current data set is a user data set. Uncheck the option before downloading.";
 const char* const kNewDeviceMnemonic = "new_device";
 const char* const kNotApplicable = "not applicable";
 }  // namespace sundrel_text
@@ -58,6 +62,19 @@ void SundrelSession::LoadFile(const std::string& path) {
     next->EnableUtf8Support(true);
     const auto [version, revision] = CQuorraUtil::LoadQorFromFile2(*next, path.c_str());
     TakeLoaded(std::move(next), version, revision, FileNameOf(path));
+}
+
+void SundrelSession::LoadBuffer(const std::string& block) {
+    auto next = std::make_unique<CQuorra>();
+    next->EnableUtf8Support(true);
+    const auto [version, revision] = CQuorraUtil::LoadQorFromBuffer2(*next, block);
+    TakeLoaded(std::move(next), version, revision, std::wstring());
+    TitleFromSensor();
+}
+
+void SundrelSession::TitleFromSensor() {
+    m_title = L"Upload from " + FromUtf8(m_dataSet->GetSensorName()) + L" Ser.# " +
+              FromUtf8(m_dataSet->GetSerialNumber());
 }
 
 void SundrelSession::TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, char revision,

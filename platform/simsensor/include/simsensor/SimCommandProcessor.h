@@ -3,6 +3,7 @@
 // (ended by LF or CR) in, reply blocks out, and the "CAL:DATA #" block
 // download. Not thread-safe: the sensor calls it under its own lock.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,6 +53,10 @@ private:
     // The data as 'B' blocks, cut short when a fault asks for it.
     void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
     std::uint8_t InjectedError(const std::string& header) const;
+    // The reply to "syst:help:head?": one header per line.
+    std::string HeaderList() const;
+    // Every error reported in an 'R' block since index `from` joins the queue.
+    void QueueErrors(const std::vector<SimBlock>& out, std::size_t from);
 
     const SimIdentity& identity_;
     SimFlash& flash_;
@@ -69,4 +74,7 @@ private:
     int lengthDigits_ = 0;
     std::uint64_t blockLength_ = 0;
     std::vector<std::uint8_t> block_;
+    bool blockForUser_ = false;  // the block is the user data set
+    // The error queue that "syst:err?" reads and "*cls" empties.
+    std::deque<std::uint8_t> errors_;
 };

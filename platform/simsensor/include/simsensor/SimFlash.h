@@ -3,6 +3,7 @@
 // next run and the other programs see what the last one wrote. Every file is
 // replaced whole (written aside, then renamed), never left half-written.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct SimIdentity {
     std::string serviceCode = "8062";
     double minPowerW = 1e-9;
     double maxPowerW = 0.1;
+    // Whether the firmware knows the user data set ("cal:user:data").
+    bool userDataSet = true;
+    // Items that "syst:info? <key>" answers, keyed in lower case (e.g. the
+    // calibration dates "cal. misc.", "cal. abs.", ...).
+    std::map<std::string, std::string> infoItems;
 };
 
 class SimFlash {
@@ -36,6 +42,7 @@ public:
     std::vector<std::uint8_t> firmware;
     std::string firmwareVersion = "1.00";
     std::vector<std::uint8_t> calibrationData;
+    std::vector<std::uint8_t> userCalibrationData;
     std::vector<std::uint8_t> targetDescriptor;
 
     // Reads the folder; a folder without them gets a real calibration data set
@@ -44,6 +51,7 @@ public:
     // false when a file could not be written (the old one then stays).
     bool SaveFirmware() const;
     bool SaveCalibrationData() const;
+    bool SaveUserCalibrationData() const;
     bool SaveTargetDescriptor() const;
 
 private:

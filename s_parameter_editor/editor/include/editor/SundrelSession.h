@@ -17,19 +17,21 @@
 class FlexGridModel;
 
 namespace sundrel_text {
-extern const wchar_t* const kNothingLoaded;     // "No cal. data set loaded."
-extern const wchar_t* const kModified;          // "Calibration data set modified."
-extern const wchar_t* const kWindowTitle;       // "S-Parameters"
-extern const wchar_t* const kOnlyOneDevice;     // version 2 holds one device
-extern const wchar_t* const kNoDevice;          // "No device available!"
-extern const wchar_t* const kNoDeviceSelected;  // "No device selected!"
-extern const wchar_t* const kWriteProtected;    // delete refused
-extern const wchar_t* const kDeleteQuestion;    // "Deleting cannot be undone. Proceed?"
-extern const wchar_t* const kAlreadyAtEnd;      // move down refused
-extern const wchar_t* const kAlreadyOnTop;      // move up refused
-extern const wchar_t* const kDialogNotCreated;  // "Dialog Box could not be created."
-extern const char* const kNewDeviceMnemonic;    // "new_device"
-extern const char* const kNotApplicable;        // "not applicable"
+extern const wchar_t* const kNothingLoaded;           // "No cal. data set loaded."
+extern const wchar_t* const kModified;                // "Calibration data set modified."
+extern const wchar_t* const kWindowTitle;             // "S-Parameters"
+extern const wchar_t* const kOnlyOneDevice;           // version 2 holds one device
+extern const wchar_t* const kNoDevice;                // "No device available!"
+extern const wchar_t* const kNoDeviceSelected;        // "No device selected!"
+extern const wchar_t* const kWriteProtected;          // delete refused
+extern const wchar_t* const kDeleteQuestion;          // "Deleting cannot be undone. Proceed?"
+extern const wchar_t* const kAlreadyAtEnd;            // move down refused
+extern const wchar_t* const kAlreadyOnTop;            // move up refused
+extern const wchar_t* const kDialogNotCreated;        // "Dialog Box could not be created."
+extern const wchar_t* const kUploadFailed;            // the sensor gave no data set
+extern const wchar_t* const kFactoryOptionOnUserSet;  // consistency check before a download
+extern const char* const kNewDeviceMnemonic;          // "new_device"
+extern const char* const kNotApplicable;              // "not applicable"
 }  // namespace sundrel_text
 
 class SundrelSession {
@@ -53,6 +55,10 @@ public:
     // succeeded: a failure leaves the data set, version, title and status
     // as they were. The path is the file system's own (UTF-8).
     void LoadFile(const std::string& path);
+    // Loads a calibration data block read from a sensor; as LoadFile, all or nothing.
+    void LoadBuffer(const std::string& block);
+    // The title of a data set read from a sensor: "Upload from <name> Ser.# <serial>".
+    void TitleFromSensor();
     // Takes a data set loaded elsewhere (a sensor) with its version pair.
     void TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, char revision, const std::wstring& title);
     // Stores in the version pair of the last load; the title becomes the path.

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "VisaTransport.h"
+#include "usbio/UsbBackend.h"
+
+namespace {
+
+class UsbTransport : public VisaTransport {
+public:
+    explicit UsbTransport(std::shared_ptr<IUsbDevice> device) : m_device(std::move(device)) {}
+
+    ViStatus Write(const std::string& bytes, std::uint32_t timeoutMs) override {
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            std::string piece = bytes.substr(pos, 4096);
+            std::uint32_t len = static_cast<std::uint32_t>(piece.size());
+            const UsbStatus status = m_device->BulkTransfer(0x02, reinterpret_cast<std::uint8_t*>(&piece[0]),
+                                                            len, std::max(timeoutMs, 1u));
+            if (status == USBIO_ERR_TIMEOUT) return VI_ERROR_TMO;
+            if (status != USBIO_ERR_SUCCESS || len == 0) return VI_ERROR_IO;
+            pos += len;
+        }
+        return VI_SUCCESS;
+    }
+
+    ViStatus Read(std::string& into, std::uint32_t timeoutMs) override {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1u));
+        const std::size_t before = into.size();
+        while (into.size() == before) {
+            while (m_pending.size() >= 16) {
+                Take(reinterpret_cast<const std::uint8_t*>(m_pending.data()), into);
+                m_pending.erase(0, 16);
+            }
+            if (into.size() != before) break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) return VI_ERROR_TMO;
+            std::uint8_t buffer[512];
+            std::uint32_t len = sizeof buffer;
+            const UsbStatus status =
+                m_device->BulkTransfer(0x81, buffer, len, static_cast<std::uint32_t>(left));
+            if (status == USBIO_ERR_TIMEOUT) return VI_ERROR_TMO;
+            if (status != USBIO_ERR_SUCCESS) return VI_ERROR_IO;
+            m_pending.append(reinterpret_cast<const char*>(buffer), len);
+        }
+        return VI_SUCCESS;
+    }
+
+private:
+    // One reply block; a finished reply becomes message bytes.
+    void Take(const std::uint8_t* b, std::string& into) {
+        switch (b[0]) {
+        case 'T':
+            m_text.append(reinterpret_cast<const char*>(b + 6),
+                          strnlen(reinterpret_cast<const char*>(b + 6), 10));
+            m_value = true;
+            break;
+        case 'B':
+            m_binary.append(reinterpret_cast<const char*>(b + 7), std::min<std::size_t>(b[6], 9));
+            m_block = true;
+            break;
+        case 'L':
+        case 'N':
+        case 'M': {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[4 + i]) << (8 * i);
+            char text[32];
+            if (b[0] == 'L') {
+                float f;
+                std::memcpy(&f, &v, 4);
+                std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+            } else if (b[0] == 'N') {
+                std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<std::int32_t>(v)));
+            } else {
+                std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(v));
+            }
+            m_text += text;
+            m_value = true;
+            break;
+        }
+        case 'R':
+            // A command's answer alone carries no message.
+            if (m_block) {
+                const std::string length = std::to_string(m_binary.size());
+                into += "#" + std::to_string(length.size()) + length + m_binary + "\n";
+            } else if (m_value) {
+                into += m_text + "\n";
+            }
+            m_text.clear();
+            m_binary.clear();
+            m_value = m_block = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::shared_ptr<IUsbDevice> m_device;
+    std::string m_pending;
+    std::string m_text;
+    std::string m_binary;
+    bool m_value = false;
+    bool m_block = false;
+};
+
+}  // namespace
+
+std::unique_ptr<VisaTransport> MakeUsbTransport(std::shared_ptr<IUsbDevice> device, ViStatus& status) {
+    status = VI_SUCCESS;
+    if (device->SetConfiguration(0, {UsbInterfaceSelection{}}) != USBIO_ERR_SUCCESS) {
+        status = VI_ERROR_IO;
+        return nullptr;
+    }
+    UsbControlSetup clear;  // device clear: nothing of an earlier user is read
+    clear.bmRequestType = 0x40;
+    clear.bRequest = 8;
+    std::uint32_t len = 0;
+    device->ControlTransfer(clear, nullptr, len, 1000);
+    return std::make_unique<UsbTransport>(std::move(device));
+}

@@ -1,0 +1,494 @@
+#include "TransferDialogs.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/utils.h>
+
+#include "sundrel/TextConversion.h"
+#include "transfer/VisaBinding.h"
+
+namespace {
+
+enum {
+    IDD_UPLOAD = 138,
+    IDD_DOWNLOAD = 139,
+    IDC_REBUILD = 1028,
+    IDC_SENSOR_LIST = 1029,
+    IDC_UPLOAD = 1030,
+    IDC_DOWNLOAD = 1031,
+    IDC_RESCAN = 1032,
+    IDC_STATUS = 1033,
+};
+
+wxString Latin1(const std::string& text) { return wxString(FromLatin1(text)); }
+
+// Shows the wait cursor for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor() { wxBeginBusyCursor(); }
+    ~WaitCursor() { wxEndBusyCursor(); }
+};
+
+bool LockTolerated(ViStatus status) {
+    return status == VI_ERROR_NSUP_OPER || status == VI_WARN_EXT_FUNC_NIMPL;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared
+
+CTransferDialog::CTransferDialog(wxWindow* parent, int id, const wxString& caption, std::int32_t timeout)
+    : wxDialog(parent, id, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+      SensorList(timeout),
+      m_prompts(&DesktopPrompts()) {
+    Bind(wxEVT_CLOSE_WINDOW, &CTransferDialog::OnClose, this);
+    Bind(wxEVT_BUTTON, &CTransferDialog::OnCancelButton, this, wxID_CANCEL);
+}
+
+CTransferDialog::~CTransferDialog() { JoinWorker(); }
+
+void CTransferDialog::Log(const char* text) {
+    m_prompts->Message(this, Latin1(text), AppName(), wxICON_ERROR);
+}
+
+bool CTransferDialog::Destroy() {
+    JoinWorker();
+    CloseDriver();
+    return wxDialog::Destroy();
+}
+
+void CTransferDialog::JoinWorker() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void CTransferDialog::OnClose(wxCloseEvent& event) {
+    // A running worker owns the sensor session and posts to this window.
+    if (WorkerRunning() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void CTransferDialog::OnCancelButton(wxCommandEvent& event) {
+    if (WorkerRunning()) return;
+    event.Skip();
+}
+
+void CTransferDialog::Finish(int code) {
+    m_ended = true;
+    SetReturnCode(code);
+    if (IsModal())
+        EndModal(code);
+    else
+        Hide();
+}
+
+bool CTransferDialog::LockSession() {
+    const ViStatus status = Visa()->viLock(m_session, VI_EXCLUSIVE_LOCK, 5000, nullptr, nullptr);
+    if (status == VI_SUCCESS) {
+        m_locked = true;
+        return true;
+    }
+    if (LockTolerated(status)) return true;
+    ReportVisaError(status);
+    CloseVisaSessions();
+    return false;
+}
+
+void CTransferDialog::CloseVisaSessions() {
+    const VisaFunctions* visa = Visa();
+    if (!visa) return;
+    if (m_locked) visa->viUnlock(m_session);
+    m_locked = false;
+    if (m_session) visa->viClose(m_session);
+    if (m_resourceManager) visa->viClose(m_resourceManager);
+    m_session = 0;
+    m_resourceManager = 0;
+}
+
+// ---------------------------------------------------------------- upload
+
+CUploadDialog::CUploadDialog(std::int32_t timeout, std::int32_t calDataTimeout, bool includeNetworkResources,
+                             bool alwaysUseFactoryDataSet, wxWindow* parent)
+    : CTransferDialog(parent, IDD_UPLOAD, "Upload Calibration Data", timeout),
+      m_calDataTimeout(calDataTimeout),
+      m_includeNetworkResources(includeNetworkResources),
+      m_alwaysUseFactoryDataSet(alwaysUseFactoryDataSet) {
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Select Sensor");
+    m_list = new wxListCtrl(group->GetStaticBox(), IDC_SENSOR_LIST, wxDefaultPosition,
+                            ConvertDialogToPixels(wxSize(300, 90)),
+                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    group->Add(m_list, 1, wxEXPAND | wxALL, ConvertDialogToPixels(wxSize(4, 0)).x);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_rebuildButton = new wxButton(this, IDC_REBUILD, "Rebuild List");
+    m_uploadButton = new wxButton(this, IDC_UPLOAD, "Upload");
+    m_okButton = new wxButton(this, wxID_OK, "OK");
+    m_cancelButton = new wxButton(this, wxID_CANCEL, "Cancel");
+    m_okButton->SetDefault();
+    for (wxButton* b : {m_rebuildButton, m_uploadButton, m_okButton, m_cancelButton})
+        buttons->Add(b, 0, wxALL, 4);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(group, 1, wxEXPAND | wxALL, 7);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 3);
+    SetSizerAndFit(top);
+
+    const char* const headers[] = {"Resource Descriptor", "Type", "Serial No.", "Connection Type"};
+    const int widths[] = {240, 60, 60, 100};
+    for (int c = 0; c < 4; ++c) m_list->AppendColumn(headers[c], wxLIST_FORMAT_LEFT, widths[c]);
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { RefreshList(); }, IDC_REBUILD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpload(); }, IDC_UPLOAD);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnUpload(); }, IDC_SENSOR_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListClick(); }, IDC_SENSOR_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListClick(); }, IDC_SENSOR_LIST);
+    Bind(wxEVT_THREAD, &CUploadDialog::OnUploadLegacyDone, this, WM_UPLOAD_LEGACY_DONE);
+    Bind(wxEVT_THREAD, &CUploadDialog::OnUploadVisaDone, this, WM_UPLOAD_VISA_DONE);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { RefreshList(); });
+    CentreOnScreen();
+}
+
+void CUploadDialog::RefreshList() {
+    WaitCursor wait;
+    m_list->DeleteAllItems();
+    Scan(m_includeNetworkResources);
+    for (std::size_t i = 0; i < m_sensors.size(); ++i) {
+        const SensorListEntry& e = m_sensors[i];
+        const long row = m_list->InsertItem(static_cast<long>(i), Latin1(e.resourceDescriptor));
+        m_list->SetItem(row, 1, Latin1(e.type));
+        m_list->SetItem(row, 2, Latin1(e.serialNo));
+        m_list->SetItem(row, 3, e.connectionType == 1 ? "VISA" : "Ostrel.dll");
+    }
+    m_uploadButton->Disable();
+    m_okButton->Disable();
+}
+
+void CUploadDialog::OnListClick() { m_uploadButton->Enable(m_list->GetSelectedItemCount() > 0); }
+
+void CUploadDialog::EnableAll(bool enable) {
+    for (wxWindow* w : {static_cast<wxWindow*>(m_list), static_cast<wxWindow*>(m_rebuildButton),
+                        static_cast<wxWindow*>(m_uploadButton), static_cast<wxWindow*>(m_okButton),
+                        static_cast<wxWindow*>(m_cancelButton)})
+        w->Enable(enable);
+}
+
+void CUploadDialog::OnUpload() {
+    if (WorkerRunning()) return;
+    m_calData.clear();
+    const long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0) {
+        m_prompts->Message(this, "No sensor selected!", AppName(), wxICON_ERROR);
+        return;
+    }
+    const SensorListEntry entry = m_sensors.at(static_cast<std::size_t>(row));
+    const bool factory = m_alwaysUseFactoryDataSet;
+    const std::int32_t timeout = m_calDataTimeout;
+    if (entry.connectionType == 0) {
+        m_sensorHandle = 0;
+        if (ReportDriverError(ZulOpenSensor(entry.resourceDescriptor.c_str(), &m_sensorHandle)) ||
+            m_sensorHandle == 0)
+            return;
+        const ZulHandle handle = m_sensorHandle;
+        if (!StartWorker(WM_UPLOAD_LEGACY_DONE, [handle, timeout, factory](long&) {
+                return transfer::UploadLegacyWork(handle, timeout, factory);
+            })) {
+            m_prompts->Message(this, "Failed to start upload thread!", AppName(), wxICON_ERROR);
+            ZulCloseSensor(m_sensorHandle);
+            return;
+        }
+        EnableAll(false);
+    } else if (entry.connectionType == 1) {
+        const VisaFunctions* visa = Visa();
+        if (!visa || ReportVisaError(visa->viOpenDefaultRM(&m_resourceManager))) return;
+        if (ReportVisaError(visa->viOpen(m_resourceManager, entry.resourceDescriptor.c_str(), VI_NULL,
+                                         VI_NULL, &m_session))) {
+            CloseVisaSessions();
+            return;
+        }
+        if (!LockSession()) return;
+        if (ReportVisaError(
+                visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout)))) {
+            CloseVisaSessions();
+            return;
+        }
+        const ViSession session = m_session;
+        std::string* data = &m_calData;
+        if (!StartWorker(WM_UPLOAD_VISA_DONE, [session, timeout, data, factory](long& length) {
+                const ViStatus status = transfer::UploadVisaWork(session, timeout, data, factory);
+                length = static_cast<long>(data->size());
+                return status;
+            })) {
+            m_prompts->Message(this, "Failed to start upload thread!", AppName(), wxICON_ERROR);
+            CloseVisaSessions();
+            return;
+        }
+        EnableAll(false);
+    }
+}
+
+void CUploadDialog::OnUploadLegacyDone(wxThreadEvent& event) {
+    JoinWorker();
+    m_list->Enable();
+    m_rebuildButton->Enable();
+    m_cancelButton->Enable();
+    if (!ReportDriverError(event.GetInt())) {
+        m_calData = transfer::ReadBinaryResult(m_sensorHandle, m_timeout,
+                                               [this](ZulStatus s) { return ReportDriverError(s); });
+        m_okButton->Enable();
+        m_okButton->SetFocus();
+    }
+    ZulCloseSensor(m_sensorHandle);
+    m_sensorHandle = 0;
+}
+
+void CUploadDialog::OnUploadVisaDone(wxThreadEvent& event) {
+    JoinWorker();
+    m_list->Enable();
+    m_rebuildButton->Enable();
+    m_cancelButton->Enable();
+    if (ReportVisaError(event.GetInt())) {
+        m_calData.clear();
+    } else {
+        m_okButton->Enable();
+        m_okButton->SetFocus();
+    }
+    CloseVisaSessions();
+}
+
+// ---------------------------------------------------------------- download
+
+CDownloadDialog::CDownloadDialog(std::int32_t timeout, std::int32_t calDataTimeout,
+                                 bool includeNetworkResources, bool useFactoryDataSet, wxWindow* parent)
+    : CTransferDialog(parent, IDD_DOWNLOAD, "Download Calibration Data", timeout),
+      m_calDataTimeout(calDataTimeout),
+      m_includeNetworkResources(includeNetworkResources),
+      m_useFactoryDataSet(useFactoryDataSet) {
+    m_statusEdit = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition,
+                                  ConvertDialogToPixels(wxSize(200, 60)),
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_CENTRE | wxTE_NO_VSCROLL);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_rescanButton = new wxButton(this, IDC_RESCAN, "Rescan");
+    m_downloadButton = new wxButton(this, IDC_DOWNLOAD, "Download");
+    m_cancelButton = new wxButton(this, wxID_CANCEL, "Cancel");
+    m_downloadButton->SetDefault();
+    for (wxButton* b : {m_rescanButton, m_downloadButton, m_cancelButton}) buttons->Add(b, 0, wxALL, 4);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_statusEdit, 1, wxEXPAND | wxALL, 7);
+    top->Add(buttons, 0, wxALIGN_CENTRE | wxALL, 3);
+    SetSizerAndFit(top);
+
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Rescan(); }, IDC_RESCAN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDownload(); }, IDC_DOWNLOAD);
+    Bind(wxEVT_THREAD, &CDownloadDialog::OnDownloadLegacyDone, this, WM_DOWNLOAD_LEGACY_DONE);
+    Bind(wxEVT_THREAD, &CDownloadDialog::OnDownloadVisaDone, this, WM_DOWNLOAD_VISA_DONE);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { Rescan(); });
+    CentreOnScreen();
+}
+
+void CDownloadDialog::SetSensorIdentity(const std::string& name, const std::string& serial) {
+    m_sensorName = name;
+    m_serialNumber = serial;
+}
+
+void CDownloadDialog::SetCalDates(const std::string& misc, const std::string& abso, const std::string& refl,
+                                  const std::string& temp, const std::string& lin) {
+    m_calDates = {misc, abso, refl, temp, lin};
+}
+
+void CDownloadDialog::SetStatusText(const std::string& latin1) { m_statusEdit->ChangeValue(Latin1(latin1)); }
+
+void CDownloadDialog::Rescan() {
+    WaitCursor wait;
+    m_compatibleFound = false;
+    m_downloadButton->Disable();
+    SetStatusText("Connect " + (m_sensorName.empty() ? std::string("(untyped sensor)") : m_sensorName) +
+                  " Ser.# " + (m_serialNumber.empty() ? std::string("(empty)") : m_serialNumber) +
+                  "\r\nand choose \"Rescan\".");
+    Scan(m_includeNetworkResources);
+    for (std::size_t i = 0; i < m_sensors.size(); ++i) {
+        const SensorListEntry& e = m_sensors[i];
+        if (e.type != m_sensorName || e.serialNo != m_serialNumber) continue;
+        m_compatibleFound = true;
+        m_compatibleIndex = static_cast<int>(i);
+        SetStatusText("Compatible sensor found:\r\n" + e.type + " Serial # " + e.serialNo + " via " +
+                      (e.connectionType == 1 ? "VISA" : "Ostrel.dll") +
+                      "\r\n\r\nChoose \"Download\" to save\r\ncalibration data to sensor.");
+        m_downloadButton->Enable();
+        break;
+    }
+}
+
+bool CDownloadDialog::CheckCalDates(const transfer::CalDates& sensorDates) {
+    const std::string warning = transfer::CalDateWarning(m_calDates, sensorDates);
+    if (warning.empty()) return true;
+    return m_prompts->AskYesNo(this, wxString(FromUtf8(warning)), AppName());
+}
+
+void CDownloadDialog::OnDownload() {
+    if (!m_compatibleFound || WorkerRunning()) return;
+    const SensorListEntry entry = m_sensors.at(static_cast<std::size_t>(m_compatibleIndex));
+    if (entry.connectionType == 0)
+        DownloadOstrel(entry);
+    else if (entry.connectionType == 1)
+        DownloadVisa(entry);
+}
+
+void CDownloadDialog::Running() {
+    SetStatusText("Download running ...");
+    m_rescanButton->Disable();
+    m_downloadButton->Disable();
+    m_cancelButton->Disable();
+}
+
+void CDownloadDialog::DownloadOstrel(const SensorListEntry& entry) {
+    m_sensorHandle = 0;
+    if (ReportDriverError(ZulOpenSensor(entry.resourceDescriptor.c_str(), &m_sensorHandle)) ||
+        m_sensorHandle == 0) {
+        Rescan();
+        return;
+    }
+    const auto report = [this](ZulStatus s) { return ReportDriverError(s); };
+    if (m_useFactoryDataSet) {
+        transfer::CalDates sensorDates;
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (ReportDriverError(ZulEmptyAllBuffers(m_sensorHandle)) ||
+                ReportDriverError(ZulSendCommand(m_sensorHandle, transfer::kOstrelDateQueries[i], m_timeout)))
+                continue;
+            sensorDates[i] = transfer::ReadStringResult(m_sensorHandle, m_timeout, report);
+        }
+        if (!CheckCalDates(sensorDates)) {
+            ZulCloseSensor(m_sensorHandle);
+            m_sensorHandle = 0;
+            Finish(wxID_CANCEL);
+            return;
+        }
+    }
+    const ZulHandle handle = m_sensorHandle;
+    const std::int32_t timeout = m_calDataTimeout;
+    const bool factory = m_useFactoryDataSet;
+    const std::string* data = &m_calData;
+    if (!StartWorker(WM_DOWNLOAD_LEGACY_DONE, [handle, timeout, factory, data](long&) {
+            return transfer::DownloadLegacyWork(handle, timeout, factory, data);
+        })) {
+        m_prompts->Message(this, "Failed to start download thread!", AppName(), wxICON_ERROR);
+        ZulCloseSensor(m_sensorHandle);
+        Rescan();
+        return;
+    }
+    Running();
+}
+
+void CDownloadDialog::DownloadVisa(const SensorListEntry& entry) {
+    const VisaFunctions* visa = Visa();
+    if (!visa || ReportVisaError(visa->viOpenDefaultRM(&m_resourceManager))) {
+        Rescan();
+        return;
+    }
+    if (ReportVisaError(visa->viOpen(m_resourceManager, entry.resourceDescriptor.c_str(), VI_NULL, VI_NULL,
+                                     &m_session))) {
+        CloseVisaSessions();
+        Rescan();
+        return;
+    }
+    if (!LockSession()) {
+        Rescan();
+        return;
+    }
+    if (m_useFactoryDataSet) {
+        transfer::CalDates sensorDates;
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (ReportVisaError(VisaQueryString(m_session, transfer::kVisaDateQueries[i], sensorDates[i]))) {
+                CloseVisaSessions();
+                Finish(wxID_CANCEL);
+                return;
+            }
+        }
+        if (!CheckCalDates(sensorDates)) {
+            CloseVisaSessions();
+            Finish(wxID_CANCEL);
+            return;
+        }
+    }
+    if (ReportVisaError(
+            visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout)))) {
+        CloseVisaSessions();
+        Rescan();
+        return;
+    }
+    const ViSession session = m_session;
+    const std::int32_t timeout = m_calDataTimeout;
+    const bool factory = m_useFactoryDataSet;
+    const std::string* data = &m_calData;
+    if (!StartWorker(WM_DOWNLOAD_VISA_DONE, [session, timeout, factory, data](long&) {
+            return transfer::DownloadVisaWork(session, timeout, factory, data);
+        })) {
+        m_prompts->Message(this, "Failed to start download thread!", AppName(), wxICON_ERROR);
+        CloseVisaSessions();
+        Rescan();
+        return;
+    }
+    Running();
+}
+
+void CDownloadDialog::AfterFailure() {
+    m_rescanButton->Enable();
+    m_cancelButton->Enable();
+    Rescan();
+}
+
+void CDownloadDialog::OnDownloadLegacyDone(wxThreadEvent& event) {
+    JoinWorker();
+    bool ok = !ReportDriverError(event.GetInt());
+    if (ok) {
+        SetStatusText("Download finished.");
+        std::int32_t code = 0;
+        const ZulStatus errorStatus = ZulGetError(m_sensorHandle, &code);
+        const ZulStatus vendorStatus = ZulSendVendorOutRequest(m_sensorHandle, 1, 1, 0);
+        if (ReportDriverError(errorStatus) || ReportDriverError(code) || ReportDriverError(vendorStatus)) {
+            m_prompts->Message(this, "Download successful, but flash or reset error.", "Error", wxICON_ERROR);
+            ok = false;
+        }
+    }
+    ZulCloseSensor(m_sensorHandle);
+    m_sensorHandle = 0;
+    if (!ok) {
+        AfterFailure();
+        return;
+    }
+    m_cancelButton->Enable();
+    Finish(wxID_CANCEL);
+    m_prompts->Message(this, "Download successful.", AppName(), wxICON_INFORMATION);
+}
+
+void CDownloadDialog::OnDownloadVisaDone(wxThreadEvent& event) {
+    JoinWorker();
+    bool ok = !ReportVisaError(event.GetInt());
+    if (ok) {
+        SetStatusText("Download finished.");
+        int code = 0;
+        std::string message;
+        const VisaFunctions* visa = Visa();
+        ok = !ReportVisaError(
+                 visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout))) &&
+             !ReportVisaError(VisaQuerySystemError(m_session, code, message));
+        if (ok && code != 0) {
+            m_prompts->Message(this, Latin1(message), "Error", wxICON_ERROR);
+            ok = false;
+        }
+    }
+    CloseVisaSessions();
+    if (!ok) {
+        AfterFailure();
+        return;
+    }
+    m_cancelButton->Enable();
+    Finish(wxID_CANCEL);
+    m_prompts->Message(this, "Download successful.", AppName(), wxICON_INFORMATION);
+}

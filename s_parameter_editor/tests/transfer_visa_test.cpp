@@ -1,0 +1,183 @@
+// The VISA path of the transfers through our VISA library: a sensor on the
+// network (the loopback server) found, written and read; the block framing
+// of VisaQueryBlock and its refusals; the identity and error-queue replies;
+// exclusive locks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ScpiLoopbackServer.h"
+#include "transfer/SensorList.h"
+#include "transfer/TransferWork.h"
+#include "transfer/VisaBinding.h"
+
+namespace {
+
+class QuietList : public SensorList {
+public:
+    QuietList() : SensorList(2000) {}
+    void Log(const char* text) override { logged.push_back(text); }
+    std::vector<std::string> logged;
+};
+
+class VisaOverTcp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* library = std::getenv("ZUL_TEST_VISA_LIBRARY");
+        if (!library) GTEST_SKIP() << "our VISA library is not built";
+        setenv("ZUL_VISA_LIBRARY", library, 1);
+        const std::string resource = "127.0.0.1:" + std::to_string(server.Port());
+        setenv("ZUL_VISA_TCPIP_RESOURCES", resource.c_str(), 1);
+        name = "TCPIP0::127.0.0.1::" + std::to_string(server.Port()) + "::INSTR";
+        visa = BoundVisa();
+        ASSERT_NE(visa, nullptr);
+        ASSERT_EQ(visa->viOpenDefaultRM(&rm), VI_SUCCESS);
+    }
+    void TearDown() override {
+        if (visa && rm) visa->viClose(rm);
+    }
+    ViSession Open(std::uint32_t timeoutMs = 2000) {
+        ViSession session = 0;
+        EXPECT_EQ(visa->viOpen(rm, name.c_str(), VI_NULL, VI_NULL, &session), VI_SUCCESS);
+        EXPECT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, timeoutMs), VI_SUCCESS);
+        return session;
+    }
+
+    ScpiLoopbackServer server;
+    const VisaFunctions* visa = nullptr;
+    ViSession rm = 0;
+    std::string name;
+};
+
+TEST_F(VisaOverTcp, NetworkSensorsAreListedByTheirIdentity) {
+    struct Case {
+        const char* idn;
+        bool listed;
+    } cases[] = {
+        {"Velto&Marrune,ZUL-Z51,100017,1.00", true},  {"vELTO&marrune, zul-z51 , 100017, 1.00\n", true},
+        {"Velto Marrune,ZUL-Z51,100017,1.00", false}, {"Velto&Marrune,ZUL-Z51,100017,1.00,extra", false},
+        {"Velto&Marrune,XYZ-1,100017,1.00", false},
+    };
+    QuietList list;
+    for (const Case& c : cases) {
+        server.SetIdentity(c.idn);
+        list.Scan(true);
+        ASSERT_EQ(list.Sensors().size(), c.listed ? 1u : 0u) << c.idn;
+        if (c.listed) {
+            EXPECT_EQ(list.Sensors()[0].resourceDescriptor, name);
+            EXPECT_EQ(list.Sensors()[0].serialNo, "100017");
+            EXPECT_EQ(list.Sensors()[0].connectionType, 1);
+        }
+    }
+    list.Scan(false);  // the network is searched only on request
+    EXPECT_TRUE(list.Sensors().empty());
+    EXPECT_TRUE(list.logged.empty());
+    EXPECT_FALSE(list.ReportVisaError(VI_SUCCESS));
+    EXPECT_TRUE(list.logged.empty());
+}
+
+TEST_F(VisaOverTcp, UserDataSetDownloadAndUploadKeepEveryByte) {
+    std::string data = "V&M\n#15abc\n";  // line feeds and block marks inside the data
+    for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 7);
+    const ViSession session = Open();
+    ASSERT_EQ(transfer::DownloadVisaWork(session, 5000, false, &data), VI_SUCCESS);
+    int code = -1;
+    std::string message;
+    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.Stored("cal:user:data"), data);
+    std::string back;
+    ASSERT_EQ(transfer::UploadVisaWork(session, 5000, &back, false), VI_SUCCESS);
+    EXPECT_EQ(back, data);
+    ASSERT_EQ(transfer::DownloadVisaWork(session, 5000, true, &data), VI_SUCCESS);
+    EXPECT_EQ(server.Stored("cal:data"), data);
+}
+
+TEST_F(VisaOverTcp, QueryBlockFramingAndRefusals) {
+    struct Case {
+        std::string reply;
+        ViStatus status;
+        std::string block;
+    } cases[] = {
+        {"#15abcde\n", VI_SUCCESS, "abcde"},     {"#10\n", VI_SUCCESS, ""},
+        {"15abcde\n", VI_ERROR_INV_FMT, ""},     {"#0abc\n", VI_ERROR_INV_FMT, ""},  // no digit count
+        {"#9999999999\n", VI_ERROR_INV_FMT, ""},  // far beyond any data set
+        {"#2x5abcde\n", VI_ERROR_INV_FMT, ""},    // a length that is no number
+        {"#15abcdeX\n", VI_ERROR_INV_FMT, ""},    // no line feed behind the block
+        {"#\n", VI_ERROR_INV_FMT, ""},
+    };
+    for (const Case& c : cases) {
+        server.SetRawReply(c.reply);
+        const ViSession session = Open(300);
+        std::string block;
+        EXPECT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), c.status) << c.reply;
+        if (c.status == VI_SUCCESS) {
+            EXPECT_EQ(block, c.block);
+        }
+        visa->viClose(session);
+    }
+}
+
+TEST_F(VisaOverTcp, StringIdentityAndErrorQueueReplies) {
+    const ViSession session = Open();
+    server.SetRawReply("\"2024-01-02\"\n");
+    std::string text;
+    ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS);
+    EXPECT_EQ(text, "2024-01-02");
+    std::string manufacturer, model, serial, firmware;
+    ASSERT_EQ(SensorList::VisaQueryIdentity(session, manufacturer, model, serial, firmware), VI_SUCCESS);
+    EXPECT_EQ(model, "ZUL-Z51");
+    server.SetSystemError("-222,\"Data out of range\"");
+    int code = 0;
+    std::string message;
+    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
+    EXPECT_EQ(code, -222);
+    EXPECT_EQ(message, "Data out of range");
+    server.SetSystemError("x1,\"bad\"");
+    EXPECT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_ERROR_INV_FMT);
+    // A reply that never comes ends at the session's time-out.
+    EXPECT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
+    EXPECT_EQ(SensorList::VisaQueryString(session, "silent?", text), VI_ERROR_TMO);
+}
+
+TEST_F(VisaOverTcp, ExclusiveLockKeepsOtherSessionsOut) {
+    const ViSession first = Open(), second = Open();
+    ASSERT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 5000, nullptr, nullptr), VI_SUCCESS);
+    ViUInt32 written = 0;
+    const unsigned char line[] = "*cls\n";
+    EXPECT_EQ(visa->viWrite(second, line, 5, &written), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(visa->viLock(second, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_ERROR_TMO);
+    EXPECT_EQ(visa->viUnlock(second), VI_ERROR_SESN_NLOCKED);
+    EXPECT_EQ(visa->viUnlock(first), VI_SUCCESS);
+    EXPECT_EQ(visa->viLock(second, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
+    visa->viClose(second);  // closing releases the lock
+    EXPECT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
+}
+
+TEST(VisaResources, FindListsAndStatusTexts) {
+    const char* library = std::getenv("ZUL_TEST_VISA_LIBRARY");
+    if (!library) GTEST_SKIP() << "our VISA library is not built";
+    setenv("ZUL_VISA_LIBRARY", library, 1);
+    setenv("ZUL_VISA_TCPIP_RESOURCES", "127.0.0.1:1;127.0.0.1:2", 1);
+    const VisaFunctions* visa = BoundVisa();
+    ASSERT_NE(visa, nullptr);
+    ViSession rm = 0;
+    ASSERT_EQ(visa->viOpenDefaultRM(&rm), VI_SUCCESS);
+    ViFindList list = 0;
+    ViUInt32 count = 0;
+    char name[256];
+    ASSERT_EQ(visa->viFindRsrc(rm, "TCPIP?*INSTR", &list, &count, name), VI_SUCCESS);
+    EXPECT_EQ(count, 2u);
+    EXPECT_STREQ(name, "TCPIP0::127.0.0.1::1::INSTR");
+    EXPECT_EQ(visa->viFindNext(list, name), VI_SUCCESS);
+    EXPECT_STREQ(name, "TCPIP0::127.0.0.1::2::INSTR");
+    EXPECT_EQ(visa->viFindNext(list, name), VI_ERROR_RSRC_NFOUND);
+    EXPECT_EQ(visa->viFindRsrc(rm, "GPIB?*INSTR", &list, &count, name), VI_ERROR_RSRC_NFOUND);
+    char text[256];
+    EXPECT_EQ(visa->viStatusDesc(rm, VI_ERROR_TMO, text), VI_SUCCESS);
+    EXPECT_STREQ(text, "Timeout expired before operation completed.");
+    EXPECT_EQ(visa->viClose(rm), VI_SUCCESS);
+    EXPECT_EQ(visa->viFindNext(list, name), VI_ERROR_INV_OBJECT);  // closed with its manager
+}
+
+}  // namespace
