@@ -95,6 +95,16 @@ bool ReadWholeFile(const char* path, std::string& content) {
         in.open(path, std::ios::in | std::ios::binary);
         // failbit marks the short last chunk; only badbit is a read failure.
         in.exceptions(std::ios::badbit);
+        // The size the file has now in one read, with room for the line end
+        // the reader appends; whatever it grew by meanwhile follows in chunks.
+        const std::streamoff size = in.seekg(0, std::ios::end).tellg();
+        in.seekg(0, std::ios::beg);
+        if (size > 0) {
+            content.reserve(static_cast<std::size_t>(size) + 2);
+            content.resize(static_cast<std::size_t>(size));
+            in.read(&content[0], size);
+            content.resize(static_cast<std::size_t>(in.gcount()));
+        }
         char chunk[4096];
         while (in) {
             in.read(chunk, sizeof chunk);
