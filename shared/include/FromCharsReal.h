@@ -11,6 +11,7 @@
 // The iterators must point into contiguous characters (a pointer or a
 // string's iterator).
 
+#include <boost/proto/core.hpp>
 #include <boost/spirit/include/qi_parse.hpp>
 #include <boost/spirit/include/support_info.hpp>
 
@@ -179,8 +180,9 @@ struct from_chars_real_parser : boost::spirit::qi::primitive_parser<from_chars_r
 using from_chars_real_type = from_chars_real_parser<true>;
 using from_chars_ureal_type = from_chars_real_parser<false>;
 
-// Parser objects, used like qi::double_.
-const from_chars_real_type from_chars_real = from_chars_real_type();
-const from_chars_ureal_type from_chars_ureal = from_chars_ureal_type();
+// Parser objects, used like qi::double_: terminals of the expression
+// templates, so that actions, operators and directives apply to them.
+const boost::proto::terminal<from_chars_real_type>::type from_chars_real = {{}};
+const boost::proto::terminal<from_chars_ureal_type>::type from_chars_ureal = {{}};
 
 }  // namespace suite_parsing

@@ -5,6 +5,8 @@
 #include "grammar/RangeExpansion.h"
 #include "grammar/SensorDBGrammar.h"
 
+#include "FromCharsReal.h"
+
 #include <boost/fusion/include/at_c.hpp>
 #include <boost/range/iterator_range.hpp>
 #include <boost/spirit/include/qi.hpp>
@@ -19,6 +21,11 @@
 namespace vellix::grammar {
 
 namespace qi = boost::spirit::qi;
+
+// Numbers through std::from_chars, with the acceptance of qi::double_ and
+// of the unsigned real parser.
+using suite_parsing::from_chars_real;
+using suite_parsing::from_chars_ureal;
 
 // Which attribute of the enclosing rule an action fills: the rule's own
 // (synthesized) value, or the record passed to it as its first argument.

@@ -24,7 +24,7 @@ void sensordb_grammar::DefineCalibrationRule() {
         E::Value("zerodefault", real_array_p, &C::zerodefault))(E::Value("tref", ureal_p, &C::tref))(
         E::Value("fref", ureal_p, &C::fref))(E::Repeated("diodepar", diodepar_p, &C::diodepar))(
         E::Repeated("modelpar", modelpar_p, &C::modelpar))(
-        E::Values("gmodelpar", &C::gmodelpar, ureal_p, qi::double_, qi::double_))(
+        E::Values("gmodelpar", &C::gmodelpar, ureal_p, from_chars_real, from_chars_real))(
         E::Values("noise", &C::noise, ureal_p, ureal_p))(E::Value("format", qi::standard::char_, &C::format))(
         E::Value("revision", qi::standard::char_, &C::revision))(
         E::Repeated("properties", property_p, &C::properties));

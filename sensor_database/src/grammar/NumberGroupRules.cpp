@@ -7,17 +7,17 @@ namespace vellix::grammar {
 
 void sensordb_grammar::DefineNumberGroupRules() {
     ureal2_p = ureal_p[set_item<0>()] > ureal_p[set_item<1>()];
-    intpoly_p = ureal_p[append_item()] > *qi::double_[append_item()];
+    intpoly_p = ureal_p[append_item()] > *from_chars_real[append_item()];
     uint_array_p = *qi::uint_;
-    real_array_p = *qi::double_;
+    real_array_p = *from_chars_real;
     ureal_array_p = *ureal_p;
     diodepar_p = ureal_p[set_item<0>()] > ureal_p[set_item<1>()] > ureal_p[set_item<2>()] >
-                 qi::double_[set_item<3>()] > qi::double_[set_item<4>()] > qi::double_[set_item<5>()] >
-                 qi::double_[set_item<6>()] > ureal_p[set_item<7>()];
+                 from_chars_real[set_item<3>()] > from_chars_real[set_item<4>()] >
+                 from_chars_real[set_item<5>()] > from_chars_real[set_item<6>()] > ureal_p[set_item<7>()];
     modelpar_p = ureal_p[set_item<0>()] > ureal_p[set_item<1>()] > ureal_p[set_item<2>()] >
                  ureal_p[set_item<3>()] > ureal_p[set_item<4>()];
-    linerrlimits_p = qi::double_[set_item<0>()] > ureal_p[set_item<1>()];
-    s21limits_p = ureal_p[set_item<0>()] > qi::double_[set_item<1>()] > qi::double_[set_item<2>()];
+    linerrlimits_p = from_chars_real[set_item<0>()] > ureal_p[set_item<1>()];
+    s21limits_p = ureal_p[set_item<0>()] > from_chars_real[set_item<1>()] > from_chars_real[set_item<2>()];
 
     ureal2_p.name("ureal2_p");
     intpoly_p.name("intpoly_p");

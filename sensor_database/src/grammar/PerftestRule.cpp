@@ -14,7 +14,7 @@ void sensordb_grammar::DefinePerftestRule() {
     elements(E::Value("limits_db", qi::bool_, &P::limits_db))(E::Value("calrepl", qi::bool_, &P::calrepl))(
         E::Value("calfreqs", calfreqs_p, &P::calfreqs))(
         E::Value("calfreqs4rep", calfreqs_p, &P::calfreqs4rep))(
-        E::Values("calfreqsclip", &P::calfreqsclip, qi::double_, qi::double_))(
+        E::Values("calfreqsclip", &P::calfreqsclip, from_chars_real, from_chars_real))(
         E::Value("callevels", real_array_p, &P::callevels))(E::Value("calfilt", uint_array_p, &P::calfilt))(
         E::Value("calavgf", uint_array_p, &P::calavgf))(E::Value("calaper", ureal_p, &P::calaper))(
         E::Value("calvres", ureal_p, &P::calvres))(E::Value("calerrlimitsf", ureal_p, &P::calerrlimitsf))(
@@ -32,12 +32,12 @@ void sensordb_grammar::DefinePerftestRule() {
         E::Value("zulcaper", ureal_p, &P::zulcaper))(E::Value("zulcavgf", uint_array_p, &P::zulcavgf))(
         E::Value("forcegc", qi::bool_, &P::forcegc))(E::Value("lockgc", qi::bool_, &P::lockgc))(
         E::Value("usirc", qi::bool_, &P::usirc))(E::Value("sprepl", qi::bool_, &P::sprepl))(E::Value(
-        "spnomatt", qi::double_, &P::spnomatt))(E::Repeated("splimits_s11", ureal2_p, &P::splimits_s11))(
+        "spnomatt", from_chars_real, &P::spnomatt))(E::Repeated("splimits_s11", ureal2_p, &P::splimits_s11))(
         E::Repeated("splimits_s22", ureal2_p, &P::splimits_s22))(
         E::Repeated("splimits_s21", s21limits_p, &P::splimits_s21))(
         E::Value("sp4cal", qi::bool_, &P::sp4cal))(E::Value("spsuppr", qi::bool_, &P::spsuppr))(
         E::Value("measure_with_att", qi::bool_, &P::measure_with_att))(
-        E::Value("callevel_with_att", qi::double_, &P::callevel_with_att))(
+        E::Value("callevel_with_att", from_chars_real, &P::callevel_with_att))(
         E::Value("calpath_with_att", qi::uint_, &P::calpath_with_att))(
         E::Value("calfilt_with_att", qi::uint_, &P::calfilt_with_att))(
         E::Value("calavgf_with_att", qi::uint_, &P::calavgf_with_att))(

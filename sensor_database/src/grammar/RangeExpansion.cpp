@@ -1,15 +1,13 @@
 #include "grammar/RangeExpansion.h"
 
-#include <boost/math/special_functions/round.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 namespace vellix::grammar {
 
-double rounder_impl::operator()(double value) const {
-    return boost::math::round(value * resolution) / resolution;
-}
+// std::round rounds halves away from zero as boost::math::round does, and
+// is cheap; the values reaching it are finite.
+double rounder_impl::operator()(double value) const { return std::round(value * resolution) / resolution; }
 
 bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<double>& values) {
     const double start = range[0];
@@ -26,6 +24,8 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
     if ((limit - start) / step > static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
         return false;
     }
+    // Room for the values up front: a long range is not grown step by step.
+    values.reserve(kept + static_cast<std::size_t>((limit - start) / step) + 1);
     for (double value = start; value < limit;) {
         if (!std::isfinite(value * rounder.resolution)) {
             values.resize(kept);

@@ -8,14 +8,14 @@ namespace vellix::grammar {
 void sensordb_grammar::DefineRangeListRules() {
     using qi::lit;
 
-    real_interval_p = lit('[') > qi::double_[set_item<0>()] > lit(':') > ureal_p[set_item<1>()] > lit(':') >
-                      qi::double_[set_item<2>()] > lit(']');
+    real_interval_p = lit('[') > from_chars_real[set_item<0>()] > lit(':') > ureal_p[set_item<1>()] >
+                      lit(':') > from_chars_real[set_item<2>()] > lit(']');
     ureal_interval_p = lit('[') > ureal_p[set_item<0>()] > lit(':') > ureal_p[set_item<1>()] > lit(':') >
                        ureal_p[set_item<2>()] > lit(']');
     // Single numbers are kept as read; range values are rounded to the list's
     // resolution.
-    linlevels_p = *(qi::double_[append_item()] | (qi::raw[qi::eps][remember_position()] >>
-                                                  real_interval_p[expand_range{linlevelsRounder}]));
+    linlevels_p = *(from_chars_real[append_item()] | (qi::raw[qi::eps][remember_position()] >>
+                                                      real_interval_p[expand_range{linlevelsRounder}]));
     calfreqs_p = *(ureal_p[append_item()] | (qi::raw[qi::eps][remember_position()] >>
                                              ureal_interval_p[expand_range{calfreqsRounder}]));
 

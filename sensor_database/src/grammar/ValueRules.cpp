@@ -10,14 +10,13 @@ namespace latin1 = boost::spirit::iso8859_1;
 void sensordb_grammar::DefineValueRules() {
     using qi::lit;
     const auto& digit = latin1::digit;
-    const qi::real_parser<double, qi::ureal_policies<double>> unsigned_real;
 
     string_p = qi::raw[*(latin1::alnum | latin1::char_("_.-"))];
     non_empty_string_p = qi::raw[+(latin1::alnum | latin1::char_("_.-"))];
     string_with_spaces_p = qi::raw[*(latin1::alnum | latin1::char_("_.-") | latin1::char_("\t "))];
     bcd9_p = qi::raw[qi::repeat(9)[digit]];
     dec_hex_p = ((lit("0x") | lit("0X")) > qi::hex) | qi::uint_;
-    ureal_p = unsigned_real;
+    ureal_p = from_chars_ureal;
     stocknumber_p = qi::raw[qi::repeat(4)[digit] > lit('.') > digit > digit > digit > digit >
                             (lit('.') | lit('K')) > digit > digit];
     iso_date_p = qi::raw[qi::repeat(4)[digit] > lit('-') > digit > digit > lit('-') > digit > digit];
