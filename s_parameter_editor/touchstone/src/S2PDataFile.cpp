@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "S2PGrammar.h"
@@ -95,20 +96,19 @@ bool ReadWholeFile(const char* path, std::string& content) {
         in.open(path, std::ios::in | std::ios::binary);
         // failbit marks the short last chunk; only badbit is a read failure.
         in.exceptions(std::ios::badbit);
-        // The size the file has now in one read, with room for the line end
-        // the reader appends; whatever it grew by meanwhile follows in chunks.
+        // Room for the size the file has now and the line end the reader
+        // appends, filled through a buffer that stays in the cache: each byte
+        // is written into the text once.
         const std::streamoff size = in.seekg(0, std::ios::end).tellg();
         in.seekg(0, std::ios::beg);
         if (size > 0) {
             content.reserve(static_cast<std::size_t>(size) + 2);
-            content.resize(static_cast<std::size_t>(size));
-            in.read(&content[0], size);
-            content.resize(static_cast<std::size_t>(in.gcount()));
         }
-        char chunk[4096];
+        constexpr std::size_t kChunkSize = 256 * 1024;
+        const std::unique_ptr<char[]> chunk(new char[kChunkSize]);
         while (in) {
-            in.read(chunk, sizeof chunk);
-            content.append(chunk, static_cast<std::size_t>(in.gcount()));
+            in.read(chunk.get(), kChunkSize);
+            content.append(chunk.get(), static_cast<std::size_t>(in.gcount()));
         }
     } catch (const std::ios::failure&) {
         return false;
