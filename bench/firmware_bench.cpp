@@ -1,7 +1,7 @@
 // Payload checksum over a 64 MiB file beside zlib's crc32 over the same
-// bytes, and unpacking a large zip container beside Info-ZIP's unzip.
-// Compare the bytes_per_second (checksum) and the real times (unpacking)
-// of each pair.
+// bytes in memory, and unpacking a large zip container beside Info-ZIP's
+// unzip. The checksum prints its throughput as a multiple of zlib's
+// ("x_zlib_crc32_throughput"); compare the real times of the unpacking pair.
 
 #include "firmware/Checksum.h"
 #include "firmware/ZipReader.h"
@@ -10,6 +10,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,23 +87,43 @@ CBenchFiles& Files() {
     return files;
 }
 
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Best of several runs of zlib's crc32 over the payload in memory, in seconds.
+double ZlibCrc32Seconds() {
+    const auto& bytes = Files().Payload();
+    double fastest = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(~crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+        fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
+    }
+    return fastest;
+}
+
 void BM_ChecksumCompute(benchmark::State& state) {
     const std::string path = Files().PayloadPath();
+    double fastest = 1e9;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::FILE* file = std::fopen(path.c_str(), "rb");
         benchmark::DoNotOptimize(CChecksum().Compute(file, 0));
         std::fclose(file);
+        fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
+    // Best against best, measured back to back, so that a busy machine
+    // weighs on both sides alike.
+    state.counters["x_zlib_crc32_throughput"] = ZlibCrc32Seconds() / fastest;
 }
-BENCHMARK(BM_ChecksumCompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChecksumCompute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZlibCrc32InMemory(benchmark::State& state) {
     const auto& bytes = Files().Payload();
     for (auto _ : state) benchmark::DoNotOptimize(~crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPayloadSize));
 }
-BENCHMARK(BM_ZlibCrc32InMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCrc32InMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnpackContainer(benchmark::State& state) {
     const std::string folder = Files().UnpackFolder("ours");

@@ -3,15 +3,20 @@
 // most 128 KiB, so its set is the largest it holds; versions 3.0, 3.1 and
 // 4.0 store a set of about 2 MB. The 4.0 archive is also checked by MD5
 // in process and, as outside programs (start-up included), by md5sum and
-// by Python's zipfile reading every entry.
+// by Python's zipfile reading every entry. The MD5 throughput is also set
+// against md5sum's over 64 MiB of archive bytes, where the program's
+// start-up no longer counts ("x_md5sum_throughput").
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "quorra/Quorra.h"
@@ -132,6 +137,46 @@ void BM_V4_Md5sumProgram(benchmark::State& state) {
     RunCommand(state, "md5sum '" + ArchivePath() + "' > /dev/null");
 }
 BENCHMARK(BM_V4_Md5sumProgram)->Unit(benchmark::kMillisecond);
+
+// The archive repeated to 64 MiB, in memory and in a temporary file.
+struct LargeArchiveBytes {
+    LargeArchiveBytes() : path("/tmp/quorra-bench-md5-XXXXXX") {
+        const std::string archive = Store('4', '0');
+        while (bytes.size() < (64u << 20)) bytes += archive;
+        const int fd = ::mkstemp(&path[0]);
+        if (fd >= 0) ::close(fd);
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~LargeArchiveBytes() { std::remove(path.c_str()); }
+    std::string bytes;
+    std::string path;
+};
+
+double SecondsOf(const std::function<void()>& work) {
+    double fastest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        fastest = std::min(fastest,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
+void BM_V4_Md5ThroughputAgainstMd5sum(benchmark::State& state) {
+    static const LargeArchiveBytes large;
+    const std::string command = "md5sum '" + large.path + "' > /dev/null";
+    for (auto _ : state) benchmark::DoNotOptimize(quorra_v4::Md5Hex(large.bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(large.bytes.size()));
+    // Best against best, back to back.
+    bool ran = true;
+    const double md5sum = SecondsOf([&] { ran = ran && std::system(command.c_str()) == 0; });
+    const double ours = SecondsOf([&] { benchmark::DoNotOptimize(quorra_v4::Md5Hex(large.bytes)); });
+    if (!ran) state.SkipWithError("md5sum could not run");
+    state.counters["x_md5sum_throughput"] = md5sum / ours;
+}
+BENCHMARK(BM_V4_Md5ThroughputAgainstMd5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_V4_PythonZipfileReadsAll(benchmark::State& state) {
     RunCommand(state,

@@ -60,58 +60,59 @@ const std::string& Buffer() {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Best of several runs of zlib's crc32 over the buffer, in seconds.
+// Best of several runs of zlib's crc32 over the buffer, in seconds; taken
+// right after each benchmark, so that both sides see the same machine.
 double Crc32Seconds() {
-    static const double best = [] {
-        double fastest = 1e9;
-        for (int run = 0; run < 20; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()),
-                                    static_cast<uInt>(Buffer().size()));
-            benchmark::DoNotOptimize(crc);
-            fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
-        }
-        return fastest;
-    }();
-    return best;
-}
-
-void Report(benchmark::State& state, std::chrono::steady_clock::duration spent) {
-    const double perIteration = Seconds(spent) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(Buffer().size()));
-    state.counters["buffer_bytes"] = static_cast<double>(Buffer().size());
-    state.counters["times_crc32"] = perIteration / Crc32Seconds();
-}
-
-void BM_ZlibCrc32(benchmark::State& state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    double fastest = 1e9;
+    for (int run = 0; run < 20; ++run) {
+        const auto start = std::chrono::steady_clock::now();
         const uLong crc =
             crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()), static_cast<uInt>(Buffer().size()));
         benchmark::DoNotOptimize(crc);
+        fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
     }
-    Report(state, std::chrono::steady_clock::now() - start);
+    return fastest;
+}
+
+// Times each iteration of the work; "times_crc32" sets the fastest against
+// the fastest crc32 (best against best: a busy machine slows single runs,
+// not the best of many).
+template <typename Work>
+void Measure(benchmark::State& state, Work work) {
+    double fastest = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        fastest = std::min(fastest, Seconds(std::chrono::steady_clock::now() - start));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(Buffer().size()));
+    state.counters["buffer_bytes"] = static_cast<double>(Buffer().size());
+    state.counters["times_crc32"] = fastest / Crc32Seconds();
+}
+
+void BM_ZlibCrc32(benchmark::State& state) {
+    Measure(state, [] {
+        const uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(Buffer().data()), static_cast<uInt>(Buffer().size()));
+        benchmark::DoNotOptimize(crc);
+    });
 }
 
 void BM_FormatV30(benchmark::State& state) {
     std::string destination(CQuorraUtil::maxQorFileSizeV3, '\0');
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    Measure(state, [&] {
         const std::size_t written = Set().FormatBuffer_3_0(&destination[0], destination.size());
         benchmark::DoNotOptimize(written);
-    }
-    Report(state, std::chrono::steady_clock::now() - start);
+    });
 }
 
 void BM_ParseV30(benchmark::State& state) {
     CQuorra set;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    Measure(state, [&] {
         set.ParseBuffer_3_0(Buffer());
         benchmark::ClobberMemory();
-    }
-    Report(state, std::chrono::steady_clock::now() - start);
+    });
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// Reading a 100,000-point .s2p file, beside a plain strtod loop over the
-// same numbers as the floor any reader has to pay. The counter "ratio" of
-// the file benchmark is its time per file over the strtod loop's.
+// Reading .s2p files of 100,000 and 1,000,000 points, beside a plain strtod
+// loop over the same numbers as the floor any reader has to pay. The counter
+// "ratio" of the file benchmark is its time per file over the strtod loop's;
+// equal ratios at both sizes mean the reader grows linearly.
+// bench/s2p_numpy_compare.py sets the same file against numpy.loadtxt.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -15,10 +19,8 @@
 
 namespace {
 
-constexpr int pointCount = 100000;
-
 // One data line per point: frequency and four magnitude/angle pairs.
-std::string MakeTouchstoneText() {
+std::string MakeTouchstoneText(int pointCount) {
     std::string text = "! generated for the benchmark\r\n# MHz S MA R 50\r\n";
     char line[256];
     for (int i = 0; i < pointCount; ++i) {
@@ -37,8 +39,9 @@ std::string NumbersOnly(const std::string& text) {
 }
 
 struct Fixture {
-    Fixture() : text(MakeTouchstoneText()), numbers(NumbersOnly(text)) {
-        path = (std::filesystem::temp_directory_path() / "bench_s2p_100k.s2p").string();
+    explicit Fixture(int points) : text(MakeTouchstoneText(points)), numbers(NumbersOnly(text)) {
+        path = (std::filesystem::temp_directory_path() / ("bench_s2p_" + std::to_string(points) + ".s2p"))
+                   .string();
         std::ofstream(path, std::ios::binary) << text;
     }
     ~Fixture() { std::remove(path.c_str()); }
@@ -47,9 +50,11 @@ struct Fixture {
     std::string path;
 };
 
-Fixture& Data() {
-    static Fixture fixture;
-    return fixture;
+Fixture& Data(int points) {
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& fixture = fixtures[points];
+    if (!fixture) fixture = std::make_unique<Fixture>(points);
+    return *fixture;
 }
 
 // Reads every number of the text with strtod, as a minimal reader would.
@@ -68,20 +73,20 @@ double SumByStrtod(const std::string& numbers) {
 }
 
 void BM_StrtodLoop(benchmark::State& state) {
-    const std::string& numbers = Data().numbers;
+    const std::string& numbers = Data(static_cast<int>(state.range(0))).numbers;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SumByStrtod(numbers));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(numbers.size()));
 }
-BENCHMARK(BM_StrtodLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StrtodLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ReadS2PFile(benchmark::State& state) {
-    const Fixture& data = Data();
+    const Fixture& data = Data(static_cast<int>(state.range(0)));
     const auto readStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
@@ -100,6 +105,6 @@ void BM_ReadS2PFile(benchmark::State& state) {
     const double strtodSeconds = SecondsSince(strtodStart) / loops;
     state.counters["ratio"] = readSeconds / strtodSeconds;
 }
-BENCHMARK(BM_ReadS2PFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadS2PFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Parse time of generated sensor databases (1, 10 and 50 MB, every sensor
-// with all nine sections) beside a plain newline scan of the same mapped
-// file, and keep-all against keep-none and regular-expression selections.
+// with all nine sections) beside a plain newline scan (memchr) of the same
+// mapped file, keep-all against keep-none and regular-expression
+// selections, and the peak memory of a parse that keeps every sensor as a
+// multiple of the file size.
 
 #include "MorvaneDLLError.h"
 #include "vellix/SensorDB.h"
@@ -9,9 +11,9 @@
 #include <boost/iostreams/device/mapped_file.hpp>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,12 +122,20 @@ GeneratedDatabases& Databases() {
 }
 
 std::size_t CountLines(const boost::iostreams::mapped_file_source& file) {
-    return static_cast<std::size_t>(std::count(file.data(), file.data() + file.size(), '\n'));
+    std::size_t lines = 0;
+    const char* const end = file.data() + file.size();
+    for (const char* at = file.data(); at != end; ++at, ++lines) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+    }
+    return lines;
 }
 
 double NewlineScanSeconds(const std::string& path) {
     const boost::iostreams::mapped_file_source file(path);
     const int rounds = 5;
+    // One round first: the timed ones scan a mapping whose pages are in.
+    benchmark::DoNotOptimize(CountLines(file));
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(CountLines(file));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
@@ -169,8 +179,39 @@ void BM_NewlineScan(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(file.size()) * state.iterations());
 }
 
+// A figure of /proc/self/status in kB, -1 when missing.
+long StatusKilobytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, length, key) == 0) return std::stol(line.substr(length));
+    return -1;
+}
+
+// The resident set's growth to its peak while a database is mapped and
+// parsed with every sensor kept, the mapped file's pages included.
+void BM_PeakMemoryKeepAll(benchmark::State& state) {
+    const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
+    const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+    double peak = 0.0;
+    for (auto _ : state) {
+        const long before = StatusKilobytes("VmRSS:");
+        // Writing 5 resets the peak to the present resident set.
+        if (!(std::ofstream("/proc/self/clear_refs") << "5")) state.SkipWithError("cannot reset the peak");
+        {
+            CSensorDB db(path.c_str());
+            db.Parse({}, nullptr, nullptr, nullptr, false);
+            benchmark::DoNotOptimize(db.GetSensorDataVector().size());
+        }
+        peak = static_cast<double>(StatusKilobytes("VmHWM:") - before) * 1024.0;
+    }
+    state.counters["peak_x_file_size"] = peak / bytes;
+}
+
 }  // namespace
 
+BENCHMARK(BM_PeakMemoryKeepAll)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewlineScan)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 // Several iterations even for 50 MB: the first one also pays for touching
 // fresh memory for the kept records.

@@ -15,8 +15,11 @@
 #include <boost/regex/pattern_except.hpp>
 #include <boost/spirit/include/qi_parse.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,20 @@ std::shared_ptr<boost::iostreams::mapped_file_source> MapWholeFile(const char* p
     }
 }
 
+// Room for every sensor the text may hold when all are kept, so that the
+// list is not moved while it grows. Each "<sensor" counts (an upper bound);
+// the room is capped by what a plausible sensor takes in the text.
+void ReserveForEverySensor(const char* first, const char* last, std::vector<sensor_data_t>& list) {
+    constexpr std::size_t kSmallestLikelySensor = 512;
+    const std::string_view text(first, static_cast<std::size_t>(last - first));
+    std::size_t count = 0;
+    for (std::size_t at = text.find("<sensor"); at != std::string_view::npos;
+         at = text.find("<sensor", at + 7)) {
+        ++count;
+    }
+    list.reserve(list.size() + std::min(count, text.size() / kSmallestLikelySensor + 1));
+}
+
 }  // namespace
 
 CSensorDB::CSensorDB(const char* path) : m_mappedFile(MapWholeFile(path)) {}
@@ -78,11 +95,15 @@ void CSensorDB::Parse(const std::function<void(const std::string&)>& messageCall
         const vellix::is_match_impl filter(name, stocknumber, attribute, useRegex);
         const double calfreqsResolution = kCalfreqsResolution;
         const double linlevelsResolution = kLinlevelsResolution;
-        const sensordb_grammar grammar(callback, filter, calfreqsResolution, linlevelsResolution);
+        sensordb_grammar grammar(callback, filter, calfreqsResolution, linlevelsResolution);
         const sensordb_skipper skipper;
 
         Iterator first = m_mappedFile->data();
         const Iterator last = first + m_mappedFile->size();
+        grammar.passedText.Enable(first, last);
+        if (name == nullptr && stocknumber == nullptr && attribute == nullptr) {
+            ReserveForEverySensor(first, last, m_data.sensorlist);
+        }
         const auto start = std::chrono::steady_clock::now();
         parsed = boost::spirit::qi::phrase_parse(first, last, grammar, skipper,
                                                  boost::spirit::qi::skip_flag::postskip, m_data);

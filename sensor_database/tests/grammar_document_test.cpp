@@ -102,6 +102,27 @@ TEST(Document, WhatWasStoredBeforeASyntaxErrorStays) {
     EXPECT_EQ(outcome.first().identity.name, "kept");
 }
 
+// A database of several MiB: the text the parse has passed is given back to
+// the system on the way, and the sensors and a late error report still read
+// it right.
+TEST(Document, ALargeDatabaseKeepsEverySensorAndReportsALateError) {
+    std::string sensors;
+    constexpr int kSensors = 60000;
+    for (int i = 0; i < kSensors; ++i) {
+        sensors += "<sensor><identity><name>s" + std::to_string(i) + "</name></identity></sensor>\n";
+    }
+    const auto whole = ParseText(Root("<sensorlist>" + sensors + "</sensorlist>"));
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_EQ(whole.sensors().size(), std::size_t{kSensors});
+    EXPECT_EQ(whole.first().identity.name, "s0");
+    EXPECT_EQ(whole.sensors().back().identity.name, "s" + std::to_string(kSensors - 1));
+
+    const auto broken =
+        ParseText(Root("<sensorlist>" + sensors + "<sensor><usb><pid>x</pid></usb></sensor></sensorlist>"));
+    ExpectSyntaxError(broken, "<dec_hex_p>", "x</pid>", "late error");
+    EXPECT_EQ(broken.sensors().size(), std::size_t{kSensors});
+}
+
 TEST(Document, SkipperAcceptsLatin1SpaceAndCommentsAnywhereBetweenItems) {
     const auto outcome = ParseText(
         "\xA0<?x?>\xA0<sensordb\xA0>\xA0<!--a--><sensorlist><!--b-->\n<sensor\t><identity>\xA0<name>\xA0n"

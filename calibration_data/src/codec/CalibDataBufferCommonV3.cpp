@@ -2,15 +2,9 @@
 
 #include <cstring>
 
-#include <boost/crc.hpp>
+#include <libdeflate.h>
 
 namespace quorra_codec {
-
-float BitsToFloat(std::uint32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 std::uint32_t FloatBits(float v) {
     std::uint32_t bits;
@@ -26,11 +20,11 @@ const char CalibDataBufferCommonV3::magic[14] = {'V', '&', 'M', '_', 'C', 'A', '
 CalibDataBufferCommonV3::~CalibDataBufferCommonV3() = default;
 
 std::uint32_t CalibDataBufferCommonV3::Checksum(const void* data, std::size_t size) {
-    // Reflected CRC-32 with initial register 0xFFFFFFFF and no final XOR; the
-    // template's table is built once.
-    boost::crc_optimal<32, 0x04C11DB7, 0xFFFFFFFF, 0, true, true> crc;
-    if (data != nullptr) crc.process_bytes(data, size);
-    return crc.checksum();
+    // libdeflate's crc32 is the standard CRC-32, which inverts the register on
+    // entry and exit: starting it from 0 starts the register at 0xFFFFFFFF,
+    // and one more inversion undoes the final one.
+    if (data == nullptr) return 0xFFFFFFFFu;
+    return ~libdeflate_crc32(0, data, size);
 }
 
 std::int32_t CalibDataBufferCommonV3::CheckHeader(const unsigned char* buffer, std::size_t size,

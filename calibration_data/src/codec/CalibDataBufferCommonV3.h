@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "quorra/QuorraExport.h"
 
@@ -74,7 +75,11 @@ inline std::uint32_t LoadU32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 inline std::int32_t LoadI32(const unsigned char* p) { return static_cast<std::int32_t>(LoadU32(p)); }
-float BitsToFloat(std::uint32_t bits);
+inline float BitsToFloat(std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 inline float LoadF32(const unsigned char* p) { return BitsToFloat(LoadU32(p)); }
 
 inline void StoreU32(unsigned char* p, std::uint32_t v) {

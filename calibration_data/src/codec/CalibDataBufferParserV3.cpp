@@ -4,6 +4,9 @@
 #include "model/Charset.h"
 #include "model/QuorraErrors.h"
 
+#include <array>
+#include <vector>
+
 using namespace quorra_codec;
 
 namespace {
@@ -22,18 +25,32 @@ void SplitIdentityField(const std::string& field, std::string& main, std::string
     main = field.substr(0, open);
 }
 
+// The conversions of CQuorra, inline for the large tables. A fixed-point
+// value counts units of 2^-30: the product is exact, as ldexp is.
+constexpr double kFixedPointUnit = 1.0 / 1073741824.0;
+
+double FromFixedPoint(std::int32_t n) { return static_cast<double>(n) * kFixedPointUnit; }
+double FromFixedPointU(std::uint32_t n) { return static_cast<double>(n) * kFixedPointUnit; }
+
 CQuorra::Pair ReadKAtt(const unsigned char* p, bool asFloat) {
-    if (asFloat) return CQuorra::ConvertFromFKAtt(FKAtt{LoadF32(p), LoadF32(p + 4)});
-    return CQuorra::ConvertFromKAtt(KAtt{LoadI32(p), LoadF32(p + 4)});
+    if (asFloat) return CQuorra::Pair(LoadF32(p), LoadF32(p + 4));
+    return CQuorra::Pair(FromFixedPoint(LoadI32(p)), LoadF32(p + 4));
+}
+
+CQuorra::Pair ReadUKAtt(const unsigned char* p, bool asFloat) {
+    if (asFloat) return CQuorra::Pair(LoadF32(p), LoadF32(p + 4));
+    return CQuorra::Pair(FromFixedPointU(LoadU32(p)), LoadF32(p + 4));
 }
 
 // A level or coefficient: fixed point in the 3.0 records, float in the 3.1 ones.
 double ReadNumber(const unsigned char* p, bool asFloat) {
-    return asFloat ? static_cast<double>(LoadF32(p)) : CQuorra::ConvertFromFixedPoint(LoadI32(p));
+    return asFloat ? static_cast<double>(LoadF32(p)) : FromFixedPoint(LoadI32(p));
 }
 
+// The same triple as CQuorra::ConvertFromComplexFloat, built in place: the
+// S-parameter tables hold most of a buffer's values.
 CQuorra::Triple ReadComplex(const unsigned char* p) {
-    return CQuorra::ConvertFromComplexFloat(ComplexFloat{LoadF32(p), LoadF32(p + 4), LoadF32(p + 8)});
+    return CQuorra::Triple(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8));
 }
 
 }  // namespace
@@ -56,6 +73,7 @@ void CalibDataBufferParserV3::ReadRecords(const unsigned char* buffer, std::size
         quorra_error::Throw(quorra_error::bufferNotParsable);
     }
     CQuorra& set = Set();
+    m_previousDevices.swap(set.m_sParaDevices);
     set.Reinitialize();
     set.m_versionAndRevision =
         std::make_tuple(static_cast<char>(buffer[versionOffset]), static_cast<char>(buffer[revisionOffset]));
@@ -94,10 +112,7 @@ void CalibDataBufferParserV3::ApplyTemp(const TempPayload& view, bool asFloat) {
         for (std::int32_t t = 0; t < view.temps; ++t)
             for (std::int32_t c = 0; c < set.m_channelNumber; ++c)
                 for (std::int32_t l = 0; l < view.levels; ++l) {
-                    const unsigned char* p = view.Value(f, t, c, l);
-                    set.m_tempCF[f][t][c][l] =
-                        asFloat ? CQuorra::ConvertFromFKAtt(FKAtt{LoadF32(p), LoadF32(p + 4)})
-                                : CQuorra::ConvertFromUKAtt(UKAtt{LoadU32(p), LoadF32(p + 4)});
+                    set.m_tempCF[f][t][c][l] = ReadUKAtt(view.Value(f, t, c, l), asFloat);
                 }
 }
 
@@ -124,17 +139,39 @@ void CalibDataBufferParserV3::ApplySPara(const SParaPayload& view) {
     set.SetSParaDeviceNumber(view.count);
     for (std::int32_t d = 0; d < view.count; ++d) {
         const SParaPayload::Device& source = view.devices[d];
-        set.SetSParaFreqNumber(d, source.freqs);
         CQuorra::SParaDevice& device = set.m_sParaDevices[d];
         device.flags = source.flags;
         device.minPower = source.minPower;
         device.maxPower = source.maxPower;
-        for (std::int32_t p = 0; p < source.freqs; ++p) {
-            device.freqs[p] = LoadF32(source.frequencies + 4 * p);
-            for (std::size_t s = 0; s < 4; ++s)
-                device.values[p][s] = ReadComplex(source.values + 48 * p + 12 * s);
-        }
+        FillSParaTables(device, source, static_cast<std::size_t>(d));
         device.mnemonic = source.mnemonic.str();
+    }
+    m_previousDevices.clear();
+}
+
+void CalibDataBufferParserV3::FillSParaTables(CQuorra::SParaDevice& device,
+                                              const SParaPayload::Device& source, std::size_t index) {
+    // The record's count was bounded by the buffer; a previous table more
+    // than twice as large would keep too much memory and is left to go.
+    const auto points = static_cast<std::size_t>(source.freqs);
+    if (index < m_previousDevices.size()) {
+        CQuorra::SParaDevice& previous = m_previousDevices[index];
+        if (previous.values.capacity() <= 2 * points) {
+            device.freqs.swap(previous.freqs);
+            device.values.swap(previous.values);
+        }
+    }
+    // Every entry is written below: entries kept by the resize are overwritten.
+    quorra_error::ReportingHeapExhaustion([&] {
+        device.freqs.resize(points);
+        device.values.resize(points);
+    });
+    double* freqs = device.freqs.data();
+    std::array<CQuorra::Triple, 4>* values = device.values.data();
+    for (std::size_t p = 0; p < points; ++p) {
+        freqs[p] = LoadF32(source.frequencies + 4 * p);
+        const unsigned char* point = source.values + 48 * p;
+        for (std::size_t s = 0; s < 4; ++s) values[p][s] = ReadComplex(point + 12 * s);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "codec/CalibDataBufferCommon.h"
 #include "codec/CalibDataBufferCommonV3.h"
@@ -29,6 +30,16 @@ protected:
     // Replaces the set's property tree by the record's XML document; text that
     // is not well-formed XML is ignored.
     void ApplyProperties(const quorra_codec::PropertiesPayload& view);
+
+private:
+    // Fills a device's tables with the record's points, reusing the storage
+    // of the device the set held before at the same index.
+    void FillSParaTables(CQuorra::SParaDevice& device, const quorra_codec::SParaPayload::Device& source,
+                         std::size_t index);
+
+    // The S-parameter devices the set held before it was reinitialised: their
+    // memory is already mapped and takes the new tables of the same size.
+    std::vector<CQuorra::SParaDevice> m_previousDevices;
 };
 
 class CalibDataBufferParserV30 : public CalibDataBufferParserV3 {

@@ -3,6 +3,7 @@ if(NOT SUITE_LIBS_ONLY)
   find_package(PkgConfig REQUIRED)
   find_package(ZLIB REQUIRED)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
   set(_fw ${CMAKE_CURRENT_SOURCE_DIR}/firmware)
   add_library(console_firmware STATIC
@@ -14,7 +15,8 @@ if(NOT SUITE_LIBS_ONLY)
     ${_fw}/src/ZipSource.cpp
     ${_fw}/src/ZipTargetPath.cpp)
   target_include_directories(console_firmware PUBLIC ${_fw}/include PRIVATE ${_fw}/src)
-  target_link_libraries(console_firmware PUBLIC console_common PkgConfig::MINIZIP ZLIB::ZLIB)
+  target_link_libraries(console_firmware PUBLIC console_common PkgConfig::MINIZIP ZLIB::ZLIB
+    PRIVATE PkgConfig::LIBDEFLATE)
   suite_warnings(console_firmware)
 
   set(_fw_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -89,7 +89,8 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
     try {
         std::string content;
         // A FIFO or a device is refused at once: it could block or never end.
-        const suite::FileResult read = suite::ReadWholeFile(path, content);
+        // Room for the line end appended below: the text is not copied again.
+        const suite::FileResult read = suite::ReadWholeFile(path, content, 2);
         if (read.failure == suite::FileFailure::outOfMemory) {
             ThrowMorvaneError(errorMemory, nullptr);
         }

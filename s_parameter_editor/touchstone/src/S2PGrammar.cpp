@@ -1,8 +1,11 @@
 #include "S2PGrammar.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <vector>
+
+#include <boost/container/static_vector.hpp>
 
 #include <boost/phoenix/bind/bind_member_function.hpp>
 #include <boost/phoenix/core.hpp>
@@ -10,6 +13,8 @@
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
 #include <boost/spirit/repository/include/qi_distinct.hpp>
+
+#include "FromCharsReal.h"
 
 namespace {
 
@@ -19,13 +24,49 @@ using boost::spirit::repository::qi::distinct;
 
 using Iterator = std::string::const_iterator;
 
-// Passes over one blank or one comment ("!" up to the line end). Any byte
-// value may stand in a comment.
-struct s2p_skipper : qi::grammar<Iterator> {
-    s2p_skipper() : s2p_skipper::base_type(blank_or_comment) {
-        blank_or_comment = qi::char_(" \t") | (qi::lit('!') >> *(~qi::char_("\r\n")));
+// Passes over blanks and comments ("!" up to the line end), the whole run at
+// once; fails where none stands. Any byte value may stand in a comment.
+struct s2p_skipper : qi::primitive_parser<s2p_skipper> {
+    template <typename Context, typename It>
+    struct attribute {
+        using type = boost::spirit::unused_type;
+    };
+
+    template <typename It, typename Context, typename Skipper, typename Attribute>
+    bool parse(It& first, const It& last, Context&, const Skipper&, Attribute&) const {
+        It at = first;
+        while (at != last) {
+            if (*at == ' ' || *at == '\t') {
+                ++at;
+            } else if (*at == '!') {
+                while (at != last && *at != '\r' && *at != '\n') ++at;
+            } else {
+                break;
+            }
+        }
+        const bool skipped = at != first;
+        first = at;
+        return skipped;
     }
-    qi::rule<Iterator> blank_or_comment;
+
+    template <typename Context>
+    boost::spirit::info what(Context&) const {
+        return boost::spirit::info("blank_or_comment");
+    }
+};
+
+// The numbers of one data line: at most nine, held without allocation until
+// the line is complete.
+using DataRow = boost::container::static_vector<double, 9>;
+
+// Appends a complete data line as a row of its own size.
+struct append_row {
+    std::vector<std::vector<double>>* rows;
+
+    template <typename Context>
+    void operator()(const DataRow& row, Context&, bool&) const {
+        rows->emplace_back(row.begin(), row.end());
+    }
 };
 
 // A parameter-type letter with the number count of the data lines it implies.
@@ -83,7 +124,7 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
                                           no_case["ma"] >> qi::attr(&CDataFormat::MA)];
         // Only blanks may stand between the letter and the number.
         impedance = qi::lexeme[distinct(printable)[no_case[qi::lit('r')]] >> qi::omit[+qi::char_(" \t")] >>
-                               qi::double_];
+                               suite_parsing::from_chars_real];
 
         option_line = qi::lit('#')[phx::ref(settings.option_line_missing) = false] >
                       (line_ends | ((frequency_unit[phx::ref(settings.frequency_unit) = _1] ^
@@ -93,9 +134,9 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
 
         ignored_option_line = (qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n"))) > line_ends;
 
-        data_line = qi::repeat(phx::ref(column_count))[qi::double_] > line_ends;
-        data_line_list = +data_line[phx::push_back(phx::ref(m_out.data_lines), _1)];
-        noise_params = *(qi::repeat(5)[qi::double_] > line_ends);
+        data_line = qi::repeat(phx::ref(column_count))[suite_parsing::from_chars_real] > line_ends;
+        data_line_list = +data_line[append_row{&m_out.data_lines}];
+        noise_params = *(qi::repeat(5)[suite_parsing::from_chars_real] > line_ends);
 
         input = -line_ends > option_line > *ignored_option_line > data_line_list > noise_params > qi::eoi;
 
@@ -129,16 +170,29 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
     qi::rule<Iterator, const CDataFormat*(), s2p_skipper> data_format;
     qi::rule<Iterator, double(), s2p_skipper> impedance;
     qi::rule<Iterator, s2p_skipper> ignored_option_line;
-    qi::rule<Iterator, std::vector<double>(), s2p_skipper> data_line;
+    qi::rule<Iterator, DataRow(), s2p_skipper> data_line;
     qi::rule<Iterator, s2p_skipper> data_line_list;
     qi::rule<Iterator, s2p_skipper> noise_params;
     qi::rule<Iterator, s2p_skipper> line_ends;
 };
 
+std::size_t CountLineFeeds(const std::string& text) {
+    std::size_t count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++at, ++count) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+    }
+    return count;
+}
+
 }  // namespace
 
 bool ParseS2PText(const std::string& content, s2p_data_t& out,
                   const CS2PDataFile::ParseErrorCallback& onParseError) {
+    // A data line holds at least five numbers with blanks between them and
+    // ends with a line end: room for the rows the text can hold.
+    out.data_lines.reserve(std::min(CountLineFeeds(content) + 1, content.size() / 10));
     s2p_grammar grammar(out, onParseError);
     s2p_skipper skipper;
     Iterator first = content.begin();

@@ -34,6 +34,16 @@ struct keep_matching_sensor {
     }
 };
 
+// Hands the text of a parsed sensor back to the system.
+struct release_passed_text {
+    passed_text_release* release;
+
+    template <typename Context>
+    void operator()(const boost::iterator_range<Iterator>& parsed, Context&, bool&) const {
+        release->Release(parsed.end());
+    }
+};
+
 }  // namespace
 
 void sensordb_grammar::DefineDocumentRules() {
@@ -49,7 +59,9 @@ void sensordb_grammar::DefineDocumentRules() {
                                   lit("</key>") > ddtval > lit("</ddtdef>"))[insert_template()]) >
              lit("</ddtmap>");
 
-    sensorlist = lit("<sensorlist>") > *sensor[keep_matching_sensor{&filter}] > lit("</sensorlist>");
+    sensorlist = lit("<sensorlist>") >
+                 *qi::raw[sensor[keep_matching_sensor{&filter}]][release_passed_text{&passedText}] >
+                 lit("</sensorlist>");
 
     using R = sensordb_data_t;
     const auto declaration = qi::copy(lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));

@@ -4,15 +4,19 @@
 // rules rather than one huge expression. It follows the permutation of the
 // parsing library: passes over the elements not yet taken, in table order,
 // each tried at the then current position; at least one must match; its
-// description lists the descriptions of the elements.
+// description lists the descriptions of the elements. An element that must
+// start with a literal (its opening tag) is only tried where that literal
+// stands, which spares the calls that could not match.
 
 #include "grammar/SensorDBGrammar.h"
 
 #include <boost/spirit/include/qi.hpp>
 
+#include <cstring>
 #include <deque>
 #include <list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +38,7 @@ public:
     element_permutation& operator()(const Expr& element) {
         elements_->emplace_back(boost::spirit::qi::what(element));
         elements_->back().rule = element;
+        elements_->back().leadingLiteral = LeadingLiteral(elements_->back().description);
         return *this;
     }
 
@@ -44,11 +49,18 @@ public:
         bool matchedAny = false;
         for (bool matchedInPass = true; matchedInPass;) {
             matchedInPass = false;
+            // Where the next element would start: the rules skip there
+            // themselves, this copy only serves the literal test.
+            Iterator start = first;
+            boost::spirit::qi::skip_over(start, last, skipper);
             for (std::size_t i = 0; i < elements_->size(); ++i) {
-                if (!taken[i] &&
-                    (*elements_)[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
+                const Element& element = (*elements_)[i];
+                if (taken[i] || !MayStartAt(element, start, last)) continue;
+                if (element.rule.parse(first, last, boost::spirit::unused, skipper, record)) {
                     taken[i] = true;
                     matchedInPass = matchedAny = true;
+                    start = first;
+                    boost::spirit::qi::skip_over(start, last, skipper);
                 }
             }
         }
@@ -71,7 +83,30 @@ private:
 
         skipping_rule<Record()> rule;
         boost::spirit::info description;
+        std::string leadingLiteral;  // empty when the element may start otherwise
     };
+
+    // The literal that an element's description says it starts with: the
+    // first part of a sequence, down to a literal string.
+    static std::string LeadingLiteral(const boost::spirit::info& description) {
+        if (description.tag == "literal-string") {
+            const auto* text = boost::get<boost::spirit::utf8_string>(&description.value);
+            return text != nullptr ? *text : std::string();
+        }
+        if (description.tag == "sequence" || description.tag == "expect_operator") {
+            const auto* parts = boost::get<std::list<boost::spirit::info>>(&description.value);
+            return parts != nullptr && !parts->empty() ? LeadingLiteral(parts->front()) : std::string();
+        }
+        return std::string();
+    }
+
+    static bool MayStartAt(const Element& element, Iterator at, const Iterator& last) {
+        const std::string& literal = element.leadingLiteral;
+        // Tags share their '<': the second byte settles most tries.
+        return literal.empty() || (static_cast<std::size_t>(last - at) >= literal.size() &&
+                                   at[1 % literal.size()] == literal[1 % literal.size()] &&
+                                   std::memcmp(at, literal.data(), literal.size()) == 0);
+    }
 
     // Shared: the grammar's rules hold copies of this parser.
     std::shared_ptr<std::deque<Element>> elements_;

@@ -1,15 +1,13 @@
 #include "grammar/RangeExpansion.h"
 
-#include <boost/math/special_functions/round.hpp>
-
 #include <algorithm>
 #include <cmath>
 
 namespace vellix::grammar {
 
-double rounder_impl::operator()(double value) const {
-    return boost::math::round(value * resolution) / resolution;
-}
+// std::round rounds halves away from zero as boost::math::round does, and
+// is cheap; the values reaching it are finite.
+double rounder_impl::operator()(double value) const { return std::round(value * resolution) / resolution; }
 
 bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<double>& values) {
     const double start = range[0];
@@ -28,9 +26,15 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
         return true;  // a start above the stop yields nothing
     }
     const std::size_t kept = values.size();
-    if (stop / step - start / step + 0.5 >
-        static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
+    const double count = stop / step - start / step + 0.5;
+    if (count > static_cast<double>(kMaxRangeValues - std::min(kept, kMaxRangeValues))) {
         return false;
+    }
+    // Room for the values up front, grown at least twofold so that a list of
+    // many short ranges is not copied once per range.
+    const std::size_t needed = kept + static_cast<std::size_t>(count) + 1;
+    if (needed > values.capacity()) {
+        values.reserve(std::max(needed, 2 * values.capacity()));
     }
     for (double value = start; goesOn(value);) {
         if (!std::isfinite(value * rounder.resolution)) {

@@ -36,11 +36,31 @@ using range_list_rule = boost::spirit::qi::rule<Iterator, std::vector<double>(),
 using ddt_map_t = std::map<std::string, ddt_def_t>;
 using property_t = std::pair<std::string, std::string>;
 
+// Gives the pages of a mapped database that the parse has passed back to
+// the system, so that a large file does not stay resident beside the
+// records read from it. The mapping is of a file: a page read again (an
+// error report quoting earlier text) comes back from the file unchanged.
+class passed_text_release {
+public:
+    // Off until given the mapped text; begin must be page-aligned.
+    void Enable(Iterator begin, Iterator end);
+    // Releases the whole pages before upTo, in steps of at least 1 MiB.
+    void Release(Iterator upTo);
+
+private:
+    Iterator begin_ = nullptr;
+    Iterator end_ = nullptr;
+    Iterator released_ = nullptr;
+};
+
 struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t(), sensordb_skipper> {
     // The factors are the resolutions of the frequency and level lists
     // (1.0 and 10.0 for whole hertz and tenths of a dB).
     sensordb_grammar(const MessageCallback& messageCallback, const is_match_impl& filter,
                      const double& calfreqsResolution, const double& linlevelsResolution);
+
+    // Off until the caller gives it the mapped text.
+    passed_text_release passedText;
 
     // Document level.
     skipping_rule<sensordb_data_t()> input;

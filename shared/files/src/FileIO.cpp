@@ -69,7 +69,7 @@ private:
 };
 
 template <typename Container>
-FileResult ReadInto(const char* path, Container& content) noexcept {
+FileResult ReadInto(const char* path, Container& content, std::size_t spare = 0) noexcept {
     content.clear();
     int raw = -1;
     const FileResult opened = OpenRegularFile(path, raw);
@@ -79,11 +79,13 @@ FileResult ReadInto(const char* path, Container& content) noexcept {
     if (::fstat(fd.Get(), &info) != 0) return Failed(FileStep::read, errno);
     // The size is a hint: a file may change while it is read, and some
     // (in /proc) report none at all.
-    if (static_cast<std::uint64_t>(info.st_size) >= content.max_size())
+    if (static_cast<std::uint64_t>(info.st_size) >= content.max_size() - spare)
         return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
     try {
         std::size_t filled = 0;
-        // One byte more than the size, so that the end shows without growing.
+        // One byte more than the size, so that the end shows without growing,
+        // and room for what the caller appends.
+        content.reserve(static_cast<std::size_t>(info.st_size) + 1 + spare);
         content.resize(static_cast<std::size_t>(info.st_size) + 1);
         for (;;) {
             if (filled == content.size()) {
@@ -175,7 +177,9 @@ FileResult CheckRegularFile(const char* path) noexcept {
     return result;
 }
 
-FileResult ReadWholeFile(const char* path, std::string& content) noexcept { return ReadInto(path, content); }
+FileResult ReadWholeFile(const char* path, std::string& content, std::size_t spare) noexcept {
+    return ReadInto(path, content, spare);
+}
 
 FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) noexcept {
     return ReadInto(path, content);

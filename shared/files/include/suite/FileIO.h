@@ -47,8 +47,9 @@ FileResult OpenRegularFile(const char* path, int& fd) noexcept;
 FileResult CheckRegularFile(const char* path) noexcept;
 
 // The whole content of a regular file. Never throws: running out of memory
-// is reported as outOfMemory. On failure 'content' is empty.
-FileResult ReadWholeFile(const char* path, std::string& content) noexcept;
+// is reported as outOfMemory. On failure 'content' is empty. A text has room
+// for 'spare' more bytes, so that appending them does not copy it.
+FileResult ReadWholeFile(const char* path, std::string& content, std::size_t spare = 0) noexcept;
 FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) noexcept;
 
 // How an atomic write treats the file it replaces. The defaults are those of
