@@ -35,8 +35,8 @@ private:
 wxDECLARE_EVENT(EVT_WINDOW_MESSAGE, CWindowMessageEvent);
 
 // A CMessageWindow over a wx window. The window handles EVT_WINDOW_MESSAGE
-// (Bind it, or give a handler here). Posting is safe from any thread and
-// stops once the window is gone.
+// (Bind it, or give a handler here). Posting, setting and killing timers are
+// safe from any thread and stop once the window is gone.
 class CWxMessageWindow : public CMessageWindow {
 public:
     using Handler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;

@@ -1,5 +1,7 @@
 #include "WxMessageWindow.h"
 
+#include <wx/thread.h>
+
 wxDEFINE_EVENT(EVT_WINDOW_MESSAGE, CWindowMessageEvent);
 
 CWindowMessageEvent::CWindowMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -31,6 +33,12 @@ void CWxMessageWindow::PostMessage(unsigned message, std::uintptr_t wParam, std:
 }
 
 void CWxMessageWindow::SetTimer(int timerId, unsigned milliseconds) {
+    // wx timers belong to the GUI thread: a worker's call is carried there.
+    if (!wxIsMainThread()) {
+        if (wxWindow* window = m_window.load())
+            window->CallAfter([this, timerId, milliseconds] { SetTimer(timerId, milliseconds); });
+        return;
+    }
     if (!IsWindow()) return;
     auto& timer = m_timers[timerId];
     if (!timer) {
@@ -47,6 +55,10 @@ void CWxMessageWindow::SetTimer(int timerId, unsigned milliseconds) {
 }
 
 void CWxMessageWindow::KillTimer(int timerId) {
+    if (!wxIsMainThread()) {
+        if (wxWindow* window = m_window.load()) window->CallAfter([this, timerId] { KillTimer(timerId); });
+        return;
+    }
     auto it = m_timers.find(timerId);
     if (it != m_timers.end()) it->second->Stop();
 }

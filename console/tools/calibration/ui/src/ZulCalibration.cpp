@@ -67,18 +67,9 @@ void CZulCalibration::Serialize(CArchive& ar) {
 
 // ---- the window's messages ----
 
-class CZulCalibrationWindow::Messages : public CMessageWindow {
+class CZulCalibrationWindow::Messages : public CWxMessageWindow {
 public:
-    CWxMessageWindow& Wx() { return m_wx; }
-    bool IsWindow() const override { return m_wx.IsWindow(); }
-    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        m_wx.PostMessage(message, wParam, lParam);
-    }
-    void SetTimer(int id, unsigned ms) override { m_wx.SetTimer(id, ms); }
-    void KillTimer(int id) override { m_wx.KillTimer(id); }
-
-private:
-    CWxMessageWindow m_wx;
+    CWxMessageWindow& Wx() { return *this; }
 };
 
 // ---- the window ----

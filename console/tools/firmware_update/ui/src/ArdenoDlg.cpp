@@ -46,30 +46,10 @@ void CArdenoDlg::Serialize(CArchive& ar) {
 
 // ---- the window's message seam: timers may be set from the writer thread ----
 
-class CArdenoWindow::Messages : public CMessageWindow {
+class CArdenoWindow::Messages : public CWxMessageWindow {
 public:
-    explicit Messages(wxWindow* window) : m_window(window) {}
-    CWxMessageWindow& Wx() { return m_wx; }
-    bool IsWindow() const override { return m_wx.IsWindow(); }
-    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        m_wx.PostMessage(message, wParam, lParam);
-    }
-    void SetTimer(int id, unsigned ms) override {
-        if (wxIsMainThread())
-            m_wx.SetTimer(id, ms);
-        else if (m_wx.IsWindow())
-            m_window->CallAfter([this, id, ms] { m_wx.SetTimer(id, ms); });
-    }
-    void KillTimer(int id) override {
-        if (wxIsMainThread())
-            m_wx.KillTimer(id);
-        else if (m_wx.IsWindow())
-            m_window->CallAfter([this, id] { m_wx.KillTimer(id); });
-    }
-
-private:
-    wxWindow* m_window;
-    CWxMessageWindow m_wx;
+    explicit Messages(wxWindow*) {}
+    CWxMessageWindow& Wx() { return *this; }
 };
 
 // The program's message boxes; those shown from the writer thread wait for

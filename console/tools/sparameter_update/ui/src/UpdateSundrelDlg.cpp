@@ -106,18 +106,9 @@ CRestoreDialog::CRestoreDialog(wxWindow* parent, const std::string& backupFile)
 
 // ---- the window's messages ----
 
-class CUpdateSundrelWindow::Messages : public CMessageWindow {
+class CUpdateSundrelWindow::Messages : public CWxMessageWindow {
 public:
-    CWxMessageWindow& Wx() { return m_wx; }
-    bool IsWindow() const override { return m_wx.IsWindow(); }
-    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        m_wx.PostMessage(message, wParam, lParam);
-    }
-    void SetTimer(int id, unsigned ms) override { m_wx.SetTimer(id, ms); }
-    void KillTimer(int id) override { m_wx.KillTimer(id); }
-
-private:
-    CWxMessageWindow m_wx;
+    CWxMessageWindow& Wx() { return *this; }
 };
 
 // ---- the window ----
