@@ -16,12 +16,14 @@
 #include <regex>
 #include <sstream>
 
+#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "MessageBox.h"
+#include "SectionNumbers.h"
 #include "ZulDisplayDlg.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
@@ -61,7 +63,10 @@ public:
                      const char* switches = "") {
         m_switches.Parse(switches);
         m_bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
-        if (!simulate) m_bus->AddSensor()->SetInputPower(watts);
+        if (!simulate) {
+            m_sensor = m_bus->AddSensor();
+            m_sensor->SetInputPower(watts);
+        }
         SetUsbBackend(m_bus);
         m_folder = TempFolder();
         CToolContext context;
@@ -85,10 +90,12 @@ public:
         return PumpUntil([&] { return Window().GetValueText().find(piece) != std::string::npos; });
     }
     const std::string& Folder() const { return m_folder; }
+    SimSensor& Sensor() { return *m_sensor; }
     bool created = false;
 
 private:
     std::shared_ptr<SimUsbBus> m_bus;
+    std::shared_ptr<SimSensor> m_sensor;
     ConsoleStub m_console;
     CCommandSwitches m_switches;
     CUsbLayer m_link;
@@ -130,6 +137,12 @@ TEST(GuiLumetraPresentation, BothLayoutsShowValueUnitBarAndLog) {
             std::regex_match(line, std::regex(R"(\+6\.990 dBm \(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}\))")))
             << line;
         EXPECT_EQ(window.GetTitle(), "Lumetra");
+
+        // A sensor without usable calibration answers NaN.
+        SimReading invalid;
+        invalid.invalidCal = true;
+        display.Sensor().SetReading(invalid);
+        EXPECT_TRUE(display.WaitForReading("Invalid cal.")) << window.GetValueText();
     }
 }
 
@@ -197,6 +210,8 @@ TEST(GuiLumetraPresentation, StatusWindowsListErrorsOnceAndTheSensorsAnswers) {
         const std::string pane = window.SensorStatus().GetPaneText();
         return pane.find(" : ") != std::string::npos && pane.find('\n') != std::string::npos;
     })) << window.SensorStatus().GetPaneText();
+    for (const int id : {1042, 1020})
+        EXPECT_NE(wxDynamicCast(window.SensorStatus().GetWindow()->FindWindow(id), wxButton), nullptr) << id;
     EXPECT_FALSE(guitest::SaveScreenshot(window.SensorStatus().GetWindow(), "lumetra_sensor_status").empty());
 }
 
@@ -305,19 +320,29 @@ TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) 
     saved.colours[0] = 0x123456;
     saved.colours[12] = 0x654321;
     saved.refreshRate = 750;
+    saved.SensorStatus().PaneFont().SetPointSize(15);
+    saved.SensorStatus().PaneFont().SetBckColor(0x203040);
     CArchive store(CArchive::kStore);
+    ResetSectionNumbers();
     saved.Serialize(store);
     SaveAndReopen();
     for (const int version : {2010, 2009}) {
         IniWriteInt("Ardeno", "Version", version);
         CZulDisplayDlg loaded;
         CArchive load(CArchive::kLoad);
+        ResetSectionNumbers();
         loaded.Serialize(load);
         // Another settings version brings the default colours back, except
         // those of the bar and its labels.
         EXPECT_EQ(loaded.colours[0], version == 2010 ? 0x123456u : 0x808080u);
         EXPECT_EQ(loaded.colours[12], 0x654321u);
         EXPECT_EQ(loaded.refreshRate, 750);
+        // The status window opens with the pane look that was stored.
+        loaded.SensorStatus().Open(nullptr, "Sensor status");
+        EXPECT_EQ(loaded.SensorStatus().PaneFont().GetLogFont().lfHeight,
+                  saved.SensorStatus().PaneFont().GetLogFont().lfHeight);
+        EXPECT_EQ(FromColour(loaded.SensorStatus().PaneFont().GetWindow()->GetBackgroundColour()), 0x203040u);
+        loaded.SensorStatus().Destroy();
     }
 }
 

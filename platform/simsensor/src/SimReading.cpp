@@ -1,5 +1,7 @@
 #include "simsensor/SimReading.h"
 
+#include <limits>
+
 void SimReadingSource::Set(const SimReading& reading) {
     reading_ = reading;
     generator_.seed(reading.seed);
@@ -10,7 +12,7 @@ bool SimReadingSource::Next(double gain, SimBlock& block) {
         --reading_.missingReplies;
         return false;
     }
-    double watts = reading_.powerW;
+    double watts = reading_.invalidCal ? std::numeric_limits<double>::quiet_NaN() : reading_.powerW;
     if (reading_.noiseW > 0.0) watts += std::normal_distribution<double>(0.0, reading_.noiseW)(generator_);
     block = simblock::Measurement(0, reading_.error, static_cast<float>(watts * gain));
     return true;

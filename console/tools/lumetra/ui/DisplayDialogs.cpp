@@ -25,6 +25,7 @@ constexpr const char* kStatusQueries[] = {"sens:freq?",
                                           "sens:rang:auto?",
                                           "trig:sour?",
                                           "trig:slop?"};
+constexpr int kFontButton = 1042, kColourButton = 1020;
 }  // namespace
 
 // ---- error queue and sensor status ----
@@ -35,19 +36,30 @@ void CSensorStatusDlg::Open(wxWindow* parent, const std::string& title) {
                                 wxSize(460, 360), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     m_pane = new wxTextCtrl(dialog, 1055, "", wxDefaultPosition, wxDefaultSize,
                             wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
-    m_font.Init(m_pane, dialog);
-    m_font.Create(-1, -1);
-    m_font.ApplyColors();
     auto* clear = new wxButton(dialog, 1019, "&Clear");
     auto* exit = new wxButton(dialog, wxID_OK, "E&xit");
+    auto* font = new wxButton(dialog, kFontButton, "&Font");
+    auto* colour = new wxButton(dialog, kColourButton, "C&olor");
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(exit, 0, wxALL, 4);
     buttons->Add(clear, 0, wxALL, 4);
+    buttons->AddStretchSpacer();
+    buttons->Add(font, 0, wxALL, 4);
+    buttons->Add(colour, 0, wxALL, 4);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pane, 1, wxEXPAND | wxALL, 6);
-    top->Add(buttons, 0, wxALL, 2);
+    top->Add(buttons, 0, wxALL | wxEXPAND, 2);
     dialog->SetSizer(top);
+    m_layout.SetDialog(dialog);
+    m_layout.InitLayout();
+    m_layout.BindEvents();
+    m_layout.ApplyPlacement();
+    m_font.SetWindow(m_pane, dialog);
+    m_font.Create(kFontButton, kColourButton);
+    m_font.ApplyColors();
     clear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Clear(); });
+    font->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_font.ChooseFont(); });
+    colour->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_font.ChooseBckColor(); });
     exit->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Destroy(); });
     dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->Destroy(); });
     m_window = dialog;
@@ -93,6 +105,16 @@ void CSensorStatusDlg::Clear() {
     }
     if (m_window && m_pane) m_pane->Clear();
     if (m_mode == kErrorQueue && onCleared) onCleared();
+}
+
+void CSensorStatusDlg::Serialize(CArchive& ar) {
+    m_layout.Serialize(ar);
+    m_font.Serialize(ar);
+    // A loaded look reaches a window that is already open.
+    if (!ar.IsStoring() && m_window && m_pane) {
+        m_font.UpdateFont();
+        m_font.ApplyColors();
+    }
 }
 
 std::string CSensorStatusDlg::GetPaneText() const {

@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
+#include "CUserResize.h"
 #include "CWinFont.h"
 #include "lumetra/CSimulateMeas.h"
 
@@ -36,6 +37,9 @@ public:
     wxDialog* GetWindow() const { return m_window.get(); }
     // Told when the error list empties (the menu's check goes).
     std::function<void()> onCleared;
+    CWinFont& PaneFont() { return m_font; }
+    // The window's placement, then the pane's font and colours.
+    void Serialize(CArchive& ar);
 
 private:
     int m_mode;
@@ -44,6 +48,7 @@ private:
     wxWeakRef<wxDialog> m_window;
     wxTextCtrl* m_pane = nullptr;
     CWinFont m_font;
+    CUserResize m_layout;
 };
 
 // The fourteen queries the sensor status window sends.

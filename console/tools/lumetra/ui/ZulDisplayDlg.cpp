@@ -110,6 +110,8 @@ void CZulDisplayDlg::Serialize(CArchive& ar) {
         else
             colour = static_cast<COLORREF>(IniReadInt(kSection, key, static_cast<int>(fallback)));
     }
+    m_errorQueue.Serialize(ar);
+    m_status.Serialize(ar);
     if (ar.IsStoring()) {
         IniWriteInt(kSection, "RefreshRate", refreshRate);
         return;
@@ -142,6 +144,8 @@ CZulDisplayWindow::CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool)
       m_layout(GetDisplayLayout(tool.UsesAlternativeLayout())),
       m_messages(std::make_unique<Messages>(this)),
       m_shownValue(InitialShownValue()),
+      m_errorQueue(tool.ErrorQueue()),
+      m_status(tool.SensorStatus()),
       m_remote([this](const DisplayRemoteRecord& r) {
           CallAfter([this, r] { HandleRemoteMessage(r.message, r.wParam, r.lParam); });
       }) {
@@ -188,6 +192,7 @@ void CZulDisplayWindow::Shutdown() {
         return 0;
     });
     m_tool.refreshRate = static_cast<int>(m_engine->GetRefreshRate());
+    m_errorQueue.onCleared = nullptr;
     m_errorQueue.Destroy();
     m_status.Destroy();
     if (m_simulationWindow) m_simulationWindow->Destroy();

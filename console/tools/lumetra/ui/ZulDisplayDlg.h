@@ -46,7 +46,7 @@ public:
     wxWindow* GetToolWindow() const override;
     void DestroyToolWindow() override;
     // Sections "MeasState", "Simulation" and "Display" (field colours,
-    // refresh period).
+    // refresh period), then the look of the error queue and status windows.
     void Serialize(CArchive& ar) override;
 
     CZulDisplayWindow* GetWindow() const;
@@ -58,6 +58,9 @@ public:
     // For tests: where the remote-control socket is made (empty: $XDG_RUNTIME_DIR).
     void SetRemoteFolder(const std::string& folder) { m_remoteFolder = folder; }
     const std::string& GetRemoteFolder() const { return m_remoteFolder; }
+    // Kept with the tool so that their look outlives the display window.
+    CSensorStatusDlg& ErrorQueue() { return m_errorQueue; }
+    CSensorStatusDlg& SensorStatus() { return m_status; }
 
     std::array<COLORREF, kFieldCount> colours;
     int refreshRate = 200;
@@ -73,6 +76,8 @@ private:
     bool m_alternativeLayout;
     std::string m_remoteFolder;
     wxWeakRef<wxFrame> m_window;
+    CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
+    CSensorStatusDlg m_status{CSensorStatusDlg::kSensorStatus};
 };
 
 // Controls and commands of the measurement display.
@@ -196,8 +201,8 @@ private:
     int m_idleMs = 0;
     int m_lastEnterType = 0;  // 0 none, 1 key down, 2 key up
 
-    CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
-    CSensorStatusDlg m_status{CSensorStatusDlg::kSensorStatus};
+    CSensorStatusDlg& m_errorQueue;
+    CSensorStatusDlg& m_status;
     wxWeakRef<wxDialog> m_simulationWindow;
     CDisplayRemoteServer m_remote;
     CStatusBarKeys m_keys;

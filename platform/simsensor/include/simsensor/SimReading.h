@@ -8,10 +8,11 @@
 
 struct SimReading {
     double powerW = 1e-3;
-    double noiseW = 0.0;     // standard deviation of the noise
-    std::uint8_t error = 0;  // error byte of every measurement block
-    int missingReplies = 0;  // the next n measurements send no block
-    std::uint32_t seed = 1;  // noise generator start, so runs repeat
+    double noiseW = 0.0;      // standard deviation of the noise
+    std::uint8_t error = 0;   // error byte of every measurement block
+    int missingReplies = 0;   // the next n measurements send no block
+    bool invalidCal = false;  // the blocks carry NaN, as from a sensor without usable calibration
+    std::uint32_t seed = 1;   // noise generator start, so runs repeat
 };
 
 class SimReadingSource {
