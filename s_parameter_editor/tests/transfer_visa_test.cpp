@@ -90,6 +90,9 @@ TEST_F(VisaOverTcp, UserDataSetDownloadAndUploadKeepEveryByte) {
     ASSERT_EQ(transfer::UploadVisaWork(session, 5000, &back, false), VI_SUCCESS);
     EXPECT_EQ(back, data);
     ASSERT_EQ(transfer::DownloadVisaWork(session, 5000, true, &data), VI_SUCCESS);
+    // The server stores a block on its own thread: a query answered after
+    // the block means the block has been handled.
+    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
     EXPECT_EQ(server.Stored("cal:data"), data);
 }
 
