@@ -23,8 +23,12 @@
 #include "editor/DevicePointTable.h"
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
+#include "support/GuiPump.h"
 
 namespace {
+
+using guipump::Flush;
+using guipump::PumpUntil;
 
 struct Shown {
     wxString text;
@@ -63,25 +67,6 @@ public:
     bool answerYes = true;
     std::function<int(CDevice&)> onEditor;
 };
-
-void Flush() {
-    for (int round = 0; round < 20 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        while (loop->Pending()) loop->Dispatch();
-    }
-}
-
-// Handles the toolkit's events until `done` holds (false when it never does).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Flush();
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
 
 void Command(wxWindow& window, int id) {
     wxCommandEvent event(wxEVT_MENU, id);

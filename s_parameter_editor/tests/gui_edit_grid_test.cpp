@@ -8,15 +8,11 @@
 
 #include "CEditFlexGrid.h"
 #include "editor/DevicePointTable.h"
+#include "support/GuiPump.h"
 
 namespace {
 
-void Flush() {
-    for (int round = 0; round < 20 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        while (loop->Pending()) loop->Dispatch();
-    }
-}
+using guipump::Flush;
 
 class EditGridWindow : public ::testing::Test {
 protected:

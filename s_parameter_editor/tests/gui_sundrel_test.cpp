@@ -20,8 +20,12 @@
 #include "SundrelIds.h"
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
+#include "support/GuiPump.h"
 
 namespace {
+
+using guipump::Flush;
+using guipump::PumpUntil;
 
 using namespace sundrel_text;
 
@@ -65,26 +69,6 @@ public:
     bool answerYes = true;
     std::function<int(wxDialog&)> onModal;
 };
-
-// Handles every event queued so far (the grid's messages are queued).
-void Flush() {
-    for (int round = 0; round < 20 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        while (loop->Pending()) loop->Dispatch();
-    }
-}
-
-// Handles the toolkit's events until `done` holds (false when it never does).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Flush();
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
 
 class SundrelWindow : public ::testing::Test {
 protected:

@@ -23,8 +23,12 @@
 #include "simsensor/SimUsbBus.h"
 #include "support/TempDir.h"
 #include "usbio/UsbBackend.h"
+#include "support/GuiPump.h"
 
 namespace {
+
+using guipump::Flush;
+using guipump::PumpUntil;
 
 struct Shown {
     wxString text;
@@ -57,24 +61,6 @@ public:
     bool answerYes = true;
     std::function<int(wxDialog&)> onModal;
 };
-
-void Flush() {
-    for (int round = 0; round < 20 && wxTheApp->HasPendingEvents(); ++round) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        while (loop->Pending()) loop->Dispatch();
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Flush();
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
 
 void Click(wxButton* button) {
     ASSERT_TRUE(button->IsEnabled()) << button->GetLabel();
