@@ -104,7 +104,7 @@ std::string MakeCase(const Folder& folder, const std::string& name) {
     return {};
 }
 
-TEST_P(ReadWholeFileTable, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
+TEST_P(ReadWholeFileTable, ReadsOrMapsRegularFilesAndRefusesTheRestWithoutBlocking) {
     const Folder folder;
     const std::string path = MakeCase(folder, GetParam().name);
     std::string text = "left over";
@@ -117,6 +117,10 @@ TEST_P(ReadWholeFileTable, ReadsRegularFilesAndRefusesTheRestWithoutBlocking) {
     EXPECT_EQ(text, expected);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
     EXPECT_EQ(bool(suite::CheckRegularFile(path.c_str())), GetParam().expected == suite::FileFailure::none);
+
+    suite::MappedFile mapped;
+    EXPECT_EQ(mapped.Open(path.c_str()).failure, GetParam().expected);
+    EXPECT_EQ(std::string(mapped.Data() == nullptr ? "" : mapped.Data(), mapped.Size()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadWholeFileTable,

@@ -1,11 +1,31 @@
 // Feeds arbitrary bytes to the Touchstone grammar and reads every accepted
-// row back through the accessors' converters.
+// row back through the accessors' converters. A text that ends with a line
+// feed must parse in place exactly as with the line end the reader appends
+// to a copy.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "../../touchstone/src/S2PGrammar.h"
+
+namespace {
+
+// Rows alike bit for bit (NaN read from the text equals itself).
+bool SameRows(const s2p_data_t& a, const s2p_data_t& b) {
+    if (a.data_lines.size() != b.data_lines.size()) return false;
+    for (std::size_t row = 0; row < a.data_lines.size(); ++row) {
+        const auto& x = a.data_lines[row];
+        const auto& y = b.data_lines[row];
+        if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
@@ -13,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s2p_data_t parsed;
     std::string message;
     const bool accepted = ParseS2PText(content, parsed, [&](const std::string& text) { message = text; });
+    if (size > 0 && data[size - 1] == '\n') {
+        s2p_data_t inPlace;
+        const bool acceptedInPlace =
+            ParseS2PText(std::string_view(reinterpret_cast<const char*>(data), size), inPlace, nullptr);
+        if (acceptedInPlace != accepted || (accepted && !SameRows(inPlace, parsed))) {
+            __builtin_trap();
+        }
+    }
     if (!accepted) {
         // Every rejection after the option line was found is described.
         if (!message.empty() && message.compare(0, 10, "Expecting ") != 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include "S2PGrammar.h"
 #include "suite/FileIO.h"
@@ -58,7 +59,7 @@ const CParamType* ParamTypeOfKind(char kind) {
     }
 }
 
-bool StartsWithByteOrderMark(const std::string& content) {
+bool StartsWithByteOrderMark(std::string_view content) {
     static const char* const marks[] = {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE"};
     return std::any_of(std::begin(marks), std::end(marks), [&](const char* mark) {
         return content.compare(0, std::char_traits<char>::length(mark), mark) == 0;
@@ -87,21 +88,41 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
     : m_expectedType(ParamTypeOfKind(kind)), m_data() {
     bool parsed = false;
     try {
-        std::string content;
         // A FIFO or a device is refused at once: it could block or never end.
-        // Room for the line end appended below: the text is not copied again.
-        const suite::FileResult read = suite::ReadWholeFile(path, content, 2);
-        if (read.failure == suite::FileFailure::outOfMemory) {
-            ThrowMorvaneError(errorMemory, nullptr);
-        }
-        if (!read) {
-            ThrowMorvaneError(errorFileRead, path);
-        }
-        if (StartsWithByteOrderMark(content)) {
+        suite::MappedFile mapped;
+        const bool isMapped = bool(mapped.Open(path));
+        const std::string_view mappedText(mapped.Data(), mapped.Size());
+        if (isMapped && StartsWithByteOrderMark(mappedText)) {
             ThrowMorvaneError(errorEncoding, path);
         }
-        content += "\r\n";  // the last line always ends with a line end
-        parsed = ParseS2PText(content, m_data, onParseError);
+        // The grammar wants a line end behind the last line. A text that has
+        // one parses in place as it would with one more, and most texts do.
+        if (isMapped && !mappedText.empty() && mappedText.back() == '\n') {
+            parsed = ParseS2PText(mappedText, m_data, ParseErrorCallback());
+        }
+        if (!parsed) {
+            // Without a final line end, or to describe a syntax error, the
+            // text is parsed again from a copy that ends with one.
+            m_data = s2p_data_t();
+            std::string content;
+            if (isMapped) {
+                content.reserve(mappedText.size() + 2);
+                content.assign(mappedText);
+            } else {
+                const suite::FileResult read = suite::ReadWholeFile(path, content, 2);
+                if (read.failure == suite::FileFailure::outOfMemory) {
+                    ThrowMorvaneError(errorMemory, nullptr);
+                }
+                if (!read) {
+                    ThrowMorvaneError(errorFileRead, path);
+                }
+                if (StartsWithByteOrderMark(content)) {
+                    ThrowMorvaneError(errorEncoding, path);
+                }
+            }
+            content += "\r\n";
+            parsed = ParseS2PText(content, m_data, onParseError);
+        }
     } catch (const std::bad_alloc&) {
         // Reported like every other failure, also when it struck inside the parse.
         ThrowMorvaneError(errorMemory, nullptr);

@@ -5,8 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include <boost/container/static_vector.hpp>
-
 #include <boost/phoenix/bind/bind_member_function.hpp>
 #include <boost/phoenix/core.hpp>
 #include <boost/phoenix/operator.hpp>
@@ -22,7 +20,7 @@ namespace qi = boost::spirit::qi;
 namespace phx = boost::phoenix;
 using boost::spirit::repository::qi::distinct;
 
-using Iterator = std::string::const_iterator;
+using Iterator = const char*;
 
 // Passes over blanks and comments ("!" up to the line end), the whole run at
 // once; fails where none stands. Any byte value may stand in a comment.
@@ -55,17 +53,61 @@ struct s2p_skipper : qi::primitive_parser<s2p_skipper> {
     }
 };
 
-// The numbers of one data line: at most nine, held without allocation until
-// the line is complete.
-using DataRow = boost::container::static_vector<double, 9>;
+// The numbers of one line, as many as the line must hold, each behind
+// optional blanks and comments: what qi::repeat(count)[from_chars_real] under
+// the skipper accepts, read in one loop with no allocation but the row's own.
+// On a mismatch nothing is consumed.
+struct number_row_parser : qi::primitive_parser<number_row_parser> {
+    static constexpr unsigned maxCount = 9;
 
-// Appends a complete data line as a row of its own size.
+    explicit number_row_parser(const unsigned* count) : m_count(count) {}
+
+    template <typename Context, typename It>
+    struct attribute {
+        using type = std::vector<double>;
+    };
+
+    template <typename It, typename Context, typename Skipper, typename Attribute>
+    bool parse(It& first, const It& last, Context&, const Skipper& skipper, Attribute& attr) const {
+        const unsigned count = std::min(*m_count, maxCount);
+        double numbers[maxCount];
+        It at = first;
+        for (unsigned k = 0; k < count; ++k) {
+            qi::skip_over(at, last, skipper);
+            if (at == last) return false;
+            const char* const begin = &*at;
+            const char* p = begin;
+            if (suite_parsing::detail::ReadReal(p, begin + (last - at), numbers[k], true) !=
+                suite_parsing::detail::RealRead::kRead) {
+                return false;
+            }
+            at += p - begin;
+        }
+        Store(attr, numbers, count);
+        first = at;
+        return true;
+    }
+
+    static void Store(std::vector<double>& row, const double* numbers, unsigned count) {
+        row.assign(numbers, numbers + count);
+    }
+    static void Store(boost::spirit::unused_type, const double*, unsigned) {}
+
+    template <typename Context>
+    boost::spirit::info what(Context&) const {
+        return boost::spirit::info("repeat", boost::spirit::info("real"));
+    }
+
+    const unsigned* m_count;
+};
+
+// Moves the numbers of a data line into the table.
 struct append_row {
     std::vector<std::vector<double>>* rows;
 
     template <typename Context>
-    void operator()(const DataRow& row, Context&, bool&) const {
-        rows->emplace_back(row.begin(), row.end());
+    void operator()(std::vector<double>& row, Context&, bool&) const {
+        rows->push_back(std::move(row));
     }
 };
 
@@ -134,9 +176,9 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
 
         ignored_option_line = (qi::lit('#') >> *(qi::char_('\x00', '\x7f') - qi::char_("\r\n"))) > line_ends;
 
-        data_line = qi::repeat(phx::ref(column_count))[suite_parsing::from_chars_real] > line_ends;
-        data_line_list = +data_line[append_row{&m_out.data_lines}];
-        noise_params = *(qi::repeat(5)[suite_parsing::from_chars_real] > line_ends);
+        data_line = data_row[append_row{&m_out.data_lines}] > line_ends;
+        data_line_list = +data_line;
+        noise_params = *(noise_row > line_ends);
 
         input = -line_ends > option_line > *ignored_option_line > data_line_list > noise_params > qi::eoi;
 
@@ -161,6 +203,9 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
 
     s2p_data_t& m_out;
     unsigned column_count = 9;
+    const unsigned noise_count = 5;
+    boost::proto::terminal<number_row_parser>::type data_row = {number_row_parser(&column_count)};
+    boost::proto::terminal<number_row_parser>::type noise_row = {number_row_parser(&noise_count)};
     phx::function<zul_error_handler_impl> m_errorHandler;
 
     qi::rule<Iterator, s2p_skipper> input;
@@ -170,13 +215,13 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
     qi::rule<Iterator, const CDataFormat*(), s2p_skipper> data_format;
     qi::rule<Iterator, double(), s2p_skipper> impedance;
     qi::rule<Iterator, s2p_skipper> ignored_option_line;
-    qi::rule<Iterator, DataRow(), s2p_skipper> data_line;
+    qi::rule<Iterator, s2p_skipper> data_line;
     qi::rule<Iterator, s2p_skipper> data_line_list;
     qi::rule<Iterator, s2p_skipper> noise_params;
     qi::rule<Iterator, s2p_skipper> line_ends;
 };
 
-std::size_t CountLineFeeds(const std::string& text) {
+std::size_t CountLineFeeds(std::string_view text) {
     std::size_t count = 0;
     const char* const end = text.data() + text.size();
     for (const char* at = text.data(); at != end; ++at, ++count) {
@@ -188,13 +233,13 @@ std::size_t CountLineFeeds(const std::string& text) {
 
 }  // namespace
 
-bool ParseS2PText(const std::string& content, s2p_data_t& out,
+bool ParseS2PText(std::string_view content, s2p_data_t& out,
                   const CS2PDataFile::ParseErrorCallback& onParseError) {
     // A data line holds at least five numbers with blanks between them and
     // ends with a line end: room for the rows the text can hold.
     out.data_lines.reserve(std::min(CountLineFeeds(content) + 1, content.size() / 10));
     s2p_grammar grammar(out, onParseError);
     s2p_skipper skipper;
-    Iterator first = content.begin();
-    return qi::phrase_parse(first, content.end(), grammar, skipper);
+    Iterator first = content.data();
+    return qi::phrase_parse(first, content.data() + content.size(), grammar, skipper);
 }

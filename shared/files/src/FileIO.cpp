@@ -1,6 +1,7 @@
 #include "suite/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,34 @@ FileResult ReadWholeFile(const char* path, std::string& content, std::size_t spa
 
 FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) noexcept {
     return ReadInto(path, content);
+}
+
+FileResult MappedFile::Open(const char* path) noexcept {
+    Close();
+    int raw = -1;
+    const FileResult opened = OpenRegularFile(path, raw);
+    if (!opened) return opened;
+    const OwnedFd fd(raw);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) return Failed(FileStep::read, errno);
+    if (info.st_size == 0) return FileResult{};
+    if (static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max())
+        return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // Populated at once: one call instead of a page fault every few pages.
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+    if (mapping == MAP_FAILED) return Failed(FileStep::read, errno);
+    m_mapping = mapping;
+    m_data = static_cast<const char*>(mapping);
+    m_size = size;
+    return FileResult{};
+}
+
+void MappedFile::Close() noexcept {
+    if (m_mapping != nullptr) ::munmap(m_mapping, m_size);
+    m_mapping = nullptr;
+    m_data = nullptr;
+    m_size = 0;
 }
 
 // ---------------------------------------------------------------- writing

@@ -52,6 +52,30 @@ FileResult CheckRegularFile(const char* path) noexcept;
 FileResult ReadWholeFile(const char* path, std::string& content, std::size_t spare = 0) noexcept;
 FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) noexcept;
 
+// A regular file mapped read-only as a whole, for readers of large texts:
+// the pages come straight from the page cache, nothing is copied. Opening
+// refuses what ReadWholeFile refuses; a file system that cannot map fails
+// with the system's reason, and the caller may read the file instead. The
+// file must not shrink while it is mapped.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() { Close(); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    FileResult Open(const char* path) noexcept;
+    void Close() noexcept;
+    // An empty file maps to no bytes at all.
+    const char* Data() const noexcept { return m_data; }
+    std::size_t Size() const noexcept { return m_size; }
+
+private:
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+    void* m_mapping = nullptr;
+};
+
 // How an atomic write treats the file it replaces. The defaults are those of
 // a document saved in place; an unpacker that must never write outside its
 // folder and always leaves writable files turns all three off.
