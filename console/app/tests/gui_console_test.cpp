@@ -285,12 +285,19 @@ TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced) {
     OpenConsole("", "");
     Click(IDC_LUMETRA);
     ASSERT_TRUE(tools["Display"]->HasWindow());
-    const wxPoint first = tools["Display"]->GetToolWindow()->GetPosition();
+    wxWindow* opened = tools["Display"]->GetToolWindow();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return opened->IsShownOnScreen(); }, 10));
+    const wxPoint first = opened->GetPosition();
     tools["Display"]->Close(false, 0);
     guitest::Pump(100);
     Click(IDC_LUMETRA);
     ASSERT_EQ(made["Display"], 3);  // one at start, one per opening
-    EXPECT_EQ(tools["Display"]->GetToolWindow()->GetPosition(), first);
+    // The window is made elsewhere and then moved; a loaded display server
+    // may report the first placement after the move.
+    wxWindow* reopened = tools["Display"]->GetToolWindow();
+    EXPECT_TRUE(guitest::PumpUntil([&] { return reopened->GetPosition() == first; }, 10))
+        << "at " << reopened->GetPosition().x << "," << reopened->GetPosition().y << " instead of " << first.x
+        << "," << first.y;
 }
 
 TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer) {

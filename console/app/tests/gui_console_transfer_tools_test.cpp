@@ -49,16 +49,6 @@ protected:
         console->Open();
         guitest::Pump(100);
     }
-    // Pumps until `done` holds; false after 60 s.
-    template <typename Done>
-    bool PumpUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            guitest::Pump(10);
-        }
-        return true;
-    }
     static void Click(wxWindow* window, int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(window->FindWindow(id));
@@ -88,7 +78,7 @@ TEST_F(ConsoleTransferTools, CalibOpensWithTheMachineServiceCodeAndReadsTheSenso
     static_cast<wxComboBox*>(window->FindWindow(CalibrationId::kReadFile))
         ->SetValue(wxString::FromUTF8(target));
     Click(window, CalibrationId::kRead);
-    ASSERT_TRUE(PumpUntil([&] { return messages.Saw("Operation successful !"); }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return messages.Saw("Operation successful !"); }));
     EXPECT_EQ(uitest::ReadText(target),
               std::string(flash->calibrationData.begin(), flash->calibrationData.end()));
 }
@@ -98,10 +88,10 @@ TEST_F(ConsoleTransferTools, SParameterButtonOpensTheUpdateReadyToStart) {
     Click(console, IDC_SPARAM_UPDATE);
     auto* tool = dynamic_cast<CUpdateSundrelDlg*>(console->GetTool(ConsoleTool::SParameterUpdate));
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return tool->HasWindow(); }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return tool->HasWindow(); }));
     EXPECT_TRUE(tool->GetWindow()->FindWindow(SParameterId::kStart)->IsEnabled());
     Click(tool->GetWindow(), wxID_CANCEL);
-    ASSERT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !tool->HasWindow(); }));
 }
 
 }  // namespace
