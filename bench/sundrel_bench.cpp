@@ -105,6 +105,13 @@ void BM_ReadS2PFile(benchmark::State& state) {
     const double strtodSeconds = SecondsSince(strtodStart) / loops;
     state.counters["ratio"] = readSeconds / strtodSeconds;
 }
-BENCHMARK(BM_ReadS2PFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At least three seconds each, so that the 1M file is read often enough to
+// keep one slow read from deciding the ratio.
+BENCHMARK(BM_ReadS2PFile)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
