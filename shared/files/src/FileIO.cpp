@@ -69,25 +69,40 @@ private:
     int m_fd;
 };
 
+// Opens a regular file for reading and tells its size as it is now.
+FileResult OpenWithSize(const char* path, int& fd, std::uint64_t& size) noexcept {
+    size = 0;
+    const FileResult opened = OpenRegularFile(path, fd);
+    if (!opened) return opened;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return Failed(FileStep::read, error);
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return FileResult{};
+}
+
 template <typename Container>
 FileResult ReadInto(const char* path, Container& content, std::size_t spare = 0) noexcept {
     content.clear();
     int raw = -1;
-    const FileResult opened = OpenRegularFile(path, raw);
+    std::uint64_t size = 0;
+    const FileResult opened = OpenWithSize(path, raw, size);
     if (!opened) return opened;
     const OwnedFd fd(raw);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return Failed(FileStep::read, errno);
     // The size is a hint: a file may change while it is read, and some
     // (in /proc) report none at all.
-    if (static_cast<std::uint64_t>(info.st_size) >= content.max_size() - spare)
+    if (size >= content.max_size() - spare)
         return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
     try {
         std::size_t filled = 0;
         // One byte more than the size, so that the end shows without growing,
         // and room for what the caller appends.
-        content.reserve(static_cast<std::size_t>(info.st_size) + 1 + spare);
-        content.resize(static_cast<std::size_t>(info.st_size) + 1);
+        content.reserve(static_cast<std::size_t>(size) + 1 + spare);
+        content.resize(static_cast<std::size_t>(size) + 1);
         for (;;) {
             if (filled == content.size()) {
                 if (content.size() > content.max_size() - kChunk) {
@@ -189,15 +204,14 @@ FileResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& content) n
 FileResult MappedFile::Open(const char* path) noexcept {
     Close();
     int raw = -1;
-    const FileResult opened = OpenRegularFile(path, raw);
+    std::uint64_t fileSize = 0;
+    const FileResult opened = OpenWithSize(path, raw, fileSize);
     if (!opened) return opened;
     const OwnedFd fd(raw);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return Failed(FileStep::read, errno);
-    if (info.st_size == 0) return FileResult{};
-    if (static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max())
+    if (fileSize == 0) return FileResult{};
+    if (fileSize > std::numeric_limits<std::size_t>::max())
         return FileResult{FileFailure::outOfMemory, FileStep::read, ENOMEM};
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(fileSize);
     // Populated at once: one call instead of a page fault every few pages.
     void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (mapping == MAP_FAILED) return Failed(FileStep::read, errno);
