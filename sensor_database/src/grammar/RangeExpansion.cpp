@@ -2,12 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vellix::grammar {
 
-// std::round rounds halves away from zero as boost::math::round does, and
-// is cheap; the values reaching it are finite.
-double rounder_impl::operator()(double value) const { return std::round(value * resolution) / resolution; }
+namespace {
+
+// std::round for finite values, inline: halves away from zero, the sign of
+// a zero result kept. A double of 2^52 or more is a whole number already;
+// below, the conversion truncates exactly and the fraction is exact.
+inline double RoundHalfAwayFromZero(double value) {
+    constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(value) < kAllWhole)) {
+        return value;
+    }
+    double whole = static_cast<double>(static_cast<std::int64_t>(value));
+    if (std::fabs(value - whole) >= 0.5) {
+        whole += std::copysign(1.0, value);
+    }
+    return std::copysign(whole, value);
+}
+
+}  // namespace
+
+// Halves away from zero as boost::math::round does; the values reaching it
+// are finite.
+double rounder_impl::operator()(double value) const {
+    return RoundHalfAwayFromZero(value * resolution) / resolution;
+}
 
 bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<double>& values) {
     const double start = range[0];
