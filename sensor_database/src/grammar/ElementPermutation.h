@@ -12,13 +12,14 @@
 
 #include <boost/spirit/include/qi.hpp>
 
+#include <bitset>
 #include <cstring>
 #include <deque>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace vellix::grammar {
 
@@ -36,6 +37,9 @@ public:
     // the calls is the order of the tries.
     template <typename Expr>
     element_permutation& operator()(const Expr& element) {
+        if (elements_->size() == kMaxElements) {
+            throw std::length_error("element_permutation: too many elements");
+        }
         elements_->emplace_back(boost::spirit::qi::what(element));
         elements_->back().rule = element;
         elements_->back().leadingLiteral = LeadingLiteral(elements_->back().description);
@@ -45,7 +49,7 @@ public:
     template <typename Context, typename Skipper>
     bool parse(Iterator& first, const Iterator& last, Context&, const Skipper& skipper,
                Record& record) const {
-        std::vector<bool> taken(elements_->size(), false);
+        std::bitset<kMaxElements> taken;
         bool matchedAny = false;
         for (bool matchedInPass = true; matchedInPass;) {
             matchedInPass = false;
@@ -78,6 +82,10 @@ public:
     }
 
 private:
+    // The largest section has fewer; the flags of the taken elements then
+    // live on the stack instead of in an allocation per section parsed.
+    static constexpr std::size_t kMaxElements = 64;
+
     struct Element {
         explicit Element(boost::spirit::info description) : description(std::move(description)) {}
 

@@ -17,11 +17,11 @@ void sensordb_grammar::DefineLimitAndFirmwareRules() {
 
     using F = sensor_data_firmware_t;
     using FE = element_factory<F>;
-    firmware =
-        lit("<firmware>") > (FE::Value("platform", string_p, &F::platform) ^
-                             FE::Repeated("features", non_empty_string_p, &F::features) ^
-                             FE::Value("application", stocknumber_p, &F::application) ^
-                             FE::Value("bootloader", stocknumber_p, &F::bootloader)) > lit("</firmware>");
+    firmware = lit("<firmware>") >
+               (FE::Value("platform", string_p, &F::platform) ^
+                FE::Repeated("features", non_empty_string_p, lists.Of<std::string>(), &F::features) ^
+                FE::Value("application", stocknumber_p, &F::application) ^
+                FE::Value("bootloader", stocknumber_p, &F::bootloader)) > lit("</firmware>");
 
     using T = sensor_data_selftest_limits_t;
     using TE = element_factory<T>;
