@@ -26,8 +26,12 @@ inline double RoundHalfAwayFromZero(double value) {
 }  // namespace
 
 // Halves away from zero as boost::math::round does; the values reaching it
-// are finite.
+// are finite. Whole units (the frequencies) need no scaling: multiplying and
+// dividing by 1 changes no value, and the division is the slow part.
 double rounder_impl::operator()(double value) const {
+    if (resolution == 1.0) {
+        return RoundHalfAwayFromZero(value);
+    }
     return RoundHalfAwayFromZero(value * resolution) / resolution;
 }
 
