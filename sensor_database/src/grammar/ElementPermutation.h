@@ -10,6 +10,7 @@
 
 #include "grammar/SensorDBGrammar.h"
 
+#include <boost/fusion/include/at_c.hpp>
 #include <boost/spirit/include/qi.hpp>
 
 #include <bitset>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vellix::grammar {
@@ -46,9 +48,31 @@ public:
         return *this;
     }
 
-    template <typename Context, typename Skipper>
-    bool parse(Iterator& first, const Iterator& last, Context&, const Skipper& skipper,
-               Record& record) const {
+    // Fills the record given as the attribute or, in a rule of the form
+    // void(Record&), the rule's argument.
+    template <typename Context, typename Skipper, typename Attribute>
+    bool parse(Iterator& first, const Iterator& last, Context& context, const Skipper& skipper,
+               Attribute& attribute) const {
+        if constexpr (std::is_same<Attribute, Record>::value) {
+            return ParseInto(first, last, skipper, attribute);
+        } else {
+            return ParseInto(first, last, skipper, boost::fusion::at_c<1>(context.attributes));
+        }
+    }
+
+    template <typename Context>
+    boost::spirit::info what(Context&) const {
+        boost::spirit::info result("permutation", std::list<boost::spirit::info>());
+        auto& parts = boost::get<std::list<boost::spirit::info>>(result.value);
+        for (const Element& element : *elements_) {
+            parts.push_back(element.description);
+        }
+        return result;
+    }
+
+private:
+    template <typename Skipper>
+    bool ParseInto(Iterator& first, const Iterator& last, const Skipper& skipper, Record& record) const {
         std::bitset<kMaxElements> taken;
         bool matchedAny = false;
         for (bool matchedInPass = true; matchedInPass;) {
@@ -71,17 +95,6 @@ public:
         return matchedAny;
     }
 
-    template <typename Context>
-    boost::spirit::info what(Context&) const {
-        boost::spirit::info result("permutation", std::list<boost::spirit::info>());
-        auto& parts = boost::get<std::list<boost::spirit::info>>(result.value);
-        for (const Element& element : *elements_) {
-            parts.push_back(element.description);
-        }
-        return result;
-    }
-
-private:
     // The largest section has fewer; the flags of the taken elements then
     // live on the stack instead of in an allocation per section parsed.
     static constexpr std::size_t kMaxElements = 64;
@@ -111,9 +124,10 @@ private:
     static bool MayStartAt(const Element& element, Iterator at, const Iterator& last) {
         const std::string& literal = element.leadingLiteral;
         // Tags share their '<': the second byte settles most tries.
-        return literal.empty() || (static_cast<std::size_t>(last - at) >= literal.size() &&
-                                   at[1 % literal.size()] == literal[1 % literal.size()] &&
-                                   std::memcmp(at, literal.data(), literal.size()) == 0);
+        const std::size_t probe = literal.size() > 1 ? 1 : 0;  // no division in the hot loop
+        return literal.empty() ||
+               (static_cast<std::size_t>(last - at) >= literal.size() && at[probe] == literal[probe] &&
+                std::memcmp(at, literal.data(), literal.size()) == 0);
     }
 
     // Shared: the grammar's rules hold copies of this parser.

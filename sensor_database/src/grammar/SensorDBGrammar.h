@@ -90,16 +90,16 @@ struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t()
     skipping_rule<void(std::vector<sensor_data_t>&)> sensorlist;
     skipping_rule<sensor_data_t()> sensor;
 
-    // Sections of a sensor.
-    skipping_rule<sensor_data_identity_t()> identity;
-    skipping_rule<sensor_data_hardware_t()> hardware;
-    skipping_rule<sensor_data_usb_t()> usb;
-    skipping_rule<sensor_data_calibration_t()> calibration;
-    skipping_rule<sensor_data_perftest_t()> perftest;
-    skipping_rule<sensor_data_limits_t()> limits;
-    skipping_rule<sensor_data_firmware_t()> firmware;
-    skipping_rule<sensor_data_service_t()> service;
-    skipping_rule<sensor_data_selftest_limits_t()> selftest_limits;
+    // Sections of a sensor, read into the sensor's own section.
+    skipping_rule<void(sensor_data_identity_t&)> identity;
+    skipping_rule<void(sensor_data_hardware_t&)> hardware;
+    skipping_rule<void(sensor_data_usb_t&)> usb;
+    skipping_rule<void(sensor_data_calibration_t&)> calibration;
+    skipping_rule<void(sensor_data_perftest_t&)> perftest;
+    skipping_rule<void(sensor_data_limits_t&)> limits;
+    skipping_rule<void(sensor_data_firmware_t&)> firmware;
+    skipping_rule<void(sensor_data_service_t&)> service;
+    skipping_rule<void(sensor_data_selftest_limits_t&)> selftest_limits;
 
     // Field values.
     lexeme_rule<std::string()> string_p;
@@ -107,7 +107,6 @@ struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t()
     lexeme_rule<std::string()> string_with_spaces_p;
     lexeme_rule<std::string()> bcd9_p;
     lexeme_rule<std::uint32_t()> dec_hex_p;
-    lexeme_rule<double()> ureal_p;
     skipping_rule<std::array<double, 2>()> ureal2_p;
     lexeme_rule<std::string()> stocknumber_p;
     // The lists append to the buffers of their value type.
