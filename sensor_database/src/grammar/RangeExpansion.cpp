@@ -23,6 +23,14 @@ inline double RoundHalfAwayFromZero(double value) {
     return std::copysign(whole, value);
 }
 
+// A range of whole units whose start and step are whole numbers, all of
+// whose values stay well inside the doubles' exact whole numbers.
+bool IsWholeUnitRange(double start, double step, double stop, double resolution) {
+    constexpr double kExactWhole = 4503599627370496.0;  // 2^52
+    return resolution == 1.0 && std::trunc(start) == start && std::trunc(step) == step &&
+           std::fabs(start) < kExactWhole && std::fabs(stop) + 2.0 * step < kExactWhole;
+}
+
 }  // namespace
 
 // Halves away from zero as boost::math::round does; the values reaching it
@@ -61,6 +69,18 @@ bool ExpandRange(const range_t& range, const rounder_impl& rounder, std::vector<
     const std::size_t needed = kept + static_cast<std::size_t>(count) + 1;
     if (needed > values.capacity()) {
         values.reserve(std::max(needed, 2 * values.capacity()));
+    }
+    if (IsWholeUnitRange(start, step, stop, rounder.resolution)) {
+        // Every value is a whole number that a double holds exactly: the sums
+        // are exact and rounding keeps each value as it is.
+        for (double value = start; goesOn(value); value += step) {
+            values.push_back(value);
+        }
+        if (values.size() > kMaxRangeValues) {
+            values.resize(kept);
+            return false;
+        }
+        return true;
     }
     for (double value = start; goesOn(value);) {
         if (!std::isfinite(value * rounder.resolution)) {
