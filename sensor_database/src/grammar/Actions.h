@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vellix::grammar {
 
