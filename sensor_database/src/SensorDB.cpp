@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -62,13 +62,19 @@ std::shared_ptr<boost::iostreams::mapped_file_source> MapWholeFile(const char* p
 // the room is capped by what a plausible sensor takes in the text.
 void ReserveForEverySensor(const char* first, const char* last, std::vector<sensor_data_t>& list) {
     constexpr std::size_t kSmallestLikelySensor = 512;
-    const std::string_view text(first, static_cast<std::size_t>(last - first));
+    static constexpr char kOpening[] = "<sensor";
+    constexpr std::size_t kOpeningLength = sizeof kOpening - 1;
+    // memmem skips along the text; a search that stops at every '<' (one in
+    // every few bytes here) costs more than the count is worth.
     std::size_t count = 0;
-    for (std::size_t at = text.find("<sensor"); at != std::string_view::npos;
-         at = text.find("<sensor", at + 7)) {
+    const void* found = nullptr;
+    for (const char* at = first;
+         (found = ::memmem(at, static_cast<std::size_t>(last - at), kOpening, kOpeningLength)) != nullptr;
+         at = static_cast<const char*>(found) + kOpeningLength) {
         ++count;
     }
-    list.reserve(list.size() + std::min(count, text.size() / kSmallestLikelySensor + 1));
+    const auto size = static_cast<std::size_t>(last - first);
+    list.reserve(list.size() + std::min(count, size / kSmallestLikelySensor + 1));
 }
 
 }  // namespace

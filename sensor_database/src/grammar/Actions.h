@@ -12,10 +12,12 @@
 #include <boost/throw_exception.hpp>
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vellix::grammar {
 
@@ -64,17 +66,7 @@ struct set_member_item {
     }
 };
 
-template <typename Record, typename Field, int Slot = kOwnValue>
-struct append_member {
-    Field Record::*member;
-
-    template <typename Value, typename Context>
-    void operator()(Value& value, Context& context, bool&) const {
-        (RecordOf<Slot>(context).*member).emplace_back(std::move(value));
-    }
-};
-
-// For value rules whose own value is the group or the list.
+// For value rules whose own value is the group.
 template <std::size_t Index>
 struct set_item {
     template <typename Value, typename Context>
@@ -83,10 +75,29 @@ struct set_item {
     }
 };
 
-struct append_item {
-    template <typename Value, typename Context>
-    void operator()(Value& value, Context& context, bool&) const {
-        RecordOf<kOwnValue>(context).push_back(value);
+// Appends a value to a list buffer.
+template <typename Value>
+struct append_to {
+    std::vector<Value>* buffer;
+
+    template <typename Parsed, typename Context>
+    void operator()(Parsed& value, Context&, bool&) const {
+        buffer->emplace_back(std::move(value));
+    }
+};
+
+// Moves what a list buffer holds into the list field at its final size and
+// empties the buffer for the next list.
+template <typename Record, typename Field, typename Value, int Slot = kOwnValue>
+struct take_list {
+    Field Record::*member;
+    std::vector<Value>* buffer;
+
+    template <typename Ignored, typename Context>
+    void operator()(const Ignored&, Context& context, bool&) const {
+        (RecordOf<Slot>(context).*member)
+            .assign(std::make_move_iterator(buffer->begin()), std::make_move_iterator(buffer->end()));
+        buffer->clear();
     }
 };
 
@@ -111,11 +122,22 @@ struct element_factory {
         return ValuesInOrder(name, member, std::index_sequence_for<Parsers...>{}, parsers...);
     }
 
-    // Zero or more values, each appended to the list field.
-    template <typename Parser, typename Field>
-    static auto Repeated(const char* name, const Parser& parser, Field Record::*member) {
-        return qi::copy(qi::lit(OpenTag(name)) > *parser[append_member<Record, Field, Slot>{member}] >
-                        qi::lit(CloseTag(name)));
+    // A list read by a rule that appends to the buffer; the field takes the
+    // values when the closing tag has matched.
+    template <typename ListRule, typename Value, typename Field>
+    static auto List(const char* name, const ListRule& list, std::vector<Value>& buffer,
+                     Field Record::*member) {
+        return qi::copy(qi::lit(OpenTag(name)) > list >
+                        qi::lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
+    }
+
+    // Zero or more values, gathered in the buffer, then stored in the list
+    // field.
+    template <typename Parser, typename Value, typename Field>
+    static auto Repeated(const char* name, const Parser& parser, std::vector<Value>& buffer,
+                         Field Record::*member) {
+        return qi::copy(qi::lit(OpenTag(name)) > *parser[append_to<Value>{&buffer}] >
+                        qi::lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
     }
 
 private:
@@ -137,14 +159,15 @@ struct remember_position {
     }
 };
 
-// Appends the rounded values of a parsed range to the rule's list; a range
+// Appends the rounded values of a parsed range to the list buffer; a range
 // that would not end is a syntax error at its "[".
 struct expand_range {
     rounder_impl rounder;
+    std::vector<double>* buffer;
 
     template <typename Context>
     void operator()(const range_t& range, Context& context, bool&) const {
-        if (!ExpandRange(range, rounder, RecordOf<kOwnValue>(context))) {
+        if (!ExpandRange(range, rounder, *buffer)) {
             const Iterator where = boost::fusion::at_c<0>(context.locals);
             boost::throw_exception(
                 qi::expectation_failure<Iterator>(where, where, boost::spirit::info("bounded-range")));

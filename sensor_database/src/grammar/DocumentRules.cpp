@@ -22,16 +22,46 @@ struct insert_template {
     }
 };
 
-// Appends a completely parsed sensor to the list when the selection keeps it.
-struct keep_matching_sensor {
-    const is_match_impl* filter;
+// Reads one sensor straight into a new place at the end of the list (the
+// sensor list rule's argument), so that a kept sensor is neither moved nor
+// copied; the place is given up again when the sensor does not parse or the
+// selection does not keep it.
+struct kept_sensor_parser : qi::primitive_parser<kept_sensor_parser> {
+    template <typename Context, typename It>
+    struct attribute {
+        using type = boost::spirit::unused_type;
+    };
+
+    kept_sensor_parser(const skipping_rule<sensor_data_t()>& sensor, const is_match_impl& filter)
+        : sensor(&sensor), filter(&filter) {}
+
+    template <typename Context, typename Skipper, typename Attribute>
+    bool parse(Iterator& first, const Iterator& last, Context& context, const Skipper& skipper,
+               Attribute&) const {
+        std::vector<sensor_data_t>& list = RecordOf<kArgument>(context);
+        list.emplace_back();
+        bool parsed = false;
+        bool kept = false;
+        try {
+            parsed = sensor->parse(first, last, boost::spirit::unused, skipper, list.back());
+            kept = parsed && (*filter)(list.back());
+        } catch (...) {
+            list.pop_back();
+            throw;
+        }
+        if (!kept) {
+            list.pop_back();
+        }
+        return parsed;
+    }
 
     template <typename Context>
-    void operator()(sensor_data_t& sensor, Context& context, bool&) const {
-        if ((*filter)(sensor)) {
-            RecordOf<kArgument>(context).push_back(std::move(sensor));
-        }
+    boost::spirit::info what(Context& context) const {
+        return sensor->what(context);
     }
+
+    const skipping_rule<sensor_data_t()>* sensor;
+    const is_match_impl* filter;
 };
 
 // Hands the text of a parsed sensor back to the system.
@@ -59,9 +89,9 @@ void sensordb_grammar::DefineDocumentRules() {
                                   lit("</key>") > ddtval > lit("</ddtdef>"))[insert_template()]) >
              lit("</ddtmap>");
 
-    sensorlist = lit("<sensorlist>") >
-                 *qi::raw[sensor[keep_matching_sensor{&filter}]][release_passed_text{&passedText}] >
-                 lit("</sensorlist>");
+    const boost::proto::terminal<kept_sensor_parser>::type kept_sensor = {kept_sensor_parser(sensor, filter)};
+    sensorlist =
+        lit("<sensorlist>") > *qi::raw[kept_sensor][release_passed_text{&passedText}] > lit("</sensorlist>");
 
     using R = sensordb_data_t;
     const auto declaration = qi::copy(lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));

@@ -1,24 +1,31 @@
 #pragma once
 // The permutation of a section's elements, built by hand: each element is a
 // rule of its own, so a section of fifty elements compiles like fifty small
-// rules rather than one huge expression. It follows the permutation of the
-// parsing library: passes over the elements not yet taken, in table order,
-// each tried at the then current position; at least one must match; its
-// description lists the descriptions of the elements. An element that must
-// start with a literal (its opening tag) is only tried where that literal
-// stands, which spares the calls that could not match.
+// rules rather than one huge expression. It gives what the permutation of
+// the parsing library gives: elements in any order, each at most once, at
+// least one; its description lists the descriptions of the elements. Every
+// element starts with a tag "<name>" of its own, so at most one element can
+// start at a given place: the tag standing there picks it from a table
+// instead of a try of every element not yet taken.
 
 #include "grammar/SensorDBGrammar.h"
 
+#include <boost/fusion/include/at_c.hpp>
 #include <boost/spirit/include/qi.hpp>
 
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace vellix::grammar {
 
@@ -30,60 +37,74 @@ public:
         using type = Record;
     };
 
-    element_permutation() : elements_(std::make_shared<std::deque<Element>>()) {}
+    element_permutation() : table_(std::make_shared<Table>()) {}
 
-    // Appends an element (an expression that fills the record); the order of
-    // the calls is the order of the tries.
+    // Appends an element: an expression that starts with its tag and fills
+    // the record.
     template <typename Expr>
     element_permutation& operator()(const Expr& element) {
-        elements_->emplace_back(boost::spirit::qi::what(element));
-        elements_->back().rule = element;
-        elements_->back().leadingLiteral = LeadingLiteral(elements_->back().description);
+        auto& elements = table_->elements;
+        if (elements.size() == kMaxElements) {
+            throw std::length_error("element_permutation: too many elements");
+        }
+        elements.emplace_back(boost::spirit::qi::what(element));
+        elements.back().rule = element;
+        elements.back().leadingLiteral = LeadingLiteral(elements.back().description);
+        IndexByTag(elements.size() - 1);
         return *this;
     }
 
-    template <typename Context, typename Skipper>
-    bool parse(Iterator& first, const Iterator& last, Context&, const Skipper& skipper,
-               Record& record) const {
-        std::vector<bool> taken(elements_->size(), false);
-        bool matchedAny = false;
-        for (bool matchedInPass = true; matchedInPass;) {
-            matchedInPass = false;
-            // Where the next element would start: the rules skip there
-            // themselves, this copy only serves the literal test.
-            Iterator start = first;
-            boost::spirit::qi::skip_over(start, last, skipper);
-            for (std::size_t i = 0; i < elements_->size(); ++i) {
-                const Element& element = (*elements_)[i];
-                if (taken[i] || !MayStartAt(element, start, last)) continue;
-                if (element.rule.parse(first, last, boost::spirit::unused, skipper, record)) {
-                    taken[i] = true;
-                    matchedInPass = matchedAny = true;
-                    start = first;
-                    boost::spirit::qi::skip_over(start, last, skipper);
-                }
-            }
+    // Fills the record given as the attribute or, in a rule of the form
+    // void(Record&), the rule's argument.
+    template <typename Context, typename Skipper, typename Attribute>
+    bool parse(Iterator& first, const Iterator& last, Context& context, const Skipper& skipper,
+               Attribute& attribute) const {
+        if constexpr (std::is_same<Attribute, Record>::value) {
+            return ParseInto(first, last, skipper, attribute);
+        } else {
+            return ParseInto(first, last, skipper, boost::fusion::at_c<1>(context.attributes));
         }
-        return matchedAny;
     }
 
     template <typename Context>
     boost::spirit::info what(Context&) const {
         boost::spirit::info result("permutation", std::list<boost::spirit::info>());
         auto& parts = boost::get<std::list<boost::spirit::info>>(result.value);
-        for (const Element& element : *elements_) {
+        for (const Element& element : table_->elements) {
             parts.push_back(element.description);
         }
         return result;
     }
 
 private:
+    template <typename Skipper>
+    bool ParseInto(Iterator& first, const Iterator& last, const Skipper& skipper, Record& record) const {
+        std::bitset<kMaxElements> taken;
+        bool matchedAny = false;
+        for (;;) {
+            Iterator start = first;
+            boost::spirit::qi::skip_over(start, last, skipper);
+            const std::size_t i = ElementTaggedAt(start, last);
+            if (i == kNone || taken[i] ||
+                !table_->elements[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
+                return matchedAny;
+            }
+            taken[i] = true;
+            matchedAny = true;
+        }
+    }
+
+    // The largest section has fewer; the flags of the taken elements then
+    // live on the stack instead of in an allocation per section parsed.
+    static constexpr std::size_t kMaxElements = 64;
+    static constexpr std::size_t kNone = kMaxElements;
+
     struct Element {
         explicit Element(boost::spirit::info description) : description(std::move(description)) {}
 
         skipping_rule<Record()> rule;
         boost::spirit::info description;
-        std::string leadingLiteral;  // empty when the element may start otherwise
+        std::string leadingLiteral;  // its tag
     };
 
     // The literal that an element's description says it starts with: the
@@ -100,16 +121,64 @@ private:
         return std::string();
     }
 
-    static bool MayStartAt(const Element& element, Iterator at, const Iterator& last) {
-        const std::string& literal = element.leadingLiteral;
-        // Tags share their '<': the second byte settles most tries.
-        return literal.empty() || (static_cast<std::size_t>(last - at) >= literal.size() &&
-                                   at[1 % literal.size()] == literal[1 % literal.size()] &&
-                                   std::memcmp(at, literal.data(), literal.size()) == 0);
+    // The element whose tag stands at `at`, kNone when there is none. A tag
+    // runs to the first '>'; it has at least three bytes where it is known.
+    std::size_t ElementTaggedAt(Iterator at, const Iterator& last) const {
+        const auto room = std::min(static_cast<std::size_t>(last - at), table_->longestTag);
+        const auto* close = static_cast<const char*>(std::memchr(at, '>', room));
+        if (close == nullptr || close - at < 2) {
+            return kNone;
+        }
+        const std::string_view tag(at, static_cast<std::size_t>(close - at) + 1);
+        for (std::size_t slot = SlotOf(tag);; slot = (slot + 1) % kSlots) {
+            const std::size_t index = table_->byTag[slot];
+            if (index == kNone || table_->elements[index].leadingLiteral == tag) {
+                return index;
+            }
+        }
     }
 
+    // An open-addressed table of the tags, cheaper to look up than a general
+    // hash map: a tag is known by its length and three of its letters.
+    static constexpr std::size_t kSlots = 256;  // a power of two, above four times kMaxElements
+
+    static std::size_t SlotOf(std::string_view tag) {
+        const auto byte = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[at]));
+        };
+        const std::uint32_t key = (byte(1) << 24) ^ (byte(2) << 16) ^ (byte(tag.size() - 2) << 8) ^
+                                  static_cast<std::uint32_t>(tag.size());
+        return (key * 2654435761u) >> 24;  // Knuth's multiplicative hash, eight bits
+    }
+
+    // Every element starts with a tag "<name>" (one '>', at its end) of its
+    // own: such tags never start one another, so the tag at a place names
+    // the only element that may start there.
+    void IndexByTag(std::size_t index) {
+        const std::string& tag = table_->elements[index].leadingLiteral;
+        if (tag.size() < 3 || tag.front() != '<' || tag.find('>') != tag.size() - 1) {
+            throw std::logic_error("element_permutation: an element must start with a tag: " + tag);
+        }
+        std::size_t slot = SlotOf(tag);
+        for (; table_->byTag[slot] != kNone; slot = (slot + 1) % kSlots) {
+            if (table_->elements[table_->byTag[slot]].leadingLiteral == tag) {
+                throw std::logic_error("element_permutation: a tag twice: " + tag);
+            }
+        }
+        table_->byTag[slot] = index;
+        table_->longestTag = std::max(table_->longestTag, tag.size());
+    }
+
+    struct Table {
+        Table() { byTag.fill(kNone); }
+
+        std::deque<Element> elements;
+        std::array<std::size_t, kSlots> byTag;  // element indices, kNone where free
+        std::size_t longestTag = 0;
+    };
+
     // Shared: the grammar's rules hold copies of this parser.
-    std::shared_ptr<std::deque<Element>> elements_;
+    std::shared_ptr<Table> table_;
 };
 
 }  // namespace vellix::grammar

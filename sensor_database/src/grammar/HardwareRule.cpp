@@ -10,13 +10,16 @@ void sensordb_grammar::DefineHardwareRule() {
     using H = sensor_data_hardware_t;
     using E = element_factory<H>;
 
+    auto& reals = lists.Of<double>();
+    auto& uints = lists.Of<std::uint32_t>();
     element_permutation<H> elements;
     elements(E::Value("connector", string_p, &H::connector))(E::Value("operation", string_p, &H::operation))(
         E::Value("imp", ureal_p, &H::imp))(E::Value("paths", qi::uint_, &H::paths))(
-        E::Value("fullscale", ureal_array_p, &H::fullscale))(E::Value("rfgain", ureal_array_p, &H::rfgain))(
-        E::Value("rdiv", ureal_array_p, &H::rdiv))(E::Value("diodes", uint_array_p, &H::diodes))(
-        E::Value("rload", ureal_p, &H::rload))(E::Value("lfgain", ureal_array_p, &H::lfgain))(
-        E::Value("dgain", real_array_p, &H::dgain))(E::Value("dshift", qi::int_, &H::dshift))(
+        E::List("fullscale", ureal_array_p, reals, &H::fullscale))(
+        E::List("rfgain", ureal_array_p, reals, &H::rfgain))(E::List("rdiv", ureal_array_p, reals, &H::rdiv))(
+        E::List("diodes", uint_array_p, uints, &H::diodes))(E::Value("rload", ureal_p, &H::rload))(
+        E::List("lfgain", ureal_array_p, reals, &H::lfgain))(
+        E::List("dgain", real_array_p, reals, &H::dgain))(E::Value("dshift", qi::int_, &H::dshift))(
         E::Value("vref", ureal_p, &H::vref))(E::Value("ts_chop", ureal_p, &H::ts_chop))(
         E::Value("ts_glmf", ureal_p, &H::ts_glmf))(E::Value("td_trig", ureal_p, &H::td_trig))(
         E::Value("vdtest", ureal_p, &H::vdtest))(E::Value("crterm", ureal_p, &H::crterm))(

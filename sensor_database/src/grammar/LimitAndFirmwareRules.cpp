@@ -9,22 +9,22 @@ void sensordb_grammar::DefineLimitAndFirmwareRules() {
     using qi::lit;
 
     using L = sensor_data_limits_t;
-    using LE = element_factory<L>;
+    using LE = element_factory<L, kArgument>;
     limits = lit("<limits>") > (LE::Values("freq", &L::freq, ureal_p, ureal_p) ^
                                 LE::Values("power", &L::power, ureal_p, ureal_p) ^
                                 LE::Values("power_with_att", &L::power_with_att, ureal_p, ureal_p) ^
                                 LE::Values("txfreq", &L::txfreq, ureal_p, ureal_p)) > lit("</limits>");
 
     using F = sensor_data_firmware_t;
-    using FE = element_factory<F>;
-    firmware =
-        lit("<firmware>") > (FE::Value("platform", string_p, &F::platform) ^
-                             FE::Repeated("features", non_empty_string_p, &F::features) ^
-                             FE::Value("application", stocknumber_p, &F::application) ^
-                             FE::Value("bootloader", stocknumber_p, &F::bootloader)) > lit("</firmware>");
+    using FE = element_factory<F, kArgument>;
+    firmware = lit("<firmware>") >
+               (FE::Value("platform", string_p, &F::platform) ^
+                FE::Repeated("features", non_empty_string_p, lists.Of<std::string>(), &F::features) ^
+                FE::Value("application", stocknumber_p, &F::application) ^
+                FE::Value("bootloader", stocknumber_p, &F::bootloader)) > lit("</firmware>");
 
     using T = sensor_data_selftest_limits_t;
-    using TE = element_factory<T>;
+    using TE = element_factory<T, kArgument>;
     selftest_limits =
         lit("<selftest_limits>") > (TE::Values("r_term", &T::r_term, ureal_p, ureal_p) ^
                                     TE::Values("r_vid", &T::r_vid, ureal_p, ureal_p) ^

@@ -14,10 +14,13 @@ void sensordb_grammar::DefineRangeListRules() {
                        ureal_p[set_item<2>()] > lit(']');
     // Single numbers are kept as read; range values are rounded to the list's
     // resolution.
-    linlevels_p = *(real_[append_item()] | (qi::raw[qi::eps][remember_position()] >>
-                                            real_interval_p[expand_range{linlevelsRounder}]));
-    calfreqs_p = *(ureal_p[append_item()] | (qi::raw[qi::eps][remember_position()] >>
-                                             ureal_interval_p[expand_range{calfreqsRounder}]));
+    auto& reals = lists.Of<double>();
+    linlevels_p =
+        *(real_[append_to<double>{&reals}] |
+          (qi::raw[qi::eps][remember_position()] >> real_interval_p[expand_range{linlevelsRounder, &reals}]));
+    calfreqs_p =
+        *(ureal_p[append_to<double>{&reals}] |
+          (qi::raw[qi::eps][remember_position()] >> ureal_interval_p[expand_range{calfreqsRounder, &reals}]));
 
     real_interval_p.name("real_interval_p");
     ureal_interval_p.name("ureal_interval_p");

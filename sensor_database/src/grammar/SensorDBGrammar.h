@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,11 +31,30 @@ template <typename Signature>
 using lexeme_rule = boost::spirit::qi::rule<Iterator, Signature>;
 
 // The level and frequency lists remember where a range starts.
-using range_list_rule = boost::spirit::qi::rule<Iterator, std::vector<double>(),
-                                                boost::spirit::qi::locals<Iterator>, sensordb_skipper>;
+using range_list_rule =
+    boost::spirit::qi::rule<Iterator, void(), boost::spirit::qi::locals<Iterator>, sensordb_skipper>;
 
 using ddt_map_t = std::map<std::string, ddt_def_t>;
 using property_t = std::pair<std::string, std::string>;
+
+// The values of a list element are read into one of these buffers and copied
+// into the record's field when the element closes: the buffer grows once per
+// parse instead of each list once per sensor, and a kept record's lists hold
+// no spare room. One buffer per value type; lists do not nest.
+class list_buffers {
+public:
+    template <typename Value>
+    std::vector<Value>& Of() {
+        return std::get<std::vector<Value>>(lists_);
+    }
+
+private:
+    std::tuple<std::vector<double>, std::vector<std::uint32_t>, std::vector<std::string>,
+               std::vector<property_t>, std::vector<std::pair<double, double>>,
+               std::vector<std::array<double, 2>>, std::vector<std::array<double, 3>>,
+               std::vector<std::array<double, 5>>, std::vector<std::array<double, 8>>>
+        lists_;
+};
 
 // Gives the pages of a mapped database that the parse has passed back to
 // the system, so that a large file does not stay resident beside the
@@ -70,16 +90,16 @@ struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t()
     skipping_rule<void(std::vector<sensor_data_t>&)> sensorlist;
     skipping_rule<sensor_data_t()> sensor;
 
-    // Sections of a sensor.
-    skipping_rule<sensor_data_identity_t()> identity;
-    skipping_rule<sensor_data_hardware_t()> hardware;
-    skipping_rule<sensor_data_usb_t()> usb;
-    skipping_rule<sensor_data_calibration_t()> calibration;
-    skipping_rule<sensor_data_perftest_t()> perftest;
-    skipping_rule<sensor_data_limits_t()> limits;
-    skipping_rule<sensor_data_firmware_t()> firmware;
-    skipping_rule<sensor_data_service_t()> service;
-    skipping_rule<sensor_data_selftest_limits_t()> selftest_limits;
+    // Sections of a sensor, read into the sensor's own section.
+    skipping_rule<void(sensor_data_identity_t&)> identity;
+    skipping_rule<void(sensor_data_hardware_t&)> hardware;
+    skipping_rule<void(sensor_data_usb_t&)> usb;
+    skipping_rule<void(sensor_data_calibration_t&)> calibration;
+    skipping_rule<void(sensor_data_perftest_t&)> perftest;
+    skipping_rule<void(sensor_data_limits_t&)> limits;
+    skipping_rule<void(sensor_data_firmware_t&)> firmware;
+    skipping_rule<void(sensor_data_service_t&)> service;
+    skipping_rule<void(sensor_data_selftest_limits_t&)> selftest_limits;
 
     // Field values.
     lexeme_rule<std::string()> string_p;
@@ -87,17 +107,17 @@ struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t()
     lexeme_rule<std::string()> string_with_spaces_p;
     lexeme_rule<std::string()> bcd9_p;
     lexeme_rule<std::uint32_t()> dec_hex_p;
-    lexeme_rule<double()> ureal_p;
     skipping_rule<std::array<double, 2>()> ureal2_p;
     lexeme_rule<std::string()> stocknumber_p;
-    skipping_rule<std::vector<double>()> intpoly_p;
+    // The lists append to the buffers of their value type.
+    skipping_rule<void()> intpoly_p;
     range_list_rule calfreqs_p;
     range_list_rule linlevels_p;
     skipping_rule<range_t()> real_interval_p;
     skipping_rule<range_t()> ureal_interval_p;
-    skipping_rule<std::vector<std::uint32_t>()> uint_array_p;
-    skipping_rule<std::vector<double>()> real_array_p;
-    skipping_rule<std::vector<double>()> ureal_array_p;
+    skipping_rule<void()> uint_array_p;
+    skipping_rule<void()> real_array_p;
+    skipping_rule<void()> ureal_array_p;
     lexeme_rule<std::string()> iso_date_p;
     skipping_rule<std::array<double, 8>()> diodepar_p;
     skipping_rule<std::array<double, 5>()> modelpar_p;
@@ -122,6 +142,7 @@ private:
     void DefineCalibrationRule();
     void DefinePerftestRule();
 
+    list_buffers lists;
     zul_error_handler_impl errorHandler;
     const is_match_impl& filter;
     rounder_impl calfreqsRounder;

@@ -48,7 +48,8 @@ private:
         while (first != last) {
             if (boost::spirit::char_encoding::iso8859_1::isspace(static_cast<unsigned char>(*first))) {
                 ++first;
-            } else if (*first != '<' || !SkipComment(first, last)) {
+            } else if (*first != '<' || last - first < 2 || first[1] != '!' || !SkipComment(first, last)) {
+                // Most '<' open a tag: the second byte settles that here.
                 break;
             }
         }

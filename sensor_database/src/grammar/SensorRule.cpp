@@ -2,26 +2,21 @@
 
 #include "grammar/Actions.h"
 
+#include <boost/phoenix/bind/bind_member_variable.hpp>
+
 namespace vellix::grammar {
-
-namespace {
-
-template <typename Section>
-set_member<sensor_data_t, Section> into_sensor(Section sensor_data_t::*section) {
-    return {section};
-}
-
-}  // namespace
 
 void sensordb_grammar::DefineSensorRule() {
     using qi::lit;
     using S = sensor_data_t;
+    namespace phx = boost::phoenix;
+    const auto& self = qi::_val;
     sensor = lit("<sensor") > attr_p > lit('>') >
-             (identity[into_sensor(&S::identity)] ^ hardware[into_sensor(&S::hardware)] ^
-              usb[into_sensor(&S::usb)] ^ calibration[into_sensor(&S::calibration)] ^
-              perftest[into_sensor(&S::perftest)] ^ limits[into_sensor(&S::limits)] ^
-              firmware[into_sensor(&S::firmware)] ^ service[into_sensor(&S::service)] ^
-              selftest_limits[into_sensor(&S::selftest_limits)]) > lit("</sensor>");
+             (identity(phx::bind(&S::identity, self)) ^ hardware(phx::bind(&S::hardware, self)) ^
+              usb(phx::bind(&S::usb, self)) ^ calibration(phx::bind(&S::calibration, self)) ^
+              perftest(phx::bind(&S::perftest, self)) ^ limits(phx::bind(&S::limits, self)) ^
+              firmware(phx::bind(&S::firmware, self)) ^ service(phx::bind(&S::service, self)) ^
+              selftest_limits(phx::bind(&S::selftest_limits, self))) > lit("</sensor>");
 
     sensor.name("sensor");
 }

@@ -16,7 +16,6 @@ void sensordb_grammar::DefineValueRules() {
     string_with_spaces_p = qi::raw[*(latin1::alnum | latin1::char_("_.-") | latin1::char_("\t "))];
     bcd9_p = qi::raw[qi::repeat(9)[digit]];
     dec_hex_p = ((lit("0x") | lit("0X")) > qi::hex) | qi::uint_;
-    ureal_p = ureal_;
     stocknumber_p = qi::raw[qi::repeat(4)[digit] > lit('.') > digit > digit > digit > digit >
                             (lit('.') | lit('K')) > digit > digit];
     iso_date_p = qi::raw[qi::repeat(4)[digit] > lit('-') > digit > digit > lit('-') > digit > digit];
@@ -35,7 +34,6 @@ void sensordb_grammar::DefineValueRules() {
     string_with_spaces_p.name("string_with_spaces_p");
     bcd9_p.name("bcd9_p");
     dec_hex_p.name("dec_hex_p");
-    ureal_p.name("ureal_p");
     stocknumber_p.name("stocknumber_p");
     iso_date_p.name("iso_date_p");
     attr_p.name("attr_p");
