@@ -4,6 +4,8 @@
 // equal ratios at both sizes mean the reader grows linearly.
 // bench/s2p_numpy_compare.py sets the same file against numpy.loadtxt.
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,12 +89,23 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 void BM_ReadS2PFile(benchmark::State& state) {
     const Fixture& data = Data(static_cast<int>(state.range(0)));
-    const auto readStart = std::chrono::steady_clock::now();
+    double readSeconds = 0;
     for (auto _ : state) {
-        CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
-        benchmark::DoNotOptimize(file.GetRowCount());
+        // Every read starts from a heap handed back to the system, as in a
+        // program that opens one file: otherwise a small file would find the
+        // pages of the last read while a large one, which the allocator
+        // trims, would pay for fresh pages every time.
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
+            benchmark::DoNotOptimize(file.GetRowCount());
+        }
+        readSeconds += SecondsSince(start);
     }
-    const double readSeconds = SecondsSince(readStart) / static_cast<double>(state.iterations());
+    readSeconds /= static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(data.text.size()));
 
