@@ -38,9 +38,9 @@ def best_seconds(work, runs=3):
     return best
 
 
-def reader_seconds(bench, points):
+def reader_seconds(bench, name, points):
     output = subprocess.run(
-        [bench, "--benchmark_filter=BM_ReadS2PFile/%d/" % points, "--benchmark_format=json",
+        [bench, "--benchmark_filter=%s/%d/" % (name, points), "--benchmark_format=json",
          "--benchmark_repetitions=3"],
         check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(output)["benchmarks"] if b.get("run_type") == "iteration"]
@@ -69,9 +69,12 @@ def main():
         with open(path, "w", newline="") as out:
             out.write(touchstone_text(args.points))
         numpy_time = best_seconds(lambda: numpy.loadtxt(path, comments=["!", "#"]))
-    ours = reader_seconds(args.bench, args.points)
-    print("points %d: numpy.loadtxt %.1f ms, reader %.1f ms, reader %.1fx faster than numpy"
-          % (args.points, numpy_time * 1e3, ours * 1e3, numpy_time / ours))
+    # The reader with the heap kept between reads, and with every read
+    # starting from a heap handed back to the system.
+    for name, label in (("BM_ReadS2PFile", "reader"), ("BM_ReadS2PFileFreshHeap", "reader on a fresh heap")):
+        ours = reader_seconds(args.bench, name, args.points)
+        print("points %d: numpy.loadtxt %.1f ms, %s %.1f ms, %.1fx faster than numpy"
+              % (args.points, numpy_time * 1e3, label, ours * 1e3, numpy_time / ours))
     return 0
 
 

@@ -1,7 +1,7 @@
 // Reading .s2p files of 100,000 and 1,000,000 points, beside a plain strtod
 // loop over the same numbers as the floor any reader has to pay. The counter
-// "ratio" of the file benchmark is its time per file over the strtod loop's;
-// equal ratios at both sizes mean the reader grows linearly.
+// "ratio" of the file benchmarks is their time per file over the strtod
+// loop's; equal ratios at both sizes mean the reader grows linearly.
 // bench/s2p_numpy_compare.py sets the same file against numpy.loadtxt.
 
 #include <malloc.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,17 +88,28 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ReadS2PFile(benchmark::State& state) {
+// The C heap keeps what a read gave back for the next one: by default the
+// larger blocks get mappings of their own and the heap's free top goes back
+// to the system beyond a threshold, so that only the 1M file would fault its
+// memory in afresh in every iteration. Set before any benchmark runs.
+const bool kHeapKeptBetweenReads = [] {
+    return ::mallopt(M_MMAP_MAX, 0) == 1 && ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
+}();
+
+// Times reading the file (constructor and destructor) and reports it as a
+// multiple of the strtod loop over the same numbers. With `freshHeap` every
+// read starts from a heap handed back to the system, as in a program that
+// opens one file: the page faults of the rows' memory are then paid as well.
+void ReadS2PFile(benchmark::State& state, bool freshHeap) {
+    if (!kHeapKeptBetweenReads) state.SkipWithError("cannot keep the heap between reads");
     const Fixture& data = Data(static_cast<int>(state.range(0)));
     double readSeconds = 0;
     for (auto _ : state) {
-        // Every read starts from a heap handed back to the system, as in a
-        // program that opens one file: otherwise a small file would find the
-        // pages of the last read while a large one, which the allocator
-        // trims, would pay for fresh pages every time.
-        state.PauseTiming();
-        malloc_trim(0);
-        state.ResumeTiming();
+        if (freshHeap) {
+            state.PauseTiming();
+            ::malloc_trim(0);
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         {
             CS2PDataFile file('s', data.path.c_str(), CS2PDataFile::ParseErrorCallback());
@@ -118,9 +130,19 @@ void BM_ReadS2PFile(benchmark::State& state) {
     const double strtodSeconds = SecondsSince(strtodStart) / loops;
     state.counters["ratio"] = readSeconds / strtodSeconds;
 }
+
+void BM_ReadS2PFile(benchmark::State& state) { ReadS2PFile(state, false); }
+void BM_ReadS2PFileFreshHeap(benchmark::State& state) { ReadS2PFile(state, true); }
+
 // At least three seconds each, so that the 1M file is read often enough to
 // keep one slow read from deciding the ratio.
 BENCHMARK(BM_ReadS2PFile)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_ReadS2PFileFreshHeap)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
