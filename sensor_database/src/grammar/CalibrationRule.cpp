@@ -30,7 +30,7 @@ void sensordb_grammar::DefineCalibrationRule() {
         E::Values("noise", &C::noise, ureal_p, ureal_p))(E::Value("format", qi::standard::char_, &C::format))(
         E::Value("revision", qi::standard::char_, &C::revision))(
         E::Repeated("properties", property_p, lists.Of<property_t>(), &C::properties));
-    calibration = qi::lit("<calibration>") > elements > qi::lit("</calibration>");
+    calibration = tag_lit("<calibration>") > elements > tag_lit("</calibration>");
     calibration.name("calibration");
 }
 

@@ -82,22 +82,22 @@ void sensordb_grammar::DefineDocumentRules() {
 
     using V = sensordb_version_t;
     using VE = element_factory<V, kArgument>;
-    version = lit("<version>") > (VE::Value("format", qi::uint_, &V::format) ^
-                                  VE::Value("date", iso_date_p, &V::date)) > lit("</version>");
+    version = tag_lit("<version>") > (VE::Value("format", qi::uint_, &V::format) ^
+                                      VE::Value("date", iso_date_p, &V::date)) > tag_lit("</version>");
 
-    ddtmap = lit("<ddtmap>") > *((lit("<ddtdef") > attr_p > lit('>') > lit("<key>") > non_empty_string_p >
-                                  lit("</key>") > ddtval > lit("</ddtdef>"))[insert_template()]) >
-             lit("</ddtmap>");
+    ddtmap = tag_lit("<ddtmap>") >
+             *((tag_lit("<ddtdef") > attr_p > lit('>') > tag_lit("<key>") > non_empty_string_p >
+                tag_lit("</key>") > ddtval > tag_lit("</ddtdef>"))[insert_template()]) > tag_lit("</ddtmap>");
 
     const boost::proto::terminal<kept_sensor_parser>::type kept_sensor = {kept_sensor_parser(sensor, filter)};
-    sensorlist =
-        lit("<sensorlist>") > *qi::raw[kept_sensor][release_passed_text{&passedText}] > lit("</sensorlist>");
+    sensorlist = tag_lit("<sensorlist>") > *qi::raw[kept_sensor][release_passed_text{&passedText}] >
+                 tag_lit("</sensorlist>");
 
     using R = sensordb_data_t;
-    const auto declaration = qi::copy(lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));
-    input = qi::omit[+declaration] > lit("<sensordb") > attr_p > lit('>') >
+    const auto declaration = qi::copy(tag_lit("<?") >> *(latin1::char_ - lit("?>")) >> lit("?>"));
+    input = qi::omit[+declaration] > tag_lit("<sensordb") > attr_p > lit('>') >
             (version(phx::bind(&R::version, qi::_val)) ^ ddtmap(phx::bind(&R::ddtmap, qi::_val)) ^
-             sensorlist(phx::bind(&R::sensorlist, qi::_val))) > lit("</sensordb>") > qi::eoi;
+             sensorlist(phx::bind(&R::sensorlist, qi::_val))) > tag_lit("</sensordb>") > qi::eoi;
 
     qi::on_error<qi::fail>(input,
                            phx::function<zul_error_handler_impl>(errorHandler)(qi::_3, qi::_2, qi::_4));

@@ -85,10 +85,13 @@ private:
             Iterator start = first;
             boost::spirit::qi::skip_over(start, last, skipper);
             const std::size_t i = ElementTaggedAt(start, last);
+            // The element goes on from where the skip ended: its own skip
+            // before the tag then finds nothing to pass over.
             if (i == kNone || taken[i] ||
-                !table_->elements[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
+                !table_->elements[i].rule.parse(start, last, boost::spirit::unused, skipper, record)) {
                 return matchedAny;
             }
+            first = start;
             taken[i] = true;
             matchedAny = true;
         }

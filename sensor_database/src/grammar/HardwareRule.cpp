@@ -29,7 +29,7 @@ void sensordb_grammar::DefineHardwareRule() {
         E::Value("det_assy", stocknumber_p, &H::det_assy))(E::Value("detector", stocknumber_p, &H::detector))(
         E::Value("aboard", stocknumber_p, &H::aboard))(E::Value("dboard", stocknumber_p, &H::dboard))(
         E::Value("iboard", stocknumber_p, &H::iboard))(E::Value("attenuator", stocknumber_p, &H::attenuator));
-    hardware = qi::lit("<hardware>") > elements > qi::lit("</hardware>");
+    hardware = tag_lit("<hardware>") > elements > tag_lit("</hardware>");
     hardware.name("hardware");
 }
 

@@ -48,7 +48,7 @@ void sensordb_grammar::DefinePerftestRule() {
         E::Value("calavgf_with_att", qi::uint_, &P::calavgf_with_att))(
         E::Repeated("calerrlimits_with_att", ureal2_p, pairs, &P::calerrlimits_with_att))(
         E::Value("calint", qi::uint_, &P::calint));
-    perftest = qi::lit("<perftest>") > elements > qi::lit("</perftest>");
+    perftest = tag_lit("<perftest>") > elements > tag_lit("</perftest>");
     perftest.name("perftest");
 }
 
