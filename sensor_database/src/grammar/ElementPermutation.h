@@ -9,6 +9,7 @@
 // instead of a try of every element not yet taken.
 
 #include "grammar/SensorDBGrammar.h"
+#include "grammar/TagLiteral.h"
 
 #include <boost/fusion/include/at_c.hpp>
 #include <boost/spirit/include/qi.hpp>
@@ -135,10 +136,14 @@ private:
         const std::string_view tag(at, static_cast<std::size_t>(close - at) + 1);
         for (std::size_t slot = SlotOf(tag);; slot = (slot + 1) % kSlots) {
             const std::size_t index = table_->byTag[slot];
-            if (index == kNone || table_->elements[index].leadingLiteral == tag) {
+            if (index == kNone || SameTag(table_->elements[index].leadingLiteral, tag)) {
                 return index;
             }
         }
+    }
+
+    static bool SameTag(const std::string& known, std::string_view tag) {
+        return known.size() == tag.size() && SameBytes(known.data(), tag.data(), tag.size());
     }
 
     // An open-addressed table of the tags, cheaper to look up than a general
