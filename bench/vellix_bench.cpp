@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/iostreams/device/mapped_file.hpp>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,9 +144,20 @@ double NewlineScanSeconds(const std::string& path) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// The C heap keeps what a parse gave back for the next one. By default a
+// large block (the 50 MB database's sensor list) gets its own mapping and
+// the heap's free top is returned to the system beyond a threshold: only
+// the largest database would then fault its memory in afresh in every
+// iteration, and its time against the smaller ones would measure the
+// system's page faults rather than the parse. Set before any benchmark runs.
+const bool kHeapKeptBetweenParses = [] {
+    return ::mallopt(M_MMAP_MAX, 0) == 1 && ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
+}();
+
 // Times Parse alone (a fresh object each iteration, so sensors do not pile
 // up), and reports it as a multiple of the newline scan of the same file.
 void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex) {
+    if (!kHeapKeptBetweenParses) state.SkipWithError("cannot keep the heap between parses");
     const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
     const double scan = NewlineScanSeconds(path);
     double parsed = 0.0;
