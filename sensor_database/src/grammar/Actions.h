@@ -76,14 +76,18 @@ struct set_item {
     }
 };
 
-// Appends a value to a list buffer.
+// Appends a value to a list buffer; the range of a text value as a string.
 template <typename Value>
 struct append_to {
     std::vector<Value>* buffer;
 
     template <typename Parsed, typename Context>
     void operator()(Parsed& value, Context&, bool&) const {
-        buffer->emplace_back(std::move(value));
+        if constexpr (std::is_constructible<Value, Parsed&&>::value) {
+            buffer->emplace_back(std::move(value));
+        } else {
+            buffer->emplace_back(value.begin(), value.end());
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // self-test limits.
 
 #include "grammar/Actions.h"
+#include "grammar/ValueParsers.h"
 
 namespace vellix::grammar {
 
@@ -19,10 +20,10 @@ void sensordb_grammar::DefineLimitAndFirmwareRules() {
     using F = sensor_data_firmware_t;
     using FE = element_factory<F, kArgument>;
     firmware = tag_lit("<firmware>") >
-               (FE::Value("platform", string_p, &F::platform) ^
-                FE::Repeated("features", non_empty_string_p, lists.Of<std::string>(), &F::features) ^
-                FE::Value("application", stocknumber_p, &F::application) ^
-                FE::Value("bootloader", stocknumber_p, &F::bootloader)) > tag_lit("</firmware>");
+               (FE::Value("platform", InlineString(), &F::platform) ^
+                FE::Repeated("features", InlineNonEmptyString(), lists.Of<std::string>(), &F::features) ^
+                FE::Value("application", InlineStocknumber(), &F::application) ^
+                FE::Value("bootloader", InlineStocknumber(), &F::bootloader)) > tag_lit("</firmware>");
 
     using T = sensor_data_selftest_limits_t;
     using TE = element_factory<T, kArgument>;
