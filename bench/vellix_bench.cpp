@@ -157,7 +157,6 @@ const bool kHeapKeptBetweenParses = [] {
 // Times Parse alone (a fresh object each iteration, so sensors do not pile
 // up), and reports it as a multiple of the newline scan of the same file.
 void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex) {
-    if (!kHeapKeptBetweenParses) state.SkipWithError("cannot keep the heap between parses");
     const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
     const double scan = NewlineScanSeconds(path);
     double parsed = 0.0;
@@ -180,6 +179,8 @@ void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["kept_sensors"] = static_cast<double>(kept);
     state.counters["x_newline_scan"] = parsed / static_cast<double>(state.iterations()) / scan;
+    // 0 where the C library would not take the settings (a sanitizer's heap).
+    state.counters["heap_kept"] = kHeapKeptBetweenParses ? 1.0 : 0.0;
 }
 
 void BM_ParseKeepAll(benchmark::State& state) { ParseWithSelection(state, nullptr, false); }
