@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/iostreams/device/mapped_file.hpp>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,6 +144,16 @@ double NewlineScanSeconds(const std::string& path) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// The C heap keeps what a parse gave back for the next one. By default a
+// large block (the 50 MB database's sensor list) gets its own mapping and
+// the heap's free top is returned to the system beyond a threshold: only
+// the largest database would then fault its memory in afresh in every
+// iteration, and its time against the smaller ones would measure the
+// system's page faults rather than the parse. Set before any benchmark runs.
+const bool kHeapKeptBetweenParses = [] {
+    return ::mallopt(M_MMAP_MAX, 0) == 1 && ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
+}();
+
 // Times Parse alone (a fresh object each iteration, so sensors do not pile
 // up), and reports it as a multiple of the newline scan of the same file.
 void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex) {
@@ -166,6 +179,8 @@ void ParseWithSelection(benchmark::State& state, const char* name, bool useRegex
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["kept_sensors"] = static_cast<double>(kept);
     state.counters["x_newline_scan"] = parsed / static_cast<double>(state.iterations()) / scan;
+    // 0 where the C library would not take the settings (a sanitizer's heap).
+    state.counters["heap_kept"] = kHeapKeptBetweenParses ? 1.0 : 0.0;
 }
 
 void BM_ParseKeepAll(benchmark::State& state) { ParseWithSelection(state, nullptr, false); }
@@ -190,21 +205,45 @@ long StatusKilobytes(const char* key) {
 }
 
 // The resident set's growth to its peak while a database is mapped and
-// parsed with every sensor kept, the mapped file's pages included.
+// parsed with every sensor kept, the mapped file's pages included. Measured
+// in a child process: a parse that keeps 50 MB of records leaves the C
+// heap's free lists and trim state behind, and every later benchmark would
+// time the heap growing and shrinking again instead of the parse.
+double PeakGrowthInChild(const std::string& path) {
+    int channel[2];
+    if (::pipe(channel) != 0) return -1.0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        double growth = -1.0;
+        const long before = StatusKilobytes("VmRSS:");
+        // Writing 5 resets the peak to the present resident set.
+        if (std::ofstream("/proc/self/clear_refs") << "5") {
+            {
+                CSensorDB db(path.c_str());
+                db.Parse({}, nullptr, nullptr, nullptr, false);
+                benchmark::DoNotOptimize(db.GetSensorDataVector().size());
+            }
+            growth = static_cast<double>(StatusKilobytes("VmHWM:") - before) * 1024.0;
+        }
+        const bool sent = ::write(channel[1], &growth, sizeof growth) == sizeof growth;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    double growth = -1.0;
+    if (child < 0 || ::read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1.0;
+    ::close(channel[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
 void BM_PeakMemoryKeepAll(benchmark::State& state) {
     const std::string& path = Databases().Path(static_cast<int>(state.range(0)));
     const auto bytes = static_cast<double>(std::filesystem::file_size(path));
     double peak = 0.0;
     for (auto _ : state) {
-        const long before = StatusKilobytes("VmRSS:");
-        // Writing 5 resets the peak to the present resident set.
-        if (!(std::ofstream("/proc/self/clear_refs") << "5")) state.SkipWithError("cannot reset the peak");
-        {
-            CSensorDB db(path.c_str());
-            db.Parse({}, nullptr, nullptr, nullptr, false);
-            benchmark::DoNotOptimize(db.GetSensorDataVector().size());
-        }
-        peak = static_cast<double>(StatusKilobytes("VmHWM:") - before) * 1024.0;
+        peak = PeakGrowthInChild(path);
+        if (peak < 0.0) state.SkipWithError("cannot measure the peak");
     }
     state.counters["peak_x_file_size"] = peak / bytes;
 }

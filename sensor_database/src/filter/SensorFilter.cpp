@@ -26,6 +26,10 @@ bool is_match_impl::operator()(const sensor_data_t& sensor) const {
            Accepts(identity.attribute, attribute, attributeRegex);
 }
 
+bool is_match_impl::KeepsEverySensor() const {
+    return !useRegex && name == nullptr && stocknumber == nullptr && attribute == nullptr;
+}
+
 bool is_match_impl::Accepts(const std::string& field, const char* pattern,
                             const boost::regex& expression) const {
     if (useRegex) {

@@ -21,6 +21,9 @@ public:
 
     bool operator()(const sensor_data_t& sensor) const;
 
+    // True when no pattern is given outside regex mode: every sensor is kept.
+    bool KeepsEverySensor() const;
+
 private:
     bool Accepts(const std::string& field, const char* pattern, const boost::regex& expression) const;
 

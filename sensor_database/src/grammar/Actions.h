@@ -5,6 +5,7 @@
 #include "grammar/CheckedReal.h"
 #include "grammar/RangeExpansion.h"
 #include "grammar/SensorDBGrammar.h"
+#include "grammar/TagLiteral.h"
 
 #include <boost/fusion/include/at_c.hpp>
 #include <boost/range/iterator_range.hpp>
@@ -75,14 +76,18 @@ struct set_item {
     }
 };
 
-// Appends a value to a list buffer.
+// Appends a value to a list buffer; the range of a text value as a string.
 template <typename Value>
 struct append_to {
     std::vector<Value>* buffer;
 
     template <typename Parsed, typename Context>
     void operator()(Parsed& value, Context&, bool&) const {
-        buffer->emplace_back(std::move(value));
+        if constexpr (std::is_constructible<Value, Parsed&&>::value) {
+            buffer->emplace_back(std::move(value));
+        } else {
+            buffer->emplace_back(value.begin(), value.end());
+        }
     }
 };
 
@@ -112,8 +117,8 @@ struct element_factory {
     // One value, stored into the field.
     template <typename Parser, typename Field>
     static auto Value(const char* name, const Parser& parser, Field Record::*member) {
-        return qi::copy(qi::lit(OpenTag(name)) > parser[set_member<Record, Field, Slot>{member}] >
-                        qi::lit(CloseTag(name)));
+        return qi::copy(tag_lit(OpenTag(name)) > parser[set_member<Record, Field, Slot>{member}] >
+                        tag_lit(CloseTag(name)));
     }
 
     // Several values, stored in order into the members of the field.
@@ -127,8 +132,8 @@ struct element_factory {
     template <typename ListRule, typename Value, typename Field>
     static auto List(const char* name, const ListRule& list, std::vector<Value>& buffer,
                      Field Record::*member) {
-        return qi::copy(qi::lit(OpenTag(name)) > list >
-                        qi::lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
+        return qi::copy(tag_lit(OpenTag(name)) > list >
+                        tag_lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
     }
 
     // Zero or more values, gathered in the buffer, then stored in the list
@@ -136,8 +141,8 @@ struct element_factory {
     template <typename Parser, typename Value, typename Field>
     static auto Repeated(const char* name, const Parser& parser, std::vector<Value>& buffer,
                          Field Record::*member) {
-        return qi::copy(qi::lit(OpenTag(name)) > *parser[append_to<Value>{&buffer}] >
-                        qi::lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
+        return qi::copy(tag_lit(OpenTag(name)) > *parser[append_to<Value>{&buffer}] >
+                        tag_lit(CloseTag(name))[take_list<Record, Field, Value, Slot>{member, &buffer}]);
     }
 
 private:
@@ -145,8 +150,8 @@ private:
     static auto ValuesInOrder(const char* name, Field Record::*member, std::index_sequence<Index...>,
                               const Parsers&... parsers) {
         return qi::copy(
-            (qi::lit(OpenTag(name)) > ... > parsers[set_member_item<Record, Field, Index, Slot>{member}]) >
-            qi::lit(CloseTag(name)));
+            (tag_lit(OpenTag(name)) > ... > parsers[set_member_item<Record, Field, Index, Slot>{member}]) >
+            tag_lit(CloseTag(name)));
     }
 };
 

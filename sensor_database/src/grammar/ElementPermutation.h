@@ -9,6 +9,7 @@
 // instead of a try of every element not yet taken.
 
 #include "grammar/SensorDBGrammar.h"
+#include "grammar/TagLiteral.h"
 
 #include <boost/fusion/include/at_c.hpp>
 #include <boost/spirit/include/qi.hpp>
@@ -47,7 +48,7 @@ public:
         if (elements.size() == kMaxElements) {
             throw std::length_error("element_permutation: too many elements");
         }
-        elements.emplace_back(boost::spirit::qi::what(element));
+        elements.emplace_back(boost::spirit::qi::what(element), elements.size());
         elements.back().rule = element;
         elements.back().leadingLiteral = LeadingLiteral(elements.back().description);
         IndexByTag(elements.size() - 1);
@@ -84,12 +85,15 @@ private:
         for (;;) {
             Iterator start = first;
             boost::spirit::qi::skip_over(start, last, skipper);
-            const std::size_t i = ElementTaggedAt(start, last);
-            if (i == kNone || taken[i] ||
-                !table_->elements[i].rule.parse(first, last, boost::spirit::unused, skipper, record)) {
+            const Element* element = ElementTaggedAt(start, last);
+            // The element goes on from where the skip ended: its own skip
+            // before the tag then finds nothing to pass over.
+            if (element == nullptr || taken[element->index] ||
+                !element->rule.parse(start, last, boost::spirit::unused, skipper, record)) {
                 return matchedAny;
             }
-            taken[i] = true;
+            first = start;
+            taken[element->index] = true;
             matchedAny = true;
         }
     }
@@ -97,14 +101,15 @@ private:
     // The largest section has fewer; the flags of the taken elements then
     // live on the stack instead of in an allocation per section parsed.
     static constexpr std::size_t kMaxElements = 64;
-    static constexpr std::size_t kNone = kMaxElements;
 
     struct Element {
-        explicit Element(boost::spirit::info description) : description(std::move(description)) {}
+        Element(boost::spirit::info description, std::size_t index)
+            : description(std::move(description)), index(index) {}
 
         skipping_rule<Record()> rule;
         boost::spirit::info description;
         std::string leadingLiteral;  // its tag
+        std::size_t index;           // its place in the order of the elements
     };
 
     // The literal that an element's description says it starts with: the
@@ -121,21 +126,25 @@ private:
         return std::string();
     }
 
-    // The element whose tag stands at `at`, kNone when there is none. A tag
+    // The element whose tag stands at `at`, null when there is none. A tag
     // runs to the first '>'; it has at least three bytes where it is known.
-    std::size_t ElementTaggedAt(Iterator at, const Iterator& last) const {
+    const Element* ElementTaggedAt(Iterator at, const Iterator& last) const {
         const auto room = std::min(static_cast<std::size_t>(last - at), table_->longestTag);
         const auto* close = static_cast<const char*>(std::memchr(at, '>', room));
         if (close == nullptr || close - at < 2) {
-            return kNone;
+            return nullptr;
         }
         const std::string_view tag(at, static_cast<std::size_t>(close - at) + 1);
         for (std::size_t slot = SlotOf(tag);; slot = (slot + 1) % kSlots) {
-            const std::size_t index = table_->byTag[slot];
-            if (index == kNone || table_->elements[index].leadingLiteral == tag) {
-                return index;
+            const Element* element = table_->byTag[slot];
+            if (element == nullptr || SameTag(element->leadingLiteral, tag)) {
+                return element;
             }
         }
+    }
+
+    static bool SameTag(const std::string& known, std::string_view tag) {
+        return known.size() == tag.size() && SameBytes(known.data(), tag.data(), tag.size());
     }
 
     // An open-addressed table of the tags, cheaper to look up than a general
@@ -160,20 +169,22 @@ private:
             throw std::logic_error("element_permutation: an element must start with a tag: " + tag);
         }
         std::size_t slot = SlotOf(tag);
-        for (; table_->byTag[slot] != kNone; slot = (slot + 1) % kSlots) {
-            if (table_->elements[table_->byTag[slot]].leadingLiteral == tag) {
+        for (; table_->byTag[slot] != nullptr; slot = (slot + 1) % kSlots) {
+            if (table_->byTag[slot]->leadingLiteral == tag) {
                 throw std::logic_error("element_permutation: a tag twice: " + tag);
             }
         }
-        table_->byTag[slot] = index;
+        table_->byTag[slot] = &table_->elements[index];
         table_->longestTag = std::max(table_->longestTag, tag.size());
     }
 
     struct Table {
-        Table() { byTag.fill(kNone); }
+        Table() { byTag.fill(nullptr); }
 
         std::deque<Element> elements;
-        std::array<std::size_t, kSlots> byTag;  // element indices, kNone where free
+        // The elements by their tags, null where free; a deque does not move
+        // its elements as it grows.
+        std::array<const Element*, kSlots> byTag;
         std::size_t longestTag = 0;
     };
 

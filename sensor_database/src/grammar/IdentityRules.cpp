@@ -1,6 +1,7 @@
 // The sections that name a sensor: identity, usb and service.
 
 #include "grammar/Actions.h"
+#include "grammar/ValueParsers.h"
 
 namespace vellix::grammar {
 
@@ -9,20 +10,21 @@ void sensordb_grammar::DefineIdentityRules() {
 
     using I = sensor_data_identity_t;
     using IE = element_factory<I, kArgument>;
-    identity = lit("<identity>") > (IE::Value("name", string_p, &I::name) ^
-                                    IE::Value("stocknumber", stocknumber_p, &I::stocknumber) ^
-                                    IE::Value("attribute", string_p, &I::attribute)) > lit("</identity>");
+    identity = tag_lit("<identity>") > (IE::Value("name", InlineString(), &I::name) ^
+                                        IE::Value("stocknumber", InlineStocknumber(), &I::stocknumber) ^
+                                        IE::Value("attribute", InlineString(), &I::attribute)) >
+               tag_lit("</identity>");
 
     using U = sensor_data_usb_t;
     using UE = element_factory<U, kArgument>;
-    usb = lit("<usb>") > (UE::Value("pid", dec_hex_p, &U::pid) ^
-                          UE::Value("ddt", non_empty_string_p, &U::ddt)) > lit("</usb>");
+    usb = tag_lit("<usb>") > (UE::Value("pid", InlineDecHex(), &U::pid) ^
+                              UE::Value("ddt", InlineNonEmptyString(), &U::ddt)) > tag_lit("</usb>");
 
     // A fixed sequence, not a permutation: the exchange kit is required.
     using S = sensor_data_service_t;
-    service = lit("<service>") > lit("<exchangekit>") >
-              stocknumber_p[set_member<S, std::string, kArgument>{&S::exchangekit}] > lit("</exchangekit>") >
-              lit("</service>");
+    service = tag_lit("<service>") > tag_lit("<exchangekit>") >
+              InlineStocknumber()[set_member<S, std::string, kArgument>{&S::exchangekit}] >
+              tag_lit("</exchangekit>") > tag_lit("</service>");
 
     identity.name("identity");
     usb.name("usb");

@@ -2,6 +2,7 @@
 // lists.
 
 #include "grammar/Actions.h"
+#include "grammar/ValueParsers.h"
 
 namespace vellix::grammar {
 
@@ -9,9 +10,9 @@ void sensordb_grammar::DefineNumberGroupRules() {
     ureal2_p = ureal_p[set_item<0>()] > ureal_p[set_item<1>()];
     auto& reals = lists.Of<double>();
     intpoly_p = ureal_p[append_to<double>{&reals}] > *real_[append_to<double>{&reals}];
-    uint_array_p = *qi::uint_[append_to<std::uint32_t>{&lists.Of<std::uint32_t>()}];
-    real_array_p = *real_[append_to<double>{&reals}];
-    ureal_array_p = *ureal_p[append_to<double>{&reals}];
+    uint_array_p = value_text::UintArray(lists.Of<std::uint32_t>());
+    real_array_p = value_text::RealArray(reals);
+    ureal_array_p = value_text::UrealArray(reals);
     diodepar_p = ureal_p[set_item<0>()] > ureal_p[set_item<1>()] > ureal_p[set_item<2>()] >
                  real_[set_item<3>()] > real_[set_item<4>()] > real_[set_item<5>()] > real_[set_item<6>()] >
                  ureal_p[set_item<7>()];

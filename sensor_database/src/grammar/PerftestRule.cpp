@@ -2,6 +2,7 @@
 // S-parameter test settings and limits.
 
 #include "grammar/Actions.h"
+#include "grammar/ValueParsers.h"
 #include "grammar/ElementPermutation.h"
 
 namespace vellix::grammar {
@@ -18,11 +19,11 @@ void sensordb_grammar::DefinePerftestRule() {
         E::List("calfreqs", calfreqs_p, reals, &P::calfreqs))(
         E::List("calfreqs4rep", calfreqs_p, reals, &P::calfreqs4rep))(
         E::Values("calfreqsclip", &P::calfreqsclip, real_, real_))(
-        E::List("callevels", real_array_p, reals, &P::callevels))(
-        E::List("calfilt", uint_array_p, uints, &P::calfilt))(
-        E::List("calavgf", uint_array_p, uints, &P::calavgf))(E::Value("calaper", ureal_p, &P::calaper))(
+        E::List("callevels", InlineRealArray(reals), reals, &P::callevels))(
+        E::List("calfilt", InlineUintArray(uints), uints, &P::calfilt))(E::List(
+        "calavgf", InlineUintArray(uints), uints, &P::calavgf))(E::Value("calaper", ureal_p, &P::calaper))(
         E::Value("calvres", ureal_p, &P::calvres))(E::Value("calerrlimitsf", ureal_p, &P::calerrlimitsf))(
-        E::List("calerrlimits", ureal_array_p, reals, &P::calerrlimits))(
+        E::List("calerrlimits", InlineUrealArray(reals), reals, &P::calerrlimits))(
         E::Repeated("rederrlimits", ureal2_p, pairs, &P::rederrlimits))(
         E::Values("path2path", &P::path2path, qi::uint_, qi::uint_, qi::uint_, qi::uint_))(
         E::Value("linrepl", qi::bool_, &P::linrepl))(E::List("linlevels", linlevels_p, reals, &P::linlevels))(
@@ -34,10 +35,10 @@ void sensordb_grammar::DefinePerftestRule() {
         "refllimits", ureal2_p, pairs, &P::refllimits))(E::Value("maxzero", ureal_p, &P::maxzero))(
         E::Value("pref4harm", ureal_p, &P::pref4harm))(E::Value("dnoise1s", ureal_p, &P::dnoise1s))(
         E::Value("unczero", ureal_p, &P::unczero))(E::Value("zulcaper", ureal_p, &P::zulcaper))(
-        E::List("zulcavgf", uint_array_p, uints, &P::zulcavgf))(E::Value("forcegc", qi::bool_, &P::forcegc))(
-        E::Value("lockgc", qi::bool_, &P::lockgc))(E::Value("usirc", qi::bool_, &P::usirc))(
-        E::Value("sprepl", qi::bool_, &P::sprepl))(E::Value("spnomatt", real_, &P::spnomatt))(
-        E::Repeated("splimits_s11", ureal2_p, pairs, &P::splimits_s11))(
+        E::List("zulcavgf", InlineUintArray(uints), uints, &P::zulcavgf))(
+        E::Value("forcegc", qi::bool_, &P::forcegc))(E::Value("lockgc", qi::bool_, &P::lockgc))(
+        E::Value("usirc", qi::bool_, &P::usirc))(E::Value("sprepl", qi::bool_, &P::sprepl))(E::Value(
+        "spnomatt", real_, &P::spnomatt))(E::Repeated("splimits_s11", ureal2_p, pairs, &P::splimits_s11))(
         E::Repeated("splimits_s22", ureal2_p, pairs, &P::splimits_s22))(
         E::Repeated("splimits_s21", s21limits_p, lists.Of<std::array<double, 3>>(), &P::splimits_s21))(
         E::Value("sp4cal", qi::bool_, &P::sp4cal))(E::Value("spsuppr", qi::bool_, &P::spsuppr))(
@@ -48,7 +49,7 @@ void sensordb_grammar::DefinePerftestRule() {
         E::Value("calavgf_with_att", qi::uint_, &P::calavgf_with_att))(
         E::Repeated("calerrlimits_with_att", ureal2_p, pairs, &P::calerrlimits_with_att))(
         E::Value("calint", qi::uint_, &P::calint));
-    perftest = qi::lit("<perftest>") > elements > qi::lit("</perftest>");
+    perftest = tag_lit("<perftest>") > elements > tag_lit("</perftest>");
     perftest.name("perftest");
 }
 

@@ -11,12 +11,12 @@ void sensordb_grammar::DefineSensorRule() {
     using S = sensor_data_t;
     namespace phx = boost::phoenix;
     const auto& self = qi::_val;
-    sensor = lit("<sensor") > attr_p > lit('>') >
+    sensor = tag_lit("<sensor") > attr_p > lit('>') >
              (identity(phx::bind(&S::identity, self)) ^ hardware(phx::bind(&S::hardware, self)) ^
               usb(phx::bind(&S::usb, self)) ^ calibration(phx::bind(&S::calibration, self)) ^
               perftest(phx::bind(&S::perftest, self)) ^ limits(phx::bind(&S::limits, self)) ^
               firmware(phx::bind(&S::firmware, self)) ^ service(phx::bind(&S::service, self)) ^
-              selftest_limits(phx::bind(&S::selftest_limits, self))) > lit("</sensor>");
+              selftest_limits(phx::bind(&S::selftest_limits, self))) > tag_lit("</sensor>");
 
     sensor.name("sensor");
 }

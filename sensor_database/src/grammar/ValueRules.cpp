@@ -2,6 +2,7 @@
 // codes, stock numbers, dates, single numbers and the calibration properties.
 
 #include "grammar/Actions.h"
+#include "grammar/ValueParsers.h"
 
 namespace vellix::grammar {
 
@@ -11,13 +12,12 @@ void sensordb_grammar::DefineValueRules() {
     using qi::lit;
     const auto& digit = latin1::digit;
 
-    string_p = qi::raw[*(latin1::alnum | latin1::char_("_.-"))];
-    non_empty_string_p = qi::raw[+(latin1::alnum | latin1::char_("_.-"))];
-    string_with_spaces_p = qi::raw[*(latin1::alnum | latin1::char_("_.-") | latin1::char_("\t "))];
-    bcd9_p = qi::raw[qi::repeat(9)[digit]];
-    dec_hex_p = ((lit("0x") | lit("0X")) > qi::hex) | qi::uint_;
-    stocknumber_p = qi::raw[qi::repeat(4)[digit] > lit('.') > digit > digit > digit > digit >
-                            (lit('.') | lit('K')) > digit > digit];
+    string_p = value_text::String();
+    non_empty_string_p = value_text::NonEmptyString();
+    string_with_spaces_p = value_text::StringWithSpaces();
+    bcd9_p = value_text::Bcd9();
+    dec_hex_p = value_text::DecHex();
+    stocknumber_p = value_text::Stocknumber();
     iso_date_p = qi::raw[qi::repeat(4)[digit] > lit('-') > digit > digit > lit('-') > digit > digit];
     attr_p = *(latin1::char_ - lit('>'));
 
