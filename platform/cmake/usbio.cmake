@@ -41,7 +41,8 @@ if(NOT SUITE_LIBS_ONLY)
     usbio/src/CUsbIoThread.cpp
     usbio/src/LibUsbBackend.cpp
     usbio/src/UsbBackendSelect.cpp
-    usbio/src/UsbIoStatus.cpp)
+    usbio/src/UsbIoStatus.cpp
+    usbio/src/UsbStringDescriptor.cpp)
   target_link_libraries(platform_usbio PUBLIC platform_usbio_api Threads::Threads
                                        PRIVATE platform_simsensor PkgConfig::LIBUSB)
   suite_warnings(platform_usbio)

@@ -279,16 +279,9 @@ void CDevice::OnBnClickedOk() {
 void CDevice::OnBnClickedCancel() { EndModal(wxID_CANCEL); }
 
 void CDevice::OnCharHook(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_ESCAPE) {
+    if (event.GetKeyCode() != WXK_ESCAPE || m_grid->HasFocusWithin()) {
         event.Skip();
         return;
-    }
-    // The grid keeps Escape for its edit.
-    for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
-        if (focus == m_grid) {
-            event.Skip();
-            return;
-        }
     }
     OnBnClickedCancel();
 }

@@ -159,6 +159,13 @@ CEditFlexGrid::CEditFlexGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos
 
 CEditFlexGrid::~CEditFlexGrid() = default;
 
+bool CEditFlexGrid::HasFocusWithin() const {
+    for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
+        if (focus == this) return true;
+    }
+    return false;
+}
+
 bool CEditFlexGrid::SetColumns(int count, const int types[], const wxString headers[]) {
     std::vector<int> typeList(types, types + count);
     std::vector<std::wstring> headerList;

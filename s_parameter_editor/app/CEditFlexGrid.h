@@ -47,6 +47,9 @@ public:
 
     // The window that receives the grid's messages (m_hNotifyWnd).
     void SetNotifyWindow(wxWindow* window) { m_hNotifyWnd = window; }
+    // Whether the keyboard focus is in the grid or its cell edit, which
+    // keeps Escape for itself.
+    bool HasFocusWithin() const;
 
     bool SetColumns(int count, const int types[], const wxString headers[]);
     // A bad column index is shown as "Error: Column index is not valid".

@@ -37,19 +37,6 @@ Driver& TheDriver() {
     return driver;
 }
 
-std::string StringDescriptor(IUsbDevice& device, std::uint8_t index) {
-    if (index == 0) return {};
-    std::uint8_t buffer[256];
-    std::uint32_t len = sizeof buffer;
-    if (device.GetDescriptor(3, index, 0x0409, buffer, len) != USBIO_ERR_SUCCESS || len < 2) return {};
-    std::string text;
-    for (std::uint32_t i = 2; i + 1 < std::min<std::uint32_t>(len, buffer[0]); i += 2) {
-        const unsigned unit = buffer[i] | (buffer[i + 1] << 8);
-        text += unit < 0x100 ? static_cast<char>(unit) : '?';
-    }
-    return text;
-}
-
 DeviceInfo Describe(IUsbBackend& backend, const std::string& path) {
     DeviceInfo info;
     info.path = path;
@@ -59,8 +46,8 @@ DeviceInfo Describe(IUsbBackend& backend, const std::string& path) {
     std::uint8_t descriptor[18] = {};
     std::uint32_t len = sizeof descriptor;
     if (device->GetDescriptor(1, 0, 0, descriptor, len) != USBIO_ERR_SUCCESS || len < 18) return info;
-    info.type = StringDescriptor(*device, descriptor[15]);
-    info.serial = StringDescriptor(*device, descriptor[16]);
+    info.type = ReadStringDescriptor(*device, descriptor[15]);
+    info.serial = ReadStringDescriptor(*device, descriptor[16]);
     // The application names itself; a boot loader cannot take commands.
     UsbControlSetup setup;
     setup.bmRequestType = 0xC0;

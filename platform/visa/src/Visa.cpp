@@ -137,19 +137,6 @@ bool Matches(const char* expression, const char* text) {
     return false;
 }
 
-std::string StringDescriptor(IUsbDevice& device, std::uint8_t index) {
-    if (index == 0) return {};
-    std::uint8_t buffer[256];
-    std::uint32_t len = sizeof buffer;
-    if (device.GetDescriptor(3, index, 0x0409, buffer, len) != USBIO_ERR_SUCCESS || len < 2) return {};
-    std::string text;
-    for (std::uint32_t i = 2; i + 1 < std::min<std::uint32_t>(len, buffer[0]); i += 2) {
-        const unsigned unit = buffer[i] | (buffer[i + 1] << 8);
-        text += unit < 0x100 ? static_cast<char>(unit) : '?';
-    }
-    return text;
-}
-
 std::vector<Resource> UsbResources() {
     std::vector<Resource> found;
     const auto backend = CurrentUsbBackend();
@@ -163,9 +150,9 @@ std::vector<Resource> UsbResources() {
         if (device->GetDescriptor(1, 0, 0, d, len) != USBIO_ERR_SUCCESS || len < 18) continue;
         Resource r;
         r.usbPath = path;
-        r.manufacturer = StringDescriptor(*device, d[14]);
-        r.model = StringDescriptor(*device, d[15]);
-        r.serial = StringDescriptor(*device, d[16]);
+        r.manufacturer = ReadStringDescriptor(*device, d[14]);
+        r.model = ReadStringDescriptor(*device, d[15]);
+        r.serial = ReadStringDescriptor(*device, d[16]);
         char name[256];
         std::snprintf(name, sizeof name, "USB0::0x%04X::0x%04X::%s::INSTR", d[8] | (d[9] << 8),
                       d[10] | (d[11] << 8), r.serial.c_str());

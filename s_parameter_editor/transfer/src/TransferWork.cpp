@@ -98,58 +98,50 @@ ViStatus DownloadVisaWork(ViSession session, std::int32_t timeoutMs, bool useFac
     return SensorList::VisaWriteBlock(session, "*cls;cal:data", *data);
 }
 
-std::string ReadBinaryResult(ZulHandle handle, std::int32_t timeoutMs, const StatusReport& report) {
+namespace {
+
+// Waits at most timeoutMs for the sensor's first result, then passes over
+// results of other kinds; true when one of `kind` is next. A sensor that
+// never answers gives false.
+bool FindResult(ZulHandle handle, std::int32_t kind, std::int32_t timeoutMs, const StatusReport& report) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::int32_t available = 0;
     report(ZulDataAvailable(handle, &available));
     while (!available) {
-        if (Clock::now() > deadline) return {};
+        if (Clock::now() > deadline) return false;
         std::this_thread::yield();
         report(ZulDataAvailable(handle, &available));
     }
     for (;;) {
-        std::int32_t kind = -1, first = 0, second = 0;
-        report(ZulGetData(handle, &kind, &first, &second));
-        if (kind == ostrel::kBinaryResult) {
-            std::int32_t length = 0;
-            if (report(ZulGetBinaryResultLength(handle, &length)) || length < 0) return {};
-            std::string block(static_cast<std::size_t>(length), '\0');
-            std::int32_t count = 0;
-            report(ZulGetBinaryResult(handle, length ? &block[0] : nullptr, length, &count));
-            return block;
-        }
+        std::int32_t got = -1, first = 0, second = 0;
+        report(ZulGetData(handle, &got, &first, &second));
+        if (got == kind) return true;
         report(ZulDiscardResult(handle));
         available = 0;
         report(ZulDataAvailable(handle, &available));
-        if (!available) return {};
+        if (!available) return false;
     }
 }
 
+}  // namespace
+
+std::string ReadBinaryResult(ZulHandle handle, std::int32_t timeoutMs, const StatusReport& report) {
+    if (!FindResult(handle, ostrel::kBinaryResult, timeoutMs, report)) return {};
+    std::int32_t length = 0;
+    if (report(ZulGetBinaryResultLength(handle, &length)) || length < 0) return {};
+    std::string block(static_cast<std::size_t>(length), '\0');
+    std::int32_t count = 0;
+    report(ZulGetBinaryResult(handle, length ? &block[0] : nullptr, length, &count));
+    return block;
+}
+
 std::string ReadStringResult(ZulHandle handle, std::int32_t timeoutMs, const StatusReport& report) {
-    // The wait is bounded: a sensor that never answers leaves the text empty.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::int32_t available = 0;
-    report(ZulDataAvailable(handle, &available));
-    while (!available) {
-        if (Clock::now() > deadline) return {};
-        std::this_thread::yield();
-        report(ZulDataAvailable(handle, &available));
-    }
-    for (;;) {
-        std::int32_t kind = -1, first = 0, second = 0;
-        report(ZulGetData(handle, &kind, &first, &second));
-        if (kind == ostrel::kStringResult) {
-            const std::int32_t length = ZulGetStringResult(handle, nullptr, 0);
-            if (length <= 0) return {};
-            std::string text(static_cast<std::size_t>(length), '\0');
-            report(ZulGetStringResult(handle, &text[0], length));
-            return text.c_str();
-        }
-        report(ZulDiscardResult(handle));
-        available = 0;
-        report(ZulDataAvailable(handle, &available));
-        if (!available) return {};
-    }
+    if (!FindResult(handle, ostrel::kStringResult, timeoutMs, report)) return {};
+    const std::int32_t length = ZulGetStringResult(handle, nullptr, 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    report(ZulGetStringResult(handle, &text[0], length));
+    return text.c_str();
 }
 
 std::string CalDateWarning(const CalDates& dataSet, const CalDates& sensor) {

@@ -74,6 +74,10 @@ public:
     virtual void Unsubscribe(int id) = 0;
 };
 
+// The text of a device's string descriptor in US English, a character
+// beyond one byte read as '?'; empty for index 0 or a failed read.
+std::string ReadStringDescriptor(IUsbDevice& device, std::uint8_t index);
+
 // The backend every program uses. The first call chooses it: the simulated
 // sensor when ZUL_SIMULATED_SENSOR is set, else libusb-1.0.
 std::shared_ptr<IUsbBackend> CurrentUsbBackend();

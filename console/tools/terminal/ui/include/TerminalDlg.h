@@ -14,22 +14,11 @@
 #include "CUserResize.h"
 #include "CWinFont.h"
 #include "ConsoleTool.h"
+#include "PaneLook.h"
 #include "TerminalSideWindows.h"
 #include "terminal/Terminal.h"
 
 class CTerminalWindow;
-
-// The output pane's font: until the user's choice has been stored, the
-// pane keeps its own colours (light blue, blue text, 10 points) rather
-// than the settings file's defaults.
-class CTerminalOutputFont : public CWinFont {
-public:
-    CTerminalOutputFont();
-    void Serialize(CArchive& ar) override;
-
-private:
-    FontSettings m_own;
-};
 
 class CTerminalDlg : public CConsoleTool {
 public:
@@ -64,7 +53,7 @@ private:
     CUserComboFile m_fileCombo;
     CUserResize m_layout;
     CWinFont m_inputFont;
-    CTerminalOutputFont m_outputFont;
+    CPaneFont m_outputFont;  // its own colours until the user stores a choice
     CTerminalLoopControls m_loopWindow;
     CTerminalPostfilter m_postfilterWindow;
     CTerminalResponseTime m_responseTimeWindow;

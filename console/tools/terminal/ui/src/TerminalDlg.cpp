@@ -58,28 +58,9 @@ wxString ToWx(const std::string& text) {
 
 // ---- the tool object ----
 
-CTerminalOutputFont::CTerminalOutputFont() {
-    Init(nullptr, nullptr);
-    SetPointSize(kOutputPoints);
-    SetBckColor(kOutputBackground);
-    SetFontColor(kOutputText);
-    m_own = m_settings;
-}
-
-void CTerminalOutputFont::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) {
-        CWinFont::Serialize(ar);
-        return;
-    }
-    // The section the base class would read; one the file does not have yet
-    // leaves the pane's own look.
-    const std::string section = FormatC("Font%05d", NextFontNumber());
-    m_settings = IniStore().GetSections().Find(section) ? LoadFontSettings(section) : m_own;
-    ApplyColors();
-}
-
 CTerminalDlg::CTerminalDlg()
-    : m_loopWindow(m_terminal.Loop()),
+    : m_outputFont(kOutputPoints, kOutputBackground, kOutputText),
+      m_loopWindow(m_terminal.Loop()),
       m_postfilterWindow(m_terminal.Postfilter()),
       m_responseTimeWindow(m_terminal.ResponseTime()) {
     m_inputFont.Init(nullptr, nullptr);
