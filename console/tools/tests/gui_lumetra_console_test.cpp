@@ -16,14 +16,7 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        guitest::Pump(20);
-    }
-    return true;
-}
+using guitest::PumpUntil;
 
 class LumetraFromConsole : public uitest::SettingsFolder {
 protected:

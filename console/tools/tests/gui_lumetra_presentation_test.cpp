@@ -42,14 +42,7 @@ public:
     void KillTimer(int) override {}
 };
 
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        guitest::Pump(20);
-    }
-    return true;
-}
+using guitest::PumpUntil;
 
 std::string TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-gui-XXXXXX").string();

@@ -24,15 +24,7 @@ public:
     int closed = 0;  // 0 = not yet, else wParam + 1
 };
 
-// Pumps events until the condition holds; gives up after `seconds`.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        guitest::Pump(20);
-    }
-    return true;
-}
+using guitest::PumpUntil;
 
 TEST(GuiLumetra, ShowsTheSensorsReading) {
     auto bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
