@@ -29,7 +29,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_main.cpp
+      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
     LIBS sundrel_app platform_simsensor

@@ -34,11 +34,12 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_common)
   suite_warnings(console_ui)
 
   # What the GUI test programs of the console and its tools share: the main
-  # that starts the toolkit (compiled into each program) and the helpers
+  # that starts the toolkit (compiled into each program; Sundrel's GUI tests
+  # take the same one from shared/tests/support) and the helpers
   # that pump events, take screenshots and keep settings apart.
   if(SUITE_TESTS)
     add_library(console_gui_test_support INTERFACE)
-    target_sources(console_gui_test_support INTERFACE ${_tests}/support/gui_main.cpp)
+    target_sources(console_gui_test_support INTERFACE ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp)
     target_include_directories(console_gui_test_support INTERFACE ${_tests}/support)
   endif()
 
