@@ -24,47 +24,20 @@
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
 #include "support/GuiPump.h"
+#include "support/RecordingPrompts.h"
 
 namespace {
 
 using guipump::Flush;
 using guipump::PumpUntil;
 
-struct Shown {
-    wxString text;
-    wxString caption;
-};
-
-class EditorPrompts : public UserPrompts {
+class EditorPrompts : public RecordingPrompts {
 public:
-    void Message(wxWindow*, const wxString& text, const wxString& caption, long) override {
-        messages.push_back({text, caption});
-    }
-    bool AskYesNo(wxWindow*, const wxString& text, const wxString&) override {
-        questions.push_back(text);
-        return answerYes;
-    }
-    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override {
-        return Next();
-    }
-    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override {
-        return Next();
-    }
     int RunDeviceEditor(CDevice& editor) override {
         editor.Show();
         return onEditor ? onEditor(editor) : wxID_CANCEL;
     }
-    std::optional<wxString> Next() {
-        if (paths.empty()) return std::nullopt;
-        wxString path = paths.front();
-        paths.pop_front();
-        return path;
-    }
 
-    std::deque<wxString> paths;
-    std::vector<Shown> messages;
-    std::vector<wxString> questions;
-    bool answerYes = true;
     std::function<int(CDevice&)> onEditor;
 };
 

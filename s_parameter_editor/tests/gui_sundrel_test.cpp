@@ -21,6 +21,7 @@
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
 #include "support/GuiPump.h"
+#include "support/RecordingPrompts.h"
 
 namespace {
 
@@ -29,26 +30,8 @@ using guipump::PumpUntil;
 
 using namespace sundrel_text;
 
-struct Shown {
-    wxString text;
-    wxString caption;
-};
-
-class ScriptedPrompts : public UserPrompts {
+class ScriptedPrompts : public RecordingPrompts {
 public:
-    void Message(wxWindow*, const wxString& text, const wxString& caption, long) override {
-        messages.push_back({text, caption});
-    }
-    bool AskYesNo(wxWindow*, const wxString& text, const wxString&) override {
-        questions.push_back(text);
-        return answerYes;
-    }
-    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override {
-        return Next();
-    }
-    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override {
-        return Next();
-    }
     int RunModal(wxDialog& dialog) override {
         dialog.InitDialog();
         const int answer = onModal ? onModal(dialog) : wxID_CANCEL;
@@ -56,17 +39,6 @@ public:
         return answer;
     }
 
-    std::optional<wxString> Next() {
-        if (paths.empty()) return std::nullopt;
-        wxString path = paths.front();
-        paths.pop_front();
-        return path;
-    }
-
-    std::deque<wxString> paths;
-    std::vector<Shown> messages;
-    std::vector<wxString> questions;
-    bool answerYes = true;
     std::function<int(wxDialog&)> onModal;
 };
 

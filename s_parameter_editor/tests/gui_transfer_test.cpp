@@ -24,41 +24,22 @@
 #include "support/TempDir.h"
 #include "usbio/UsbBackend.h"
 #include "support/GuiPump.h"
+#include "support/RecordingPrompts.h"
 
 namespace {
 
 using guipump::Flush;
 using guipump::PumpUntil;
 
-struct Shown {
-    wxString text;
-    wxString caption;
-};
-
-class TransferPrompts : public UserPrompts {
+class TransferPrompts : public RecordingPrompts {
 public:
-    void Message(wxWindow*, const wxString& text, const wxString& caption, long) override {
-        messages.push_back({text, caption});
-    }
-    bool AskYesNo(wxWindow*, const wxString& text, const wxString&) override {
-        questions.push_back(text);
-        return answerYes;
-    }
     int RunModal(wxDialog& dialog) override {
         dialog.Show();  // the first showing initialises the dialog
         const int answer = onModal ? onModal(dialog) : wxID_CANCEL;
         dialog.Hide();
         return answer;
     }
-    bool Said(const wxString& text) const {
-        for (const Shown& m : messages)
-            if (m.text == text) return true;
-        return false;
-    }
 
-    std::vector<Shown> messages;
-    std::vector<wxString> questions;
-    bool answerYes = true;
     std::function<int(wxDialog&)> onModal;
 };
 
