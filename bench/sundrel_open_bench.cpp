@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/DevicePointTable.h"
+#include "TouchstoneText.h"
 #include "touchstone/S2PDataFile.h"
 
 namespace {
@@ -19,22 +20,10 @@ namespace {
 constexpr int pointCount = 100000;
 constexpr int visibleRows = 40;  // a tall window's worth of rows
 
-std::string MakeTouchstoneText() {
-    std::string text = "! generated for the benchmark\r\n# MHz S MA R 50\r\n";
-    char line[256];
-    for (int i = 0; i < pointCount; ++i) {
-        std::snprintf(line, sizeof line, "%.4f %.6f %.3f %.6f %.3f %.6f %.3f %.6f %.3f\r\n", 10.0 + i * 0.5,
-                      0.05 + i % 97 * 1e-4, -12.5 + i % 360, 0.98 - i % 13 * 1e-3, -0.75 * (i % 240),
-                      0.98 - i % 11 * 1e-3, -0.75 * (i % 240), 0.07 + i % 89 * 1e-4, 170.25 - i % 360);
-        text += line;
-    }
-    return text;
-}
-
 struct Fixture {
     Fixture() {
         path = (std::filesystem::temp_directory_path() / "bench_sundrel_open_100k.s2p").string();
-        std::ofstream(path, std::ios::binary) << MakeTouchstoneText();
+        std::ofstream(path, std::ios::binary) << MakeTouchstoneText(pointCount);
         // The device as an import leaves it in the data set.
         const CS2PDataFile file('s', path.c_str(), CS2PDataFile::ParseErrorCallback());
         dataSet.SetSParaDeviceNumber(1);
