@@ -21,6 +21,7 @@
 #include "MachineSettings.h"
 #include "ProcessLauncher.h"
 #include "SectionNumbers.h"
+#include "console_settings_folder.h"
 #include "gui_test_support.h"
 #include "ui_test_support.h"
 
@@ -54,17 +55,10 @@ private:
     wxWeakRef<wxDialog> m_window;
 };
 
-class ConsoleTest : public uitest::SettingsFolder {
+class ConsoleTest : public uitest::ConsoleSettingsFolder {
 protected:
     void SetUp() override {
-        SettingsFolder::SetUp();
-        AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
-        CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
-        const std::string ini = AppPaths().GetIniPath();
-        iniPath = ini;
-        SetIniPathProvider([ini] { return ini; });
-        machineFile = folder / "tessaly.conf";
-        setenv(CMachineSettings::kPathVariable, machineFile.c_str(), 1);
+        ConsoleSettingsFolder::SetUp();
         SetProcessLauncher([this](const std::vector<std::string>& argv) {
             launched.push_back(argv);
             return 4242L;
@@ -76,8 +70,7 @@ protected:
             guitest::Pump(50);
         }
         SetProcessLauncher(nullptr);
-        unsetenv(CMachineSettings::kPathVariable);
-        SettingsFolder::TearDown();
+        ConsoleSettingsFolder::TearDown();
     }
 
     CToolFactory Fakes() {
@@ -123,7 +116,6 @@ protected:
 
     bool Shrunk() const { return console->GetSize().GetWidth() < console->GetConsoleRect().GetWidth(); }
 
-    fs::path machineFile;
     CTessalyDlg* console = nullptr;
     std::map<std::string, int> made;
     std::map<std::string, FakeTool*> tools;

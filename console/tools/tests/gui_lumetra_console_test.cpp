@@ -10,6 +10,7 @@
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "ZulDisplayDlg.h"
+#include "console_settings_folder.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
@@ -18,16 +19,10 @@ namespace {
 
 using guitest::PumpUntil;
 
-class LumetraFromConsole : public uitest::SettingsFolder {
+class LumetraFromConsole : public uitest::ConsoleSettingsFolder {
 protected:
     void SetUp() override {
-        SettingsFolder::SetUp();
-        AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
-        CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
-        const std::string ini = AppPaths().GetIniPath();
-        iniPath = ini;
-        SetIniPathProvider([ini] { return ini; });
-        setenv(CMachineSettings::kPathVariable, (folder / "tessaly.conf").c_str(), 1);
+        ConsoleSettingsFolder::SetUp();
         bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
         sensor = bus->AddSensor();
         SetUsbBackend(bus);
@@ -38,8 +33,7 @@ protected:
             guitest::Pump(50);
         }
         SetUsbBackend(nullptr);
-        unsetenv(CMachineSettings::kPathVariable);
-        SettingsFolder::TearDown();
+        ConsoleSettingsFolder::TearDown();
     }
     std::shared_ptr<SimUsbBus> bus;
     std::shared_ptr<SimSensor> sensor;

@@ -14,6 +14,7 @@
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "TerminalDlg.h"
+#include "console_settings_folder.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
@@ -41,18 +42,11 @@ void Click(wxWindow* window, int id) {
     window->FindWindow(id)->GetEventHandler()->ProcessEvent(event);
 }
 
-class TerminalFromConsole : public uitest::SettingsFolder {
+class TerminalFromConsole : public uitest::ConsoleSettingsFolder {
 protected:
     void SetUp() override {
-        SettingsFolder::SetUp();
-        AppPaths().Init("/opt/tessaly-test/tessaly", (folder / "Tessaly/").string());
-        CAppPaths::CreateFolderPath(AppPaths().GetDataDir());
-        const std::string ini = AppPaths().GetIniPath();
-        iniPath = ini;
-        SetIniPathProvider([ini] { return ini; });
-        machineFile = folder / "tessaly.conf";
+        ConsoleSettingsFolder::SetUp();
         uitest::WriteText(machineFile, "Config=\n");
-        setenv(CMachineSettings::kPathVariable, machineFile.c_str(), 1);
         SetUsbBackend(bus);
     }
     void TearDown() override {
@@ -61,8 +55,7 @@ protected:
             PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
         }
         SetUsbBackend(nullptr);
-        unsetenv(CMachineSettings::kPathVariable);
-        SettingsFolder::TearDown();
+        ConsoleSettingsFolder::TearDown();
     }
     void OpenConsole(const std::string& commandLine) {
         console = new CTessalyDlg(nullptr, commandLine);
@@ -75,7 +68,6 @@ protected:
     std::shared_ptr<ManualSimClock> clock = std::make_shared<ManualSimClock>();
     std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(clock);
     std::shared_ptr<SimSensor> sensor = bus->AddSensor();
-    std::filesystem::path machineFile;
     CTessalyDlg* console = nullptr;
 };
 
