@@ -23,18 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            while (loop->Pending()) loop->Dispatch();
-        wxYield();
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
+using guitest::PumpUntil;
 
 void Click(wxWindow* window, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);

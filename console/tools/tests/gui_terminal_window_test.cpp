@@ -24,19 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kIdnDone = "R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;";
 
-// Handles queued events until the condition holds; gives up after 10 s.
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            while (loop->Pending()) loop->Dispatch();
-        wxYield();
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
+using guitest::PumpUntil;
 
 // Painted now, so that the picture shows the text just set.
 std::string Screenshot(wxWindow* window, const std::string& name) {

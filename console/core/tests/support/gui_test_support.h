@@ -33,16 +33,17 @@ inline void Pump(int milliseconds = 100) {
     } while (std::chrono::steady_clock::now() < until);
 }
 
-// Handles events until `done` holds; false when it still does not after
-// `seconds` (a limit for a fault, never a wait that a test relies on).
+// Handles events, at least once, until `done` holds; false when it still
+// does not after `seconds` (a limit for a fault, never a wait that a test
+// relies on).
 template <typename Done>
 bool PumpUntil(Done done, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+    for (;;) {
         Pump(10);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
     }
-    return true;
 }
 
 // Saves what the screen shows of the window as <name>.png in the test
