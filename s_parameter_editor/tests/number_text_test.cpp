@@ -66,18 +66,18 @@ TEST_P(Normalize, AcceptsWholeNumbersAndRewritesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Normalize,
-    testing::Values(NormalizeCase{L"  7.5E+3\t", true, true, L"7.5e3"},
-                    NormalizeCase{L" 7.5E+3 ", false, true, L"7500"},
-                    NormalizeCase{L".5", true, true, L"500e-3"}, NormalizeCase{L"-12.", false, true, L"-12"},
-                    NormalizeCase{L"+1e-5", false, true, L"1e-5"},
-                    NormalizeCase{L"NaN(x1)", false, true, L"nan"}, NormalizeCase{L"INF", true, true, L"inf"},
-                    NormalizeCase{L"-Infinity", false, true, L"-inf"},
-                    NormalizeCase{L" abc ", false, false, L"abc"}, NormalizeCase{L"1e+", true, false, L"1e+"},
-                    NormalizeCase{L"1e", false, false, L"1e"}, NormalizeCase{L"5-", false, false, L"5-"},
-                    NormalizeCase{L"+", false, false, L"+"}, NormalizeCase{L"", false, false, L""},
-                    NormalizeCase{L".", false, false, L"."}, NormalizeCase{L"0x10", false, false, L"0x10"},
-                    NormalizeCase{L"1,5", false, false, L"1,5"}, NormalizeCase{L"1 5", false, false, L"1 5"},
-                    NormalizeCase{L"1\u20ac5", false, false, L"1\u20ac5"}));
+    testing::Values(
+        NormalizeCase{L"  7.5E+3\t", true, true, L"7.5e3"}, NormalizeCase{L" 7.5E+3 ", false, true, L"7500"},
+        NormalizeCase{L".5", true, true, L"500e-3"}, NormalizeCase{L"-12.", false, true, L"-12"},
+        NormalizeCase{L"+1e-5", false, true, L"1e-5"}, NormalizeCase{L"NaN(x1)", false, true, L"nan"},
+        NormalizeCase{L"INF", true, true, L"inf"}, NormalizeCase{L"-Infinity", false, true, L"-inf"},
+        NormalizeCase{L" abc ", false, false, L"abc"}, NormalizeCase{L"1e+", true, false, L"1e+"},
+        NormalizeCase{L"1e", false, false, L"1e"}, NormalizeCase{L"5-", false, false, L"5-"},
+        NormalizeCase{L"+", false, false, L"+"}, NormalizeCase{L"", false, false, L""},
+        NormalizeCase{L".", false, false, L"."}, NormalizeCase{L"0x10", false, false, L"0x10"},
+        NormalizeCase{L"1,5", false, false, L"1,5"}, NormalizeCase{L"1 5", false, false, L"1 5"},
+        NormalizeCase{L"1\u20ac5", false, false, L"1\u20ac5"}, NormalizeCase{L"1e-400", false, true, L"0"},
+        NormalizeCase{L"6.589288e-02147483648", false, false, L"6.589288e-02147483648"}));
 
 TEST(NumberText, ReadEditDoubleTakesOnlyAnUntrimmedWholeNumber) {
     EXPECT_EQ(ReadEditDouble(L"2.5e3", -1), 2500.0);

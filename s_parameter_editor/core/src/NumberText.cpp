@@ -79,6 +79,19 @@ std::wstring Format(double value, Scaled (*scale)(double)) {
     return Compose(negative, scaled.mantissa, scaled.exponent);
 }
 
+// The number syntax of qi::double_ with at most nine exponent digits: the
+// parsing library subtracts the count of fraction digits from the exponent
+// in an int, which overflows for an exponent near the int's limit
+// ("6.5e-02147483648"). A longer exponent does not match.
+struct BoundedExponentPolicies : boost::spirit::qi::real_policies<double> {
+    template <typename Iterator>
+    static bool parse_exp_n(Iterator& first, const Iterator& last, int& exponent) {
+        return boost::spirit::qi::extract_int<int, 10, 1, 9>::call(first, last, exponent);
+    }
+};
+
+const boost::spirit::qi::real_parser<double, BoundedExponentPolicies> number{};
+
 }  // namespace
 
 std::wstring FormatEngineering(double value) { return Format(value, &ScaleEngineering); }
@@ -92,8 +105,7 @@ bool ParseNumberText(const std::wstring& text, double& value) {
     }
     auto first = bytes.begin();
     double parsed = 0;
-    if (!boost::spirit::qi::parse(first, bytes.end(), boost::spirit::qi::double_, parsed) ||
-        first != bytes.end()) {
+    if (!boost::spirit::qi::parse(first, bytes.end(), number, parsed) || first != bytes.end()) {
         return false;
     }
     value = parsed;
