@@ -36,9 +36,13 @@ run_ctest() {  # <build-dir> [ctest args...]
   fi
 }
 
+# The run configuration: what 'setup.sh run' builds, and what the test
+# command's main-job step builds again in a folder of its own.
+run_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF)
+
 case $mode in
   run)
-    configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_TESTS=OFF
+    configure_and_build build all "${run_config[@]}"
     exec scripts/run-main.sh build
     ;;
   test)
@@ -55,7 +59,8 @@ case $mode in
     CC=clang CXX=clang++ configure_and_build build-fuzz fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSUITE_TESTS=OFF -DSUITE_FUZZ=ON -DSUITE_GUI=OFF
     run_ctest build-fuzz -L fuzz
-    # 3. Extra configurations (e.g. the 32-bit library build) add their own step.
+    # 3. Extra steps, each one check: the main job on the run configuration,
+    #    the other option sets, the 32-bit library build.
     for step in scripts/test-steps/*.sh; do
       [ -e "$step" ] || continue
       # shellcheck source=/dev/null
