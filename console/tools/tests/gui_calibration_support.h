@@ -12,7 +12,7 @@
 #include <wx/evtloop.h>
 
 #include "CUsbLayer.h"
-#include "calibration_test_support.h"
+#include "transfer_test_support.h"
 #include "simsensor/SimUsbBus.h"
 
 namespace guitransfer {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "calibration_test_support.h"
+#include "transfer_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimFlash.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "CUsbLayer.h"
-#include "calibration_test_support.h"
+#include "transfer_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimUsbBus.h"

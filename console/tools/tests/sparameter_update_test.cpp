@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "calibration_test_support.h"
+#include "transfer_test_support.h"
 #include "sparameter_update/SParameterUpdate.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "IO_BLOCK.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
-#include "calibration/BlockTransfer.h"
-#include "calibration/TransferLink.h"
+#include "transfer/BlockTransfer.h"
+#include "transfer/TransferLink.h"
 
 class CTransferView {
 public:

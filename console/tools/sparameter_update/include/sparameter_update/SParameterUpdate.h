@@ -18,8 +18,8 @@
 #include "IO_BLOCK.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
-#include "calibration/BlockTransfer.h"
-#include "calibration/TransferLink.h"
+#include "transfer/BlockTransfer.h"
+#include "transfer/TransferLink.h"
 
 // The four functions of the calibration calculation library, bound by name.
 struct CMorvaneFunctions {

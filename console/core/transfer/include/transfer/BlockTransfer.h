@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/TransferLink.h"
+#include "transfer/TransferLink.h"
 
 // "CAL:DATA #<digits><size>", e.g. "CAL:DATA #44096"; an empty file gives
 // "CAL:DATA #10".

@@ -1,4 +1,4 @@
-#include "calibration/TransferLink.h"
+#include "transfer/TransferLink.h"
 
 #include "CUsbLayer.h"
 

@@ -1,4 +1,4 @@
-#include "calibration/BlockTransfer.h"
+#include "transfer/BlockTransfer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
