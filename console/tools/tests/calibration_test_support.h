@@ -11,8 +11,10 @@ namespace transfertest {
 class FakeView : public CTransferView {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
+    void EnableTransferStarts(bool enable) override { startsEnabled = enable; }
     int Last() const { return progress.empty() ? -1 : progress.back(); }
     std::vector<int> progress;
+    bool startsEnabled = true;
 };
 
 }  // namespace transfertest

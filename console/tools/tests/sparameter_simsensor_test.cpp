@@ -22,6 +22,7 @@ public:
     bool ReadControls(SParameterInputs&) override { return true; }
     void FillControls(const SParameterInputs&) override {}
     void EnableStart(bool) override {}
+    void EnableRestore(bool) override {}
 };
 
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }

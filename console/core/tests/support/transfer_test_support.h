@@ -41,6 +41,7 @@ public:
     std::vector<IO_BLOCK> TakeBlocks() override { return std::move(queued); }
     std::string GetProduct() const override { return product; }
     std::string GetSerial() const override { return serial; }
+    void Log(const std::string& line) override { log.push_back(line); }
 
     int sensors = 1;
     bool exited = false;
@@ -50,6 +51,7 @@ public:
     std::vector<std::string> commands;
     std::vector<Bytes> writes;
     std::vector<IO_BLOCK> queued;
+    std::vector<std::string> log;
 };
 
 // Posts may come from the link's threads.
