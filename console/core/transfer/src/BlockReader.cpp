@@ -52,14 +52,14 @@ CBlockReader::Step CBlockReader::Take(const IO_BLOCK& block) {
     if (m_cancelled) return Step::Cancelled;
     if (m_waitingForFirstBlock)
         return Cancel(
-            (p == kPieceSize ? "First binary block missing\r\n" : "Download initialization failed\r\n") +
+            (p == kHeadPieceSize ? "First binary block missing\r\n" : "Download initialization failed\r\n") +
             m_policy.cancelLine);
-    if (p == kPieceSize || p == 2 * kPieceSize) {
+    if (p == kHeadPieceSize || p == 2 * kHeadPieceSize) {
         // The second and third pieces of the head.
-        if (m_headPieces < p / kPieceSize)
+        if (m_headPieces < p / kHeadPieceSize)
             return Cancel("Download initialization failed\r\n" + m_policy.cancelLine);
         const Step step = Store(p, n, block.BlockData());
-        if (step != Step::Taken || p != 2 * kPieceSize) return step;
+        if (step != Step::Taken || p != 2 * kHeadPieceSize) return step;
         return m_policy.length == BlockReadPolicy::Length::FromHead ? TakeLengthFromHead() : step;
     }
     if (m_headPieces < 3 || m_data.empty())

@@ -42,8 +42,8 @@ struct BlockReadPolicy {
 
 class CBlockReader {
 public:
-    static constexpr std::int64_t kPieceSize = IO_BLOCK::kMaxDataBytes;
-    static constexpr std::int64_t kHeadSize = 3 * kPieceSize;
+    static constexpr std::int64_t kHeadPieceSize = IO_BLOCK::kMaxDataBytes;
+    static constexpr std::int64_t kHeadSize = 3 * kHeadPieceSize;
 
     enum class Step {
         Taken,      // the block belongs to the read
