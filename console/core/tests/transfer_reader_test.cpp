@@ -46,7 +46,7 @@ struct ReadCase {
     bool strict;
     std::size_t size;
     std::function<std::vector<IO_BLOCK>(const Bytes&)> blocks;
-    const char* steps;
+    std::string steps;
     bool whole;
     std::int64_t received;
     const char* cancelText;
@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "TTTTTT", false, 40, ""},
         ReadCase{"StrictWhole", true, 100, [](const Bytes& d) { return BinaryBlocks(d); }, "TTTTTTTTTTTC",
                  true, 100, ""},
+        // 7778 blocks: their 16-bit positions wrap past 65535.
+        ReadCase{"StrictWrapsPast65535", true, 70000, [](const Bytes& d) { return BinaryBlocks(d); },
+                 std::string(7777, 'T') + "C", true, 70000, ""},
         ReadCase{"StrictRepeatAfterComplete", true, 30,
                  [](const Bytes& d) {
                      const auto b = BinaryBlocks(d);

@@ -1,8 +1,10 @@
 // The calibration data transfer: block assembly of the reads, the paced
-// block download and the watchdog.
+// block download, the watchdog, and what a hostile sensor or a second start
+// cannot do.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <ostream>
 
 #include "CmsTimer.h"
@@ -388,6 +390,30 @@ TEST_F(CalibrationFixture, WatchdogReportsSilenceOverTheConsole) {
     transfer.OnTimer(CCalibrationTransfer::kWatchdogTimer);
     ASSERT_EQ(console.Texts(), std::vector<std::string>{"No response during timeout period !"});
     EXPECT_FALSE(transfer.IsWatchdogRunning());
+    CTickClock::SetSource(nullptr);
+}
+
+// A sensor that never answers must not keep the window from starting
+// another transfer: the watchdog ends a read as it ends a write.
+TEST_F(CalibrationFixture, WatchdogEndsASilentTransfer) {
+    CTickClock::SetSource(&FakeNow);
+    WriteBytes(folder / "write.bin", Pattern(100));
+    const std::function<bool()> starts[] = {
+        [&] { return transfer.ReadCalibrationData(folder / "cal.bin"); },
+        [&] { return transfer.ReadTargetDescriptor(folder / "tdes.bin"); },
+        [&] { return transfer.WriteCalibrationData(folder / "write.bin"); },
+    };
+    for (const auto& start : starts) {
+        console.shown.clear();
+        ASSERT_TRUE(start());
+        EXPECT_FALSE(view.startsEnabled);
+        g_now += 40001;
+        transfer.OnTimer(CCalibrationTransfer::kWatchdogTimer);
+        EXPECT_EQ(console.Texts(), std::vector<std::string>{"No response during timeout period !"});
+        EXPECT_FALSE(transfer.IsRunning());
+        EXPECT_TRUE(view.startsEnabled);
+    }
+    EXPECT_TRUE(own.shown.empty());
     CTickClock::SetSource(nullptr);
 }
 

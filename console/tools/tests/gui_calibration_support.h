@@ -8,9 +8,9 @@
 #include <wx/button.h>
 
 #include "CUsbLayer.h"
-#include "transfer_test_support.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "transfer_test_support.h"
 
 namespace guitransfer {
 

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "CUsbLayer.h"
-#include "transfer_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimUsbBus.h"
 #include "sparameter_update/SParameterUpdate.h"
+#include "transfer_test_support.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
 // The S-parameter update with a recording link and a scripted calculation
 // library: limits, backup read, the call order, the paced download, the
-// final result, restore and the unattended end.
+// final result, restore, the unattended end, and one transfer at a time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ostream>
 
-#include "transfer_test_support.h"
+#include "CmsTimer.h"
 #include "sparameter_update/SParameterUpdate.h"
+#include "transfer_test_support.h"
 
 namespace {
 
@@ -489,6 +491,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedSwitches{"MnemonicTooLong", "MINP=0 MAXP=0.1 MNEMONIC=" + std::string(128, 'M'),
                                       "longer than the 127 bytes"}),
     [](const ::testing::TestParamInfo<RefusedSwitches>& info) { return std::string(info.param.name); });
+
+std::atomic<std::uint32_t> g_now{1000};
+std::uint32_t FakeNow() { return g_now.load(); }
+
+// A sensor that stops answering ends the run over the console's window, and
+// the window is ready for the next start.
+TEST_F(SParameterFixture, WatchdogEndsASilentRun) {
+    CTickClock::SetSource(&FakeNow);
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    EXPECT_FALSE(view.startEnabled);
+    g_now += CSParameterUpdate::kWatchdogLimitMs + 1;
+    update.OnTimer(CSParameterUpdate::kWatchdogTimer);
+    EXPECT_EQ(consoleBox.Texts(), std::vector<std::string>{"No response during timeout period !"});
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+    EXPECT_TRUE(view.startEnabled);
+    EXPECT_TRUE(view.restoreEnabled);
+    EXPECT_TRUE(update.Start());
+    CTickClock::SetSource(nullptr);
+}
 
 TEST_F(SParameterFixture, AMnemonicOfTheDataSetsLengthIsHandedOn) {
     Open("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 MNEMONIC=" + std::string(127, 'M') + " AUTOCLOSE");
