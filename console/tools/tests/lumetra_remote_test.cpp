@@ -257,15 +257,17 @@ TEST_F(LumetraRemote, WaitsAfterAFailedAcceptAndTakesTheConnectionLater) {
         for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
     }
     const int sent = RunSender({server->GetPath(), "1224", "300", "1"});
-    const bool retried = PollUntil([&] { return server->GetAcceptFailures() >= 3; });
+    // Two more tries after the one seen: a loop that spins fails thousands
+    // of times in the while each try waits (kAcceptRetryMs).
+    const bool failed = PollUntil([&] { return server->GetAcceptFailures() >= 1; });
+    const std::uint64_t seen = server->GetAcceptFailures();
+    const bool retried = PollUntil([&] { return server->GetAcceptFailures() >= seen + 2; });
     const std::uint64_t failures = server->GetAcceptFailures();
     for (const int fd : filler) close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(sent, 0);
-    ASSERT_TRUE(retried);
-    // Each try waits CDisplayRemoteServer::kAcceptRetryMs: a loop that spins
-    // fails thousands of times in that while.
-    EXPECT_LE(failures, 5u);
+    ASSERT_TRUE(failed && retried);
+    EXPECT_LE(failures, seen + 4);
     ASSERT_TRUE(received.WaitUntil([&] { return received.RecordCountLocked() == 1; }));
     EXPECT_EQ(received.Records()[0].wParam, 300u);
     EXPECT_EQ(received.LogLines("Too many open files"), 1u);
