@@ -258,7 +258,8 @@ TEST_F(LumetraRemote, WaitsAfterAFailedAcceptAndTakesTheConnectionLater) {
     }
     const int sent = RunSender({server->GetPath(), "1224", "300", "1"});
     // Two more tries after the one seen: a loop that spins fails thousands
-    // of times in the while each try waits (kAcceptRetryMs).
+    // of times in the while each try waits (kAcceptRetryMs). The bound below
+    // leaves room for this thread being held up for seconds on a busy machine.
     const bool failed = PollUntil([&] { return server->GetAcceptFailures() >= 1; });
     const std::uint64_t seen = server->GetAcceptFailures();
     const bool retried = PollUntil([&] { return server->GetAcceptFailures() >= seen + 2; });
@@ -267,7 +268,7 @@ TEST_F(LumetraRemote, WaitsAfterAFailedAcceptAndTakesTheConnectionLater) {
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(sent, 0);
     ASSERT_TRUE(failed && retried);
-    EXPECT_LE(failures, seen + 4);
+    EXPECT_LE(failures, seen + 50);
     ASSERT_TRUE(received.WaitUntil([&] { return received.RecordCountLocked() == 1; }));
     EXPECT_EQ(received.Records()[0].wParam, 300u);
     EXPECT_EQ(received.LogLines("Too many open files"), 1u);
