@@ -18,6 +18,7 @@
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "CUserFile.h"
+#include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
@@ -115,6 +116,10 @@ TEST_F(UpdateFileField, TypedOrBrowsedPathStaysAndStartUsesIt) {
         ASSERT_GE(Field()->GetCount(), 1u);
         EXPECT_EQ(Field()->GetString(0), path);
     }
+    tool.GetWindow()->Refresh();
+    tool.GetWindow()->Update();
+    Pump(50);
+    EXPECT_FALSE(guitest::SaveScreenshot(tool.GetWindow(), "firmware_update_file").empty());
 }
 
 }  // namespace

@@ -129,4 +129,32 @@ TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
     std::filesystem::remove(file);
 }
 
+// A loop step that comes while the step before still waits is left out, so
+// two runs never read the file at once; Stop ends the wait.
+TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terminal-loop-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << "*rst\n@DEL 1000\n*idn?\n";
+    terminal.CommandFileName() = file.string();
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    ASSERT_TRUE(ShowsEventually("Cmd:(11/ 1) *rst;")) << pane.text;
+    EXPECT_TRUE(terminal.IsWaiting());
+    const int counter = terminal.Loop().counter;
+    terminal.OnTimer(CTerminal::kLoopTimer);
+    EXPECT_EQ(terminal.Loop().counter, counter);
+    EXPECT_EQ(CommandLines(), std::vector<std::string>{"*rst"});
+
+    terminal.OnTimer(CTerminal::kDelayTimer);  // the wait ends: the step finishes
+    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text;
+    terminal.OnTimer(CTerminal::kLoopTimer);  // the next step reads the file again
+    EXPECT_TRUE(terminal.IsWaiting());
+    EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "Stop");
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    EXPECT_FALSE(terminal.IsWaiting());
+    EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "L&oop");
+    terminal.OnTimer(CTerminal::kDelayTimer);  // a tick already on its way changes nothing
+    EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?", "*rst"}));
+    std::filesystem::remove(file);
+}
+
 }  // namespace
