@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <thread>
 
 #include "CUsbLayer.h"
@@ -295,6 +296,11 @@ int CUsbLayer::ReadResponse(std::uintptr_t, std::intptr_t, std::string& text) {
 }
 
 // ---- command text ----
+
+void CUsbLayer::SetSleeper(std::function<void(unsigned milliseconds)> sleeper) {
+    if (!sleeper) sleeper = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    m_sleeper = std::move(sleeper);
+}
 
 bool CUsbLayer::AddCommand(const std::string& line) {
     if (!m_opened) return false;
