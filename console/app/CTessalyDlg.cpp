@@ -1,7 +1,6 @@
 #include "CTessalyDlg.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -19,6 +18,7 @@
 #include "MachineSettings.h"
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
+#include "suite/FileIO.h"
 
 namespace {
 
@@ -379,7 +379,8 @@ void CTessalyDlg::DeviceChooserCallback(CUsbLayer* link, void* data) {
 // ------------------------------------------------------------ help
 
 void CTessalyDlg::OnHelpContents() {
-    if (!std::ifstream(m_helpFilePath)) {
+    // Only looked at, never opened: a FIFO in its place must not block the console.
+    if (!suite::CheckRegularFile(m_helpFilePath.c_str())) {
         const MbResult answer = ShowMessage("'" + m_helpFilePath + "' not found !\nBrowse for it ?",
                                             "Error occurred", MbButtons::YesNo, MbIcon::Question);
         if (answer != MbResult::Yes) return;

@@ -159,6 +159,64 @@ TEST_F(MorvaneFixture, FailuresAnswerTheirStatusAndKeepTheHeldSetAndTarget) {
     EXPECT_EQ(Stored().GetSParaDeviceNumber(), original.GetSParaDeviceNumber());
 }
 
+// Hostile files: every value that would reach the device must be usable.
+// A refusal names the file and the line, and the held set stays as it was.
+TEST_F(MorvaneFixture, UnusableFileValuesAreRefusedByFileAndLine) {
+    const std::string head =
+        "! hostile file\n# GHz S RI R 50\n\n 0.1  0.010 0.002  0.3160 -0.010  0.3160 -0.010  0.012 0.001\n";
+    const std::string goodUnc = "# HZ U\n 1e8 0.002 0.003 0.003 0.002\n";
+    const struct {
+        const char* name;
+        std::string s2p;
+        std::string unc;      // empty: none
+        std::string refusal;  // empty: accepted
+    } cases[] = {
+        {"nan S21", head + " 1.0  0.020 0.004  nan -0.030  0.3155 -0.030  0.018 0.003\n", "",
+         "line 5: the S21 value nan is not a finite number."},
+        {"infinite S22", head + " 1.0  0.020 0.004  0.3155 -0.030  0.3155 -0.030  0.018 -inf\n", "",
+         "line 5: the S22 value -inf is not a finite number."},
+        {"nan frequency", head + " nan  0.020 0.004  0.3155 -0.030  0.3155 -0.030  0.018 0.003\n", "",
+         "line 5: the frequency nan GHz is not a finite number."},
+        {"negative frequency", head + " -1  0.020 0.004  0.3155 -0.030  0.3155 -0.030  0.018 0.003\n", "",
+         "line 5: the frequency -1 GHz is negative."},
+        {"dB beyond a double", "# MHz S DB R 50\n 1 -20 0 400 0 -20 0 7000 0\n", "",
+         "line 2: the S22 value 7000 0 is too large."},
+        {"negative uncertainty", head, goodUnc + " 1e9 0.004 -5 0.005 0.004\r\n",
+         "line 3: the S21 uncertainty -5 is negative."},
+        {"nan uncertainty", head, "! u\r\n# HZ U\r\n 1e8 nan 0.003 0.003 0.002\r\n",
+         "line 3: the S11 uncertainty nan is not a finite number."},
+        {"0 Hz, the DC point", "# HZ S RI R 50\n 0 0 0 1 0 1 0 0 0\n 1e9 0 0 1 0 1 0 0 0\n",
+         "# HZ U\n 0 0 0 0 0\n", ""},
+    };
+    int size = 0;
+    ASSERT_EQ(Load(size), 0);
+    float lower = 0.0f, upper = 0.1f;
+    int active = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path s2pFile = dir / "hostile.s2p", uncFile = dir / "hostile.txt";
+        std::ofstream(s2pFile, std::ios::binary) << c.s2p;
+        std::ofstream(uncFile, std::ios::binary) << c.unc;
+        const int status =
+            MorvaneDLL_recal_s_para_buf(s2pFile.c_str(), c.unc.empty() ? nullptr : uncFile.c_str(), nullptr,
+                                        nullptr, &lower, &upper, &active, "HOSTILE");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(status, 0);
+            continue;
+        }
+        EXPECT_EQ(status, MORVANE_ERR_UNUSABLE_VALUE);
+        const fs::path& named = c.refusal.find("uncertainty") != std::string::npos ? uncFile : s2pFile;
+        EXPECT_EQ(ErrorText(status), "\"" + named.string() + "\", " + c.refusal);
+    }
+    // Only the accepted file reached the held set: one device more than the sensor had.
+    ASSERT_EQ(MorvaneDLL_store_buf(temp.c_str(), size), 0);
+    CQuorra original;
+    CQuorraUtil::LoadQorFromFile2(original, backup.c_str());
+    const CQuorra stored = Stored();
+    ASSERT_EQ(stored.GetSParaDeviceNumber(), original.GetSParaDeviceNumber() + 1);
+    EXPECT_EQ(stored.GetSParaFreqNumber(stored.GetSParaDeviceNumber() - 1), 2);
+}
+
 TEST(MorvaneErrorText, LengthFirstThenTextAlwaysTerminated) {
     const int length = MorvaneDLL_error_text(402, 0, nullptr);
     ASSERT_GT(length, 1);

@@ -367,6 +367,8 @@ void CDevice::OnImportS2p() {
         }
     } catch (const MorvaneDLLError& error) {
         Report(error);
+    } catch (const S2PValueError& refusal) {
+        Stop(FromUtf8(refusal.what()));
     }
     ShowGridChange();
 }
@@ -382,6 +384,8 @@ void CDevice::OnImportUncertainty() {
                           [this](const std::string& text) { ShowParserError(text); });
     } catch (const MorvaneDLLError& error) {
         Report(error);
+    } catch (const S2PValueError& refusal) {
+        Stop(FromUtf8(refusal.what()));
     }
     ShowGridChange();
 }

@@ -192,6 +192,46 @@ TEST(DeviceImport, RoundToSignificant) {
     EXPECT_EQ(RoundToSignificant(-HUGE_VAL, 3), -HUGE_VAL);
 }
 
+// The imports refuse, as the console's update does, every value that no
+// device may hold; the message names the file and the line, the grid stays.
+TEST(DeviceImport, UnusableValuesAreRefusedByLineAndTheGridStays) {
+    const struct {
+        char kind;  // 's': Touchstone import, 'u': uncertainty import
+        const char* text;
+        const char* refusal;  // after the quoted path; null: accepted
+    } cases[] = {
+        {'s', "! nan\n# GHz S RI R 50\n1 0 0 nan 0 1 0 0 0\n",
+         "line 3: the S21 value nan is not a finite number."},
+        {'s', "# GHz S RI R 50\n1 0 0 1 0 1 0 0 0\r-1 0 0 1 0 1 0 0 0\r",
+         "line 3: the frequency -1 GHz is negative."},
+        {'u', "# GHz U\n\n1 0.001 -5 0.003 0.004\n", "line 3: the S21 uncertainty -5 is negative."},
+        {'s', "# HZ S RI R 50\n0 0 0 1 0 1 0 0 0\n", nullptr},
+        {'u', "# HZ U\n0 0 0 0 0\n", nullptr},
+    };
+    TempDir dir;
+    const CQuorra set = OneDeviceSet(1e-10f, 0.2f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir.WriteFile(c.kind == 's' ? "dut.s2p" : "dut.txt", c.text);
+        FlexGridModel grid;
+        Editor(set, grid);
+        FlexGridModel before;
+        Editor(set, before);
+        try {
+            if (c.kind == 's')
+                ImportTouchstone(grid, set, path, nullptr);
+            else
+                ImportUncertainty(grid, path, nullptr);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+        } catch (const S2PValueError& refusal) {
+            ASSERT_NE(c.refusal, nullptr) << refusal.what();
+            EXPECT_EQ(refusal.what(), "\"" + path + "\", " + c.refusal);
+            for (long r = 0; r < before.GetRows(); ++r) EXPECT_EQ(RowTexts(grid, r), RowTexts(before, r));
+            EXPECT_EQ(grid.GetRows(), before.GetRows());
+        }
+    }
+}
+
 TEST(DeviceImport, UncertaintiesAtTheGridsFrequencies) {
     TempDir dir;
     const std::string path =

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -232,21 +233,22 @@ TEST_F(DeviceEditor, FailuresAreReportedAndChangeNothing) {
     EXPECT_DOUBLE_EQ(set.GetSParaMinPower(0), 7.5e3);
 }
 
-TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
-    CQuorra& set = Keep(UserSetWithDevices());
-    CDevice* editor = Open(set, 1, false);
-    bool gridPainted = false;
-    editor->Grid().GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        gridPainted = true;
+// Waits until the editor's grid has been painted again.
+bool PaintGrid(CDevice& editor) {
+    // The handler stays bound as long as the grid: the flag is shared with it.
+    auto gridPainted = std::make_shared<bool>(false);
+    editor.Grid().GetGridWindow()->Bind(wxEVT_PAINT, [gridPainted](wxPaintEvent& event) {
+        *gridPainted = true;
         event.Skip();
     });
-    editor->Raise();
-    editor->Refresh();
-    ASSERT_TRUE(PumpUntil([&] { return gridPainted; }));
-    // The grid fills the window above the parameter group, the buttons sit at the right.
-    EXPECT_LT(editor->Grid().GetRect().GetBottom(), editor->MnemonicEdit()->GetRect().GetTop());
-    EXPECT_GT(editor->OkButton()->GetRect().GetLeft(), editor->S21ForS12Box()->GetRect().GetLeft());
-    const wxRect rect = editor->GetScreenRect();
+    editor.Raise();
+    editor.Refresh();
+    return PumpUntil([&] { return *gridPainted; });
+}
+
+// The editor as the screen shows it, saved as a PNG into the artifact folder.
+bool SaveScreenshot(CDevice& editor, const TempDir& dir, const char* name) {
+    const wxRect rect = editor.GetScreenRect();
     wxBitmap shot(rect.GetSize());
     {
         wxScreenDC screen;
@@ -256,8 +258,53 @@ TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
     const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
     const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((folder / "sundrel_device_editor.png").string()),
-                              wxBITMAP_TYPE_PNG));
+    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
+    CQuorra& set = Keep(UserSetWithDevices());
+    CDevice* editor = Open(set, 1, false);
+    ASSERT_TRUE(PaintGrid(*editor));
+    // The grid fills the window above the parameter group, the buttons sit at the right.
+    EXPECT_LT(editor->Grid().GetRect().GetBottom(), editor->MnemonicEdit()->GetRect().GetTop());
+    EXPECT_GT(editor->OkButton()->GetRect().GetLeft(), editor->S21ForS12Box()->GetRect().GetLeft());
+    EXPECT_TRUE(SaveScreenshot(*editor, dir, "sundrel_device_editor.png"));
+}
+
+// A Touchstone or uncertainty file with a value no device may hold is
+// refused through the editor's menu: one message naming the file and the
+// line, and the grid, the mnemonic and the limits stay as they were.
+TEST_F(DeviceEditor, ImportsRefuseUnusableValuesAndKeepTheGrid) {
+    CQuorra& set = Keep(UserSetWithDevices());
+    CDevice* editor = Open(set, 1, false);
+    ASSERT_TRUE(PaintGrid(*editor));
+    const std::vector<wxString> before = AllTexts(*editor);
+    const wxString mnemonic = editor->MnemonicEdit()->GetValue();
+    const wxString lower = editor->LowerLimitEdit()->GetValue();
+    const struct {
+        int command;
+        std::string path;
+        const char* refusal;
+    } cases[] = {
+        {ID_DEVICE_IMPORT_S2P,
+         dir.WriteFile("nan.s2p", "# GHz S RI R 50\n1 0 0 1 0 1 0 0 0\n2 0 0 nan 0 1 0 0 0\n"),
+         "line 3: the S21 value nan is not a finite number."},
+        {ID_DEVICE_IMPORT_UNCERTAINTY, dir.WriteFile("minus.txt", "! u\n# GHz U\n1 0.001 -5 0.003 0.004\n"),
+         "line 3: the S21 uncertainty -5 is negative."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompts.messages.clear();
+        prompts.paths.push_back(wxString::FromUTF8(c.path));
+        Command(*editor, c.command);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, wxString::FromUTF8("\"" + c.path + "\", " + c.refusal));
+        EXPECT_EQ(AllTexts(*editor), before);
+        EXPECT_EQ(editor->MnemonicEdit()->GetValue(), mnemonic);
+        EXPECT_EQ(editor->LowerLimitEdit()->GetValue(), lower);
+    }
+    ASSERT_TRUE(PaintGrid(*editor));
+    EXPECT_TRUE(SaveScreenshot(*editor, dir, "sundrel_device_editor_refused_import.png"));
 }
 
 }  // namespace

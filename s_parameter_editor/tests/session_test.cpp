@@ -1,6 +1,8 @@
 // The main window's commands on the data set, without the window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -202,6 +204,27 @@ TEST_F(SessionTest, ExportThenImportGivesTheDevicesBack) {
     const std::string bad = dir.WriteFile("bad.xml", "<not xml");
     EXPECT_THROW(session.ImportXml(bad), MorvaneDLLError);
     EXPECT_EQ(Mnemonics().size(), 3u);
+}
+
+// Only a regular file is imported: a FIFO is refused at once instead of
+// waiting for a writer, a device or a folder instead of being read. Each
+// refusal is error 1 naming the path, and the devices stay.
+TEST_F(SessionTest, XmlImportRefusesWhatIsNoRegularFile) {
+    LoadUserSet();
+    const std::string fifo = dir.Path() + "/devices.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string paths[] = {fifo, dir.Path(), "/dev/null", dir.Path() + "/missing.xml"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        try {
+            session.ImportXml(path);
+            ADD_FAILURE() << "imported";
+        } catch (const MorvaneDLLError& error) {
+            EXPECT_EQ(error.code, 1);
+            EXPECT_EQ(error.text, path.c_str());
+        }
+        EXPECT_EQ(Mnemonics(), (std::vector<std::string>{"dev A", "dev B", "dev C"}));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 std::string Buffer(CQuorra& set, char version = '3', char revision = '0') {
     std::string buffer;
     CQuorraUtil::StoreQorToBuffer2(set, buffer, version, revision);
@@ -114,6 +116,120 @@ TEST_F(TransferOstrel, UnexpectedProbeAnswerWritesNothingAndIsNoSuccess) {
     EXPECT_TRUE(list->ReportDriverError(status));
     EXPECT_TRUE(sensor->Flash()->userCalibrationData.empty());
     EXPECT_TRUE(sensor->Flash()->calibrationData.empty());
+}
+
+// A sensor that answers every command with no error at all: the 'R' blocks
+// (16 bytes each, the error code in the second byte) of the simulated
+// sensor lose their code on the way in.
+class NoErrorDevice : public IUsbDevice {
+public:
+    explicit NoErrorDevice(std::shared_ptr<IUsbDevice> device) : m_device(std::move(device)) {}
+    std::string Path() const override { return m_device->Path(); }
+    UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t languageId,
+                            std::uint8_t* buffer, std::uint32_t& len) override {
+        return m_device->GetDescriptor(type, index, languageId, buffer, len);
+    }
+    UsbStatus SetConfiguration(std::uint8_t index,
+                               const std::vector<UsbInterfaceSelection>& interfaces) override {
+        return m_device->SetConfiguration(index, interfaces);
+    }
+    UsbStatus Unconfigure() override { return m_device->Unconfigure(); }
+    int ConfigurationIndex() const override { return m_device->ConfigurationIndex(); }
+    std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
+        return m_device->ConfiguredInterfaces();
+    }
+    UsbStatus Reset() override { return m_device->Reset(); }
+    UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
+                              std::uint32_t timeoutMs) override {
+        return m_device->ControlTransfer(setup, data, len, timeoutMs);
+    }
+    UsbStatus BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
+                           std::uint32_t timeoutMs) override {
+        const UsbStatus status = m_device->BulkTransfer(endpoint, data, len, timeoutMs);
+        if (endpoint & 0x80) {
+            for (std::uint32_t i = 0; i < len; ++i, m_at = (m_at + 1) % 16) {
+                if (m_at == 0) m_type = data[i];
+                if (m_at == 1 && m_type == 'R') data[i] = 0;
+            }
+        }
+        return status;
+    }
+    UsbStatus AbortPipe(std::uint8_t endpoint) override { return m_device->AbortPipe(endpoint); }
+
+private:
+    std::shared_ptr<IUsbDevice> m_device;
+    std::uint32_t m_at = 0;  // position in the current 16-byte block
+    std::uint8_t m_type = 0;
+};
+
+class NoErrorBus : public IUsbBackend {
+public:
+    explicit NoErrorBus(std::shared_ptr<IUsbBackend> bus) : m_bus(std::move(bus)) {}
+    std::string Name() const override { return m_bus->Name(); }
+    std::vector<std::string> EnumerateSensors() override { return m_bus->EnumerateSensors(); }
+    std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
+        auto device = m_bus->OpenDevice(path, status);
+        return device ? std::make_shared<NoErrorDevice>(std::move(device)) : nullptr;
+    }
+    UsbDriverVersion DriverVersion() const override { return m_bus->DriverVersion(); }
+    int Subscribe(EventHandler handler) override { return m_bus->Subscribe(std::move(handler)); }
+    void Unsubscribe(int id) override { m_bus->Unsubscribe(id); }
+
+private:
+    std::shared_ptr<IUsbBackend> m_bus;
+};
+
+// The probe's answer alone decides where the block goes: 0xD0000001 to the
+// user data set, 0xD0000089 on to the factory data set, and any other
+// answer, 0 included, sends nothing and is a failure that names the code.
+TEST_F(TransferOstrel, ProbeAnswerDecidesWhereTheBlockGoes) {
+    enum Target { User, Factory, Nothing };
+    const struct {
+        const char* answer;
+        bool userDataSet;         // the sensor's firmware knows the user data set
+        std::uint8_t probeError;  // injected into "cal:user:data"; 0: none
+        bool answersNoError;      // every answer arrives without its error code
+        Target target;
+        std::uint32_t status;
+        const char* logged;  // the report of a failure
+    } cases[] = {
+        {"0xD0000001", true, 0, false, User, 0, nullptr},
+        {"0xD0000089", false, 0, false, Factory, 0, nullptr},
+        {"0", true, 0, true, Nothing, 0xD0000000u, "Sensor error 0: command failed."},
+        {"0xD0000086", true, 134, false, Nothing, 0xD0000086u, "Sensor error 134: command failed."},
+    };
+    CQuorra user = UserSetWithDevices();
+    const std::string block = Buffer(user);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto rowBus = std::make_shared<SimUsbBus>();
+        SimIdentity id;
+        id.product = "ZUL-Z51";
+        id.serial = "100019";
+        id.userDataSet = c.userDataSet;
+        const auto rowSensor = rowBus->AddSensor(id);
+        SimFaults faults;
+        if (c.probeError) faults.commandErrors["cal:user:data"] = c.probeError;
+        rowSensor->SetFaults(faults);
+        SetUsbBackend(c.answersNoError ? std::shared_ptr<IUsbBackend>(std::make_shared<NoErrorBus>(rowBus))
+                                       : std::shared_ptr<IUsbBackend>(rowBus));
+        list->logged.clear();
+        const ZulHandle h = Open();
+        const ZulStatus status = transfer::DownloadLegacyWork(h, 5000, false, &block);
+        EXPECT_EQ(static_cast<std::uint32_t>(status), c.status);
+        EXPECT_EQ(list->ReportDriverError(status), c.logged != nullptr);
+        if (c.logged) {
+            EXPECT_EQ(list->logged, std::vector<std::string>{c.logged});
+        }
+        const Bytes expected(block.begin(), block.end());
+        EXPECT_EQ(rowSensor->Flash()->userCalibrationData, c.target == User ? expected : Bytes());
+        EXPECT_EQ(rowSensor->Flash()->calibrationData.empty(), c.target != Factory);
+        if (c.target == Factory) {
+            EXPECT_EQ(rowSensor->Flash()->calibrationData, expected);
+        }
+        ZulCloseSensor(h);
+        SetUsbBackend(bus);
+    }
 }
 
 TEST_F(TransferOstrel, StringResultsAndTheirBoundedWait) {

@@ -121,6 +121,64 @@ TEST_F(VisaOverTcp, QueryBlockFramingAndRefusals) {
     }
 }
 
+// How our VISA library frames replies: a definite-length block starts only
+// where a response element starts (the reply's start, or behind ',' or ';'
+// outside quotes), and a failed read leaves no half block behind for the
+// next one. Each row runs its exchanges on a session of its own.
+TEST_F(VisaOverTcp, ReplyFramingOfBlocksQuotesAndFailedReads) {
+    struct Exchange {
+        std::string reply;  // what the sensor sends for "raw?"
+        ViStatus status;
+        std::string read;  // what the read gives on success
+    };
+    const struct {
+        const char* name;
+        std::vector<Exchange> exchanges;
+    } cases[] = {
+        {"'#' with digits in a quoted error message",
+         {{"-222,\"Data out of range;cal:data #42048\"\n", VI_SUCCESS,
+           "-222,\"Data out of range;cal:data #42048\"\n"}}},
+        {"'#' with digits inside an identity field",
+         {{"Velto&Marrune,ZUL-Z51,100017,1.00 #12\n", VI_SUCCESS,
+           "Velto&Marrune,ZUL-Z51,100017,1.00 #12\n"}}},
+        {"a quoted string that starts with '#'", {{"\"#12\"\n", VI_SUCCESS, "\"#12\"\n"}}},
+        {"a block behind a comma keeps its line feed and quote",
+         {{"1,#14a\n\"b\n", VI_SUCCESS, "1,#14a\n\"b\n"}, {"ok\n", VI_SUCCESS, "ok\n"}}},
+        {"a block cut short times out, the next reply is whole",
+         {{"#3100abc", VI_ERROR_TMO, ""}, {"ok\n", VI_SUCCESS, "ok\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession session = Open();
+        for (const Exchange& e : c.exchanges) {
+            // Only a reply that must time out is given a short time.
+            ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, e.status == VI_ERROR_TMO ? 200 : 5000),
+                      VI_SUCCESS);
+            server.SetRawReply(e.reply);
+            ViUInt32 count = 0;
+            const unsigned char query[] = "raw?\n";
+            ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
+            std::string read(4096, '\0');
+            EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]),
+                                   static_cast<ViUInt32>(read.size()), &count),
+                      e.status)
+                << e.reply;
+            if (e.status == VI_SUCCESS) {
+                EXPECT_EQ(read.substr(0, count), e.read);
+            }
+        }
+        visa->viClose(session);
+    }
+    // The sensor's message reaches the error-queue query as it was sent.
+    const ViSession session = Open(5000);
+    server.SetSystemError("-222,\"Data out of range;cal:data #42048\"");
+    int code = 0;
+    std::string message;
+    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
+    EXPECT_EQ(code, -222);
+    EXPECT_EQ(message, "Data out of range;cal:data #42048");
+}
+
 TEST_F(VisaOverTcp, StringIdentityAndErrorQueueReplies) {
     const ViSession session = Open();
     server.SetRawReply("\"2024-01-02\"\n");

@@ -1,6 +1,6 @@
 # Sourced by scripts/setup.sh test: proves the README's first command. The run
 # configuration is configured exactly as 'setup.sh run' does, in a folder of
-# its own; the targets the main job needs are built, and scripts/run-main.sh
+# its own and built whole, and scripts/run-main.sh
 # runs without a display on a fresh simulated sensor. The step passes only
 # when the main job prints its success outcome and exits 0. One check.
 main_job_check() {
@@ -8,7 +8,7 @@ main_job_check() {
   log=$(mktemp)
   data=$(mktemp -d)
   {
-    configure_and_build "$dir" tessaly "${run_config[@]}" &&
+    configure_and_build "$dir" all "${run_config[@]}" &&
       env -u DISPLAY -u WAYLAND_DISPLAY -u ZUL_SIMULATED_SENSOR XDG_DATA_HOME="$data" \
         scripts/run-main.sh "$dir"
   } 2>&1 | tee "$log" || rc=$?

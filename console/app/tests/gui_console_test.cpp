@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <set>
 
@@ -309,6 +310,17 @@ TEST_F(ConsoleTest, HelpAsksForAMissingFileAndOpensAFoundOneInTheViewer) {
     console->OnHelpContents();
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", help}));
+}
+
+TEST_F(ConsoleTest, HelpTakesAFifoForAMissingFileWithoutWaiting) {
+    const std::string help = (folder / "help.hlp").string();
+    ASSERT_EQ(::mkfifo(help.c_str(), 0600), 0);
+    IniWriteString("Ardeno", "HelpFilePath", help);
+    OpenConsole("", "");
+    console->OnHelpContents();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "'" + help + "' not found !\nBrowse for it ?");
+    EXPECT_TRUE(launched.empty());
 }
 
 TEST_F(ConsoleTest, ScreenshotOfTheConsole) {

@@ -66,6 +66,11 @@ TEST_F(CommandFixture, ADelayWithoutNumberDoesNotRepeatTheLastOne) {
     EXPECT_EQ(sleeps, std::vector<unsigned>{300});
 }
 
+TEST_F(CommandFixture, NoSleeperGivenMeansTheCallingThreadSleeps) {
+    link->SetSleeper(nullptr);
+    EXPECT_TRUE(link->AddCommand("@DEL 1"));
+}
+
 TEST_F(CommandFixture, LinesCollectUntilOneFlush) {
     EXPECT_TRUE(link->AddCommand("sens:freq 1e9"));
     EXPECT_TRUE(link->AddCommand("@DEL 1"));

@@ -1,5 +1,8 @@
 // The pipe threads of the link: replies queued and handed out, window
 // messages and callbacks, thread ends, the file writer and response time.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +149,23 @@ TEST_F(LinkFixture, FileStreamFromAnOffsetIntoTheBootLoader) {
     EXPECT_NE(callback.Log().find("Unable to open file '/nonexistent/image.bin'\r\n"), std::string::npos);
     EXPECT_TRUE(callback.Errors().empty());
     std::filesystem::remove(path);
+}
+
+// The file writer streams only a regular file: a FIFO is refused without
+// waiting for a writer, a folder or a device without being read.
+TEST_F(LinkFixture, FileStreamRefusesWhatIsNoRegularFile) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("link-refusals-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "image.bin").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    OpenWithCallback();
+    for (const std::string& path : {fifo, folder.string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(link->StartFileWrite(path.c_str(), 0));
+        EXPECT_NE(callback.Log().find("Unable to open file '" + path + "'\r\n"), std::string::npos);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LinkFixture, CalibrationBlockWrittenInPiecesGivesProgressAndOneResult) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "AppPaths.h"
@@ -44,6 +45,13 @@ TEST(FilePaths, TheEditorIsStartedWithAnArgumentVector) {
     EXPECT_EQ(BuildEditorCommand(file, "", "nano"), (std::vector<std::string>{"nano", file}));
     EXPECT_EQ(BuildEditorCommand(file, nullptr, "  "), (std::vector<std::string>{"xdg-open", file}));
     EXPECT_EQ(BuildViewerCommand(file), (std::vector<std::string>{"xdg-open", file}));
+}
+
+TEST(FilePaths, AnEditorThatCannotStartIsNamedWithTheWayOut) {
+    EXPECT_EQ(EditorFailureText({"xdg-open", "/tmp/a.cmd"}, ENOENT),
+              "No text editor found for '/tmp/a.cmd'.\nSet $VISUAL or $EDITOR, or install xdg-open.");
+    EXPECT_EQ(EditorFailureText({"gedit", "--new-window", "/tmp/a.cmd"}, ENOENT),
+              "The text editor 'gedit' could not be started for '/tmp/a.cmd'.\nNo such file or directory.");
 }
 
 TEST(AppPathsTest, FilesLiveInTheDataFolderAndHelpBesideTheProgram) {

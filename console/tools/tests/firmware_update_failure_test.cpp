@@ -1,9 +1,11 @@
 // Firmware updates that fail: each ends with its message, the update is idle
 // again, and the sensor gets no further request.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -251,6 +253,24 @@ TEST_F(UpdateFailure, RefusedContainersFlashNothingAndLeaveNoFiles) {
         EXPECT_TRUE(TempEntries().empty());
     }
     EXPECT_TRUE(Requests(sensor).empty());
+}
+
+// Once the boot loader is there the image is opened again for its size and
+// checksum: a FIFO put in its place meanwhile is refused without waiting
+// for a writer, and the boot loader gets no parameter.
+TEST_F(UpdateFailure, AnImageReplacedByAFifoIsRefusedWithoutWaiting) {
+    auto sensor = AddSensor();
+    Open();
+    const std::string image = tempFolder + "/swapped.zul";
+    std::filesystem::copy_file(DataPath("sample.zul"), image);
+    update->SetFilePath(image);
+    update->Start();
+    ASSERT_EQ(update->GetState(), CFirmwareUpdate::kBootLoaderRequested);
+    std::filesystem::remove(image);
+    ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
+    ExpectFailedAndQuiet(sensor);
+    EXPECT_THAT(update->GetStateText(), HasSubstr("Unable to open file '" + image + "'"));
+    for (const auto& r : Requests(sensor)) EXPECT_NE(r.substr(0, 2), "O2") << "a parameter was sent";
 }
 
 TEST_F(UpdateFailure, AbortWhileStreamingStopsAtTheNextPoll) {

@@ -17,7 +17,9 @@
 #include <sstream>
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "CCommandSwitches.h"
@@ -139,6 +141,91 @@ TEST(GuiLumetraPresentation, BothLayoutsShowValueUnitBarAndLog) {
     }
 }
 
+// A log that cannot be written stops, and the File menu and title are as
+// after Stop Log: Start Log can be chosen again.
+TEST(GuiLumetraPresentation, LogThatCannotBeWrittenLeavesTheMenuAsAfterStopLog) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    uitest::RecordingMessageBox box;
+    SetMessageBox(&box);
+    {
+        Display display(5e-3);
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        wxMenuBar* bar = window.GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(display.WaitForReading("5.000"));
+        ASSERT_TRUE(window.StartLog("/dev/full"));
+        EXPECT_FALSE(bar->IsEnabled(ZulDisplayId::kStartLog));
+        EXPECT_TRUE(bar->IsEnabled(ZulDisplayId::kStopLog));
+        // The next shown reading is written.
+        window.GetEngine().WithSettings([](CZulMeasState& s) {
+            s.SetUnit(CZulMeasState::kDbm);
+            return 0;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return box.Saw("Logging has stopped"); }));
+        EXPECT_FALSE(window.IsLogging());
+        EXPECT_TRUE(bar->IsEnabled(ZulDisplayId::kStartLog));
+        EXPECT_FALSE(bar->IsEnabled(ZulDisplayId::kStopLog));
+        EXPECT_EQ(window.GetTitle(), "Lumetra");
+        EXPECT_EQ(box.texts.size(), 1u);
+
+        // Logging starts again.
+        const std::string path = display.Folder() + "/again.log";
+        ASSERT_TRUE(window.StartLog(path));
+        EXPECT_FALSE(bar->IsEnabled(ZulDisplayId::kStartLog));
+        window.GetEngine().WithSettings([](CZulMeasState& s) {
+            s.SetUnit(CZulMeasState::kWatt);
+            return 0;
+        });
+        ASSERT_TRUE(display.WaitForReading("mW"));
+        window.StopLog();
+        EXPECT_GT(std::filesystem::file_size(path), 0u);
+    }
+    SetMessageBox(nullptr);
+}
+
+// Every drawn field, button and edit of the window lies inside it and on
+// no other; each lies wholly on a panel of the picture or off it, and the
+// panels show whole and apart.
+TEST(GuiLumetraPresentation, BothLayoutsKeepEveryPieceInsideTheWindowAndApart) {
+    for (const bool alternative : {false, true}) {
+        SCOPED_TRACE(alternative ? "Parvix" : "standard");
+        Display display(5e-3, alternative);
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        ASSERT_TRUE(display.WaitForReading("5.000"));
+        const wxRect client(wxPoint(0, 0), window.GetClientSize());
+        std::vector<std::pair<std::string, wxRect>> pieces;
+        for (int i = 0; i < CZulDisplayDlg::kFieldCount; ++i) {
+            const CRectI& r = window.Field(i).GetRect();
+            pieces.emplace_back("field " + std::to_string(i), wxRect(r.left, r.top, r.Width(), r.Height()));
+        }
+        for (int i = 0; i < 11; ++i)
+            pieces.emplace_back("button " + std::to_string(i), window.Button(i).GetWindow()->GetRect());
+        for (const int id : {ZulDisplayId::kFrequency, ZulDisplayId::kOffset, ZulDisplayId::kCount})
+            pieces.emplace_back("edit " + std::to_string(id), window.FindWindow(id)->GetRect());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto& [name, rect] = pieces[i];
+            EXPECT_TRUE(client.Contains(rect)) << name;
+            for (std::size_t j = i + 1; j < pieces.size(); ++j)
+                EXPECT_FALSE(rect.Intersects(pieces[j].second)) << name << " / " << pieces[j].first;
+        }
+        const auto& panels = GetDisplayLayout(alternative).panels;
+        for (std::size_t p = 0; p < panels.size(); ++p) {
+            const wxRect panel(panels[p].x, panels[p].y, panels[p].width, panels[p].height);
+            // Its border shows: it keeps off the window's edges.
+            EXPECT_TRUE(wxRect(client).Deflate(1).Contains(panel)) << "panel " << p;
+            for (std::size_t q = p + 1; q < panels.size(); ++q)
+                EXPECT_FALSE(
+                    panel.Intersects(wxRect(panels[q].x, panels[q].y, panels[q].width, panels[q].height)))
+                    << "panels " << p << " / " << q;
+            for (const auto& [name, rect] : pieces)
+                EXPECT_TRUE(panel.Contains(rect) || !panel.Intersects(rect))
+                    << "panel " << p << " / " << name;
+        }
+    }
+}
+
 TEST(GuiLumetraPresentation, SimulatedSourceAlternatesItsValues) {
     Display display(0.0, false, true);
     ASSERT_TRUE(display.created);
@@ -238,6 +325,33 @@ TEST(GuiLumetraPresentation, AnotherProgramSetsFrequencyRefreshAndResolution) {
     window.CloseTool();
     guitest::Pump(50);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Records whose frequency is no finite number are refused; an empty packet
+// between records is passed over.
+TEST(GuiLumetraPresentation, AnotherProgramsFrequencyThatIsNoNumberIsRefused) {
+    uitest::RecordingMessageBox box;
+    SetMessageBox(&box);
+    {
+        Display display(1e-3);
+        ASSERT_TRUE(display.created);
+        CZulDisplayWindow& window = display.Window();
+        ASSERT_TRUE(display.WaitForReading("1.000"));
+        const std::string remote = std::to_string(WM_DISPLAY_REMOTE);
+        ASSERT_EQ(RunSender({window.Remote().GetPath(), remote, "f:nan", "0", "empty", remote, "f:inf", "0",
+                             remote, "f:-inf", "0", "empty", remote, "250", "1"}),
+                  0);
+        // Records are handled in order: the last one shows the others were.
+        ASSERT_TRUE(PumpUntil([&] { return window.GetEngine().GetRefreshRate() == 250; }));
+        EXPECT_EQ(window.GetEngine().GetFrequencyText(), "50");
+        wxTextCtrl* frequency = wxDynamicCast(window.FindWindow(ZulDisplayId::kFrequency), wxTextCtrl);
+        ASSERT_NE(frequency, nullptr);
+        EXPECT_EQ(frequency->GetValue(), "50");
+        ASSERT_TRUE(display.WaitForReading("1.000"));
+        EXPECT_EQ(window.GetEngine().WithSettings([](CZulMeasState& s) { return s.GetFrequency(); }), 50e6);
+    }
+    SetMessageBox(nullptr);
+    EXPECT_TRUE(box.texts.empty()) << box.texts.front();
 }
 
 // Under SMU the display has no menu, and Ctrl+F typed into it reaches the

@@ -196,3 +196,75 @@ TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
 }
 
 }  // namespace
+
+// ---- a file value that no device may hold ----
+// A Touchstone or uncertainty file with NaN, a negative frequency or a
+// negative uncertainty is refused before anything is sent: exit status 1, a
+// message naming the file and the line, and the sensor's data set byte for
+// byte as it was.
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// What the program wrote to its standard output and error while `run` ran.
+std::string OutputOf(const std::function<void()>& run, const std::string& file) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::close(fd);
+    run();
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    ::close(savedOut);
+    ::close(savedErr);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(UnattendedFixture, UnusableFileValuesEndWithOneAndTheSensorDataStays) {
+    const std::string head =
+        "! hostile\n# GHz S RI R 50\n 0.1 0.01 0.002 0.316 -0.01 0.316 -0.01 0.012 0.001\n";
+    const struct {
+        const char* name;
+        std::string s2p;
+        std::string unc;      // empty: none
+        const char* refusal;  // behind the quoted path of the file it names
+    } cases[] = {
+        {"nan S21", head + " 1.0 0.02 0.004 nan -0.03 0.3155 -0.03 0.018 0.003\n", "",
+         "line 4: the S21 value nan is not a finite number."},
+        {"nan frequency", head + " nan 0.02 0.004 0.3155 -0.03 0.3155 -0.03 0.018 0.003\n", "",
+         "line 4: the frequency nan GHz is not a finite number."},
+        {"-1 GHz", head + " -1 0.02 0.004 0.3155 -0.03 0.3155 -0.03 0.018 0.003\n", "",
+         "line 4: the frequency -1 GHz is negative."},
+        {"uncertainty -5", head, "# HZ U\n 1e8 0.002 -5 0.003 0.002\n",
+         "line 2: the S21 uncertainty -5 is negative."},
+        {"uncertainty nan", head, "# HZ U\n 1e8 nan 0.003 0.003 0.002\n",
+         "line 2: the S11 uncertainty nan is not a finite number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string s2p = folder / "hostile.s2p", unc = folder / "hostile.txt";
+        std::ofstream(s2p, std::ios::binary) << c.s2p;
+        std::ofstream(unc, std::ios::binary) << c.unc;
+        std::vector<std::string> arguments{"S-PARAMETER=" + s2p, "MINP=1e-6", "MAXP=0.2", "AUTOCLOSE"};
+        if (!c.unc.empty()) arguments.push_back("S-UNCERTAINTIES=" + unc);
+        int status = -1;
+        const std::string output = OutputOf([&] { status = Tessaly(arguments); }, folder / "output.txt");
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(output.find("\"" + (c.unc.empty() ? s2p : unc) + "\", " + c.refusal), std::string::npos)
+            << output;
+        EXPECT_EQ(SensorBytes(), original);
+    }
+}
+
+}  // namespace

@@ -91,4 +91,35 @@ TEST_F(TerminalFromConsole, TerminalSwitchOpensItAtStart) {
     EXPECT_TRUE(PumpUntil([&] { return Terminal()->HasWindow(); }));
 }
 
+// The typed lines are as readable as the replies, fresh and after a save.
+TEST_F(TerminalFromConsole, InputFontIsAsLargeAsTheOutputFont) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "fresh settings" : "settings saved by the first run");
+        if (run == 0) {
+            OpenConsole("");
+        }
+        Click(console, IDC_TERMINAL);
+        ASSERT_TRUE(PumpUntil([&] { return Terminal()->HasWindow() && Terminal()->GetWindow()->IsShown(); }));
+        CTerminalWindow* window = Terminal()->GetWindow();
+        const wxFont input = window->FindWindow(TerminalId::kInput)->GetFont();
+        const wxFont output = window->FindWindow(TerminalId::kOutput)->GetFont();
+        EXPECT_EQ(input.GetPixelSize().y, output.GetPixelSize().y);
+        EXPECT_GE(input.GetPixelSize().y, 14);
+        if (run == 0) {
+            window->Refresh();
+            window->Update();
+            EXPECT_FALSE(guitest::SaveScreenshot(window, "terminal_fonts").empty());
+        }
+        Click(window, TerminalId::kOk);
+        ASSERT_TRUE(PumpUntil([&] { return !Terminal()->HasWindow(); }));
+        if (run == 0) {
+            // A new console reads the settings the first one wrote.
+            console->Destroy();
+            PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
+            SaveAndReopen();
+            OpenConsole("");
+        }
+    }
+}
+
 }  // namespace

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -13,16 +18,20 @@
 #include <wx/textctrl.h>
 
 #include "CUsbLayer.h"
+#include "CUserFile.h"
+#include "MessageBox.h"
 #include "ProcessLauncher.h"
 #include "TerminalDlg.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "ui_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr const char* kIdnDone = "R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;";
+constexpr const char* kRstDone = "Cmd:(11/ 1) *rst;";
 
 using guitest::PumpUntil;
 
@@ -46,10 +55,15 @@ struct TerminalWindowFixture : ::testing::Test {
     std::shared_ptr<SimSensor> sensor = bus->AddSensor();
     std::unique_ptr<CUsbLayer> link;
     std::unique_ptr<CTerminalDlg> tool;
+    uitest::RecordingMessageBox boxes;
+    // What the link was asked to sleep on the window's thread.
+    std::vector<unsigned> sleeps;
 
     void SetUp() override {
+        SetMessageBox(&boxes);
         SetUsbBackend(bus);
         link = std::make_unique<CUsbLayer>();
+        link->SetSleeper([this](unsigned ms) { sleeps.push_back(ms); });
         tool = std::make_unique<CTerminalDlg>();
         CToolContext context;
         context.link = link.get();
@@ -63,8 +77,34 @@ struct TerminalWindowFixture : ::testing::Test {
         tool.reset();
         link.reset();
         SetUsbBackend(nullptr);
+        SetMessageBox(nullptr);
     }
     CTerminalWindow* Window() { return tool->GetWindow(); }
+    wxComboBox* FileField() {
+        return static_cast<wxComboBox*>(Window()->FindWindow(TerminalId::kCommandFile));
+    }
+    bool Shows(const std::string& text) { return Window()->GetOutputText().find(text) != std::string::npos; }
+    std::vector<std::string> CommandLines() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : sensor->Transcript().Entries(SimTranscriptEntry::CommandLine))
+            lines.push_back(entry.Text());
+        return lines;
+    }
+    // Lines typed into the input edit, as the keyboard changes its text.
+    void TypeInput(const std::string& lines) {
+        static_cast<wxTextCtrl*>(Window()->FindWindow(TerminalId::kInput))->SetValue(lines);
+    }
+};
+
+// A command file of the test's own, removed with it.
+struct CommandFile {
+    explicit CommandFile(const std::string& text)
+        : path(std::filesystem::temp_directory_path() /
+               ("terminal-window-" + std::to_string(getpid()) + ".txt")) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~CommandFile() { std::filesystem::remove(path); }
+    std::filesystem::path path;
 };
 
 TEST_F(TerminalWindowFixture, SendShowsTheDecodedReply) {
@@ -145,6 +185,118 @@ TEST_F(TerminalWindowFixture, EditStartsTheEditorWithAnArgumentVector) {
     SetProcessLauncher(nullptr);
     // The name is one argument, never read by a shell.
     EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"vi", name}}));
+}
+
+// Typed into the field or chosen with "...": S&end runs that file.
+TEST_F(TerminalWindowFixture, CommandFileTypedOrChosenIsSent) {
+    const CommandFile file("*rst\n*idn?\n");
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen with ..." : "typed");
+        Click(Window(), TerminalId::kClearOutput);
+        if (chosen) {
+            SetFileChoiceAnswer([&](const std::string&) { return std::optional<std::string>(file.path); });
+            Click(Window(), TerminalId::kBrowse);
+            SetFileChoiceAnswer(nullptr);
+        } else {
+            FileField()->SetValue(file.path.string());  // each key changes the text
+        }
+        EXPECT_EQ(FileField()->GetValue(), file.path.string());
+
+        Click(Window(), TerminalId::kSendFile);
+        ASSERT_TRUE(PumpUntil([&] { return Shows(kIdnDone); }))
+            << Window()->GetOutputText() << "\nboxes: " << ::testing::PrintToString(boxes.texts);
+        EXPECT_TRUE(Shows(kRstDone));
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        // The field and the history keep the file.
+        EXPECT_EQ(FileField()->GetValue(), file.path.string());
+        EXPECT_EQ(tool->Logic().CommandFileName(), file.path.string());
+        ASSERT_GE(FileField()->GetCount(), 1u);
+        EXPECT_EQ(FileField()->GetString(0), file.path.string());
+        EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopFile), "L&oop");
+    }
+    EXPECT_FALSE(Screenshot(Window(), "terminal_command_file").empty());
+}
+
+// A "@DEL" wait runs on a timer: the lines before it go out at once, the
+// window goes on working, and the lines after it follow when it ends.
+TEST_F(TerminalWindowFixture, ShortDelayResumesTheLines) {
+    TypeInput("*rst\n@DEL 50\n*idn?");
+    Click(Window(), TerminalId::kSend);
+    ASSERT_TRUE(PumpUntil([&] { return Shows(kIdnDone); })) << Window()->GetOutputText();
+    EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?"}));
+    EXPECT_LT(Window()->GetOutputText().find(kRstDone), Window()->GetOutputText().find(kIdnDone));
+    EXPECT_TRUE(sleeps.empty()) << "the window's thread slept " << sleeps.front() << " ms";
+    EXPECT_TRUE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
+}
+
+// "@DEL 2147483647" would take 24 days: Stop, or closing the window with
+// Escape, ends it at once, and the window answers meanwhile.
+TEST_F(TerminalWindowFixture, LongDelayEndsWithStopOrEscape) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Stop");
+        if (!Window()) {
+            ASSERT_TRUE(tool->CreateToolWindow(nullptr));
+            ASSERT_TRUE(PumpUntil([&] { return Window()->IsShown(); }));
+        }
+        const std::size_t sentBefore = CommandLines().size();
+        TypeInput("*rst\n@DEL 2147483647\n*idn?");
+        Click(Window(), TerminalId::kSend);
+        // The reply to the line before the wait shows: the window's timers run.
+        ASSERT_TRUE(PumpUntil([&] { return Shows(kRstDone); })) << Window()->GetOutputText();
+        EXPECT_TRUE(sleeps.empty()) << "the window's thread slept " << sleeps.front() << " ms";
+        EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopInput), "Stop");
+        EXPECT_FALSE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
+        // A control answers while the wait runs.
+        Click(Window(), TerminalId::kClearOutput);
+        EXPECT_TRUE(PumpUntil([&] { return Window()->GetOutputText().empty(); }));
+        if (!escape) {
+            EXPECT_FALSE(Screenshot(Window(), "terminal_delay_running").empty());
+        }
+
+        if (escape) {
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            Window()->GetEventHandler()->ProcessEvent(key);
+            ASSERT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }));
+        } else {
+            Click(Window(), TerminalId::kLoopInput);
+            EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopInput), "&Loop");
+            EXPECT_TRUE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
+        }
+        EXPECT_FALSE(tool->Logic().IsWaiting());
+        // Nothing after the wait goes out.
+        EXPECT_EQ(CommandLines().size(), sentBefore + 1);
+        EXPECT_EQ(CommandLines().back(), "*rst");
+    }
+}
+
+// Without $VISUAL, $EDITOR and a desktop opener, E&dit says why nothing opens.
+TEST_F(TerminalWindowFixture, EditWithoutAnEditorSaysSoInThePane) {
+    const char* names[] = {"VISUAL", "EDITOR", "PATH"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("terminal-no-tools-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    setenv("PATH", empty.c_str(), 1);
+    FileField()->SetValue("/tmp/commands.txt");
+    Click(Window(), TerminalId::kEdit);
+    const bool said = PumpUntil([&] { return Shows("No text editor"); }, 10);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    std::filesystem::remove(empty);
+    EXPECT_TRUE(said) << Window()->GetOutputText();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_FALSE(Screenshot(Window(), "terminal_edit_without_editor").empty());
 }
 
 TEST_F(TerminalWindowFixture, ToolMayGoWhileItsWindowIsOpen) {

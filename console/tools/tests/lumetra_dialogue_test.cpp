@@ -128,6 +128,26 @@ TEST_F(Dialogue, EnteredSettingsReachTheSensor) {
     EXPECT_EQ(E::FormatMegahertz(0.25), "0.250");
 }
 
+TEST_F(Dialogue, EntriesThatAreNoFiniteNumberKeepTheSettings) {
+    const struct {
+        const char* frequency;
+        const char* offset;
+    } cases[] = {{"nan", "inf"}, {"inf", "-inf"}, {"-inf", "nan"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frequency) + " / " + c.offset);
+        Fresh();
+        OpenToMeasuring();
+        engine->OnFrequencyEdited(c.frequency);
+        engine->OnOffsetEdited(c.offset);
+        engine->Apply();
+        EXPECT_EQ(RunAction(), Lines({}));
+        EXPECT_EQ(engine->WithSettings([](CZulMeasState& s) { return s.GetFrequency(); }), 5e7);
+        EXPECT_EQ(engine->WithSettings([](CZulMeasState& s) { return s.GetOffset(); }), 0.0);
+        EXPECT_EQ(engine->GetFrequencyText(), "50");
+        EXPECT_EQ(engine->GetOffsetText(), "0.000");
+    }
+}
+
 TEST_F(Dialogue, SimulationLogsTheConfigurationAndWritesNothing) {
     struct On : CDisplaySimulation {
         bool IsActive() const override { return true; }

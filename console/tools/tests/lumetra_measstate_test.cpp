@@ -263,4 +263,15 @@ TEST_F(LumetraMeasStateStore, LoadsDefaultsCountAsDoubleAndRangesKept) {
     EXPECT_EQ(loaded.GetIntegrationTime(), 0.02);
 }
 
+TEST_F(LumetraMeasStateStore, FrequencyOrOffsetThatIsNoFiniteNumberLoadsTheDefault) {
+    for (const char* text : {"nan", "inf", "-inf"}) {
+        WriteFile(std::string("[MeasState]\nFrequency=") + text + "\nOffset=" + text + "\n");
+        CZulMeasState loaded;
+        CArchive load(CArchive::kLoad);
+        loaded.Serialize(load);
+        EXPECT_EQ(loaded.GetFrequency(), 5e7) << text;
+        EXPECT_EQ(loaded.GetOffset(), 0.0) << text;
+    }
+}
+
 }  // namespace

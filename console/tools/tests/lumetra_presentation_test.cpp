@@ -137,6 +137,13 @@ TEST_F(TempFolder, LogWritesLinesAndStopsOnceItCannotWrite) {
     EXPECT_FALSE(log.Open(m_folder + "/missing/run.log", error));
     EXPECT_NE(error.find("Cannot create the log file"), std::string::npos);
 
+    // A FIFO that nobody reads is refused at once instead of holding the window.
+    const std::string fifo = m_folder + "/pipe.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    error.clear();
+    EXPECT_FALSE(log.Open(fifo, error));
+    EXPECT_NE(error.find("Cannot create the log file " + fifo), std::string::npos) << error;
+
     // A full device: the first failing line reports and closes the log.
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(log.Open("/dev/full", error));

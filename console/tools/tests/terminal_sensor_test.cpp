@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 // The sensor's last reply to "*idn?".
 constexpr const char* kIdnDone = "R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;";
 
-// Counts the link's WM_USB_DATA messages; the timers are the test's to drive.
+// Counts the link's WM_USB_DATA messages and notes the timers started; the
+// timers are the test's to drive.
 class CDataWindow : public CMessageWindow {
 public:
     bool IsWindow() const override { return true; }
@@ -28,7 +29,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         if (message == WM_USB_DATA) ++dataMessages;
     }
-    void SetTimer(int, unsigned) override {}
+    void SetTimer(int id, unsigned ms) override { timers.emplace_back(id, ms); }
     void KillTimer(int) override {}
     int TakeDataMessages() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -38,6 +39,7 @@ public:
     }
     std::mutex mutex;
     int dataMessages = 0;
+    std::vector<std::pair<int, unsigned>> timers;
 };
 
 struct TerminalSensorFixture : ::testing::Test {
@@ -104,9 +106,19 @@ TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
                                              "*tst?\n";
     terminal.CommandFileName() = file.string();
     terminal.SendCommandFileOnce();
+    // The line before the wait goes out at once; the wait is the window's
+    // timer, never a sleep of the window's thread.
+    ASSERT_TRUE(ShowsEventually("Cmd:(11/ 1) *rst;")) << pane.text;
+    EXPECT_TRUE(terminal.IsWaiting());
+    EXPECT_EQ(CommandLines(), std::vector<std::string>{"*rst"});
+    ASSERT_FALSE(window.timers.empty());
+    EXPECT_EQ(window.timers.back(), std::make_pair(static_cast<int>(CTerminal::kDelayTimer), 250u));
+    EXPECT_TRUE(sleeps.empty());
+    terminal.OnTimer(CTerminal::kDelayTimer);
+    EXPECT_FALSE(terminal.IsWaiting());
     ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text;
     EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "syst:info?", "*idn?"}));
-    EXPECT_EQ(sleeps, std::vector<unsigned>{250});
+    EXPECT_TRUE(sleeps.empty());
     // The replies come back in the order of the lines.
     const std::size_t rst = pane.text.find("Cmd:(11/ 1) *rst;");
     const std::size_t info = pane.text.find("R;Errcde:000 NO ERROR;Cmd:( 8/ 1) SYSTem:INFo;");
@@ -114,6 +126,34 @@ TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
     ASSERT_NE(info, std::string::npos) << pane.text;
     EXPECT_LT(rst, info);
     EXPECT_LT(info, pane.text.find(kIdnDone));
+    std::filesystem::remove(file);
+}
+
+// A loop step that comes while the step before still waits is left out, so
+// two runs never read the file at once; Stop ends the wait.
+TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terminal-loop-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << "*rst\n@DEL 1000\n*idn?\n";
+    terminal.CommandFileName() = file.string();
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    ASSERT_TRUE(ShowsEventually("Cmd:(11/ 1) *rst;")) << pane.text;
+    EXPECT_TRUE(terminal.IsWaiting());
+    const int counter = terminal.Loop().counter;
+    terminal.OnTimer(CTerminal::kLoopTimer);
+    EXPECT_EQ(terminal.Loop().counter, counter);
+    EXPECT_EQ(CommandLines(), std::vector<std::string>{"*rst"});
+
+    terminal.OnTimer(CTerminal::kDelayTimer);  // the wait ends: the step finishes
+    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text;
+    terminal.OnTimer(CTerminal::kLoopTimer);  // the next step reads the file again
+    EXPECT_TRUE(terminal.IsWaiting());
+    EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "Stop");
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    EXPECT_FALSE(terminal.IsWaiting());
+    EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "L&oop");
+    terminal.OnTimer(CTerminal::kDelayTimer);  // a tick already on its way changes nothing
+    EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?", "*rst"}));
     std::filesystem::remove(file);
 }
 

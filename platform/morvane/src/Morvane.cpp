@@ -14,6 +14,7 @@
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "touchstone/S2PDataFile.h"
+#include "touchstone/S2PValueCheck.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ struct HeldDataSet {
 
 std::mutex g_mutex;
 HeldDataSet g_held;
+// The text of the last refused file value: it names the file and the line,
+// which the status alone cannot.
+std::string g_lastRefusal;
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -109,6 +113,14 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
     if (uncertaintyPath != nullptr)
         uncertainties = std::make_unique<CS2PDataFile>('u', uncertaintyPath, nullptr);
     if (sParams.GetRowCount() == 0) return MORVANE_ERR_NO_DATA_POINTS;
+    // Every value that would reach the device is checked before anything changes.
+    try {
+        CheckDeviceValues(sParams, sParamPath);
+        if (uncertainties) CheckDeviceValues(*uncertainties, uncertaintyPath);
+    } catch (const S2PValueError& refusal) {
+        g_lastRefusal = refusal.what();
+        return MORVANE_ERR_UNUSABLE_VALUE;
+    }
 
     const std::string name = mnemonic ? std::string(mnemonic) : FileTitle(sParamPath);
     // All changes are made on a copy that replaces the held set only when
@@ -167,6 +179,9 @@ const char* StatusText(int status) {
         return "The S-parameter device of that mnemonic is write-protected.";
     case MORVANE_ERR_NO_DATA_POINTS:
         return "The Touchstone file holds no data points.";
+    case MORVANE_ERR_UNUSABLE_VALUE:
+        return "The Touchstone or uncertainty file holds a value that cannot be used: a number that is not "
+               "finite, a negative frequency or a negative uncertainty.";
     default:
         if (status >= 201 && status <= 215)
             return "The calibration data buffer is invalid or of an unknown format.";
@@ -221,7 +236,9 @@ int MorvaneDLL_store_buf(const char* path, int size) {
 }
 
 int MorvaneDLL_error_text(int status, int length, char* buffer) {
-    const char* text = StatusText(status);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const char* text = status == MORVANE_ERR_UNUSABLE_VALUE && !g_lastRefusal.empty() ? g_lastRefusal.c_str()
+                                                                                      : StatusText(status);
     const int needed = static_cast<int>(std::strlen(text)) + 1;
     if (buffer != nullptr && length > 0) {
         const int copied = std::min(length - 1, needed - 1);

@@ -26,8 +26,13 @@ namespace {
 
 constexpr std::uint32_t kDefaultTimeoutMs = 2000;
 
-// Splits the reply stream into messages: END is the line feed that ends a
-// message, never a byte inside "#<d><length>" block data.
+// Splits the reply stream into messages as IEEE 488.2 frames them: END is
+// the line feed that ends a message, never a byte inside definite-length
+// block data. A block ("#<d><length>") starts only where a response element
+// starts, at the start of the message or after a ',' or ';' outside a quoted
+// string: a '#' inside "..." or within a text is an ordinary byte. A line
+// feed ends the message also inside quotes, so an unbalanced quote cannot
+// hold a read until its time-out.
 class MessageFramer {
 public:
     // true when `byte` carries END.
@@ -44,11 +49,11 @@ public:
                 return false;
             }
             m_state = Normal;
-            return byte == '\n';
+            return Text(byte);
         case Digits:
             if (byte < '0' || byte > '9') {
                 m_state = Normal;
-                return byte == '\n';
+                return Text(byte);
             }
             m_length = m_length * 10 + static_cast<unsigned long long>(byte - '0');
             if (--m_digits == 0) {
@@ -57,14 +62,35 @@ public:
             }
             return false;
         default:
-            if (byte == '#') m_state = Hash;
-            return byte == '\n';
+            return Text(byte);
         }
     }
-    void Reset() { m_state = Normal; }
+    // The next byte starts a new message.
+    void Reset() {
+        m_state = Normal;
+        m_quoted = false;
+        m_elementStart = true;
+    }
 
 private:
+    bool Text(unsigned char byte) {
+        if (byte == '\n') {
+            Reset();
+            return true;
+        }
+        if (byte == '#' && m_elementStart) {
+            m_state = Hash;
+            m_elementStart = false;
+            return false;
+        }
+        if (byte == '"') m_quoted = !m_quoted;
+        m_elementStart = !m_quoted && (byte == ',' || byte == ';');
+        return false;
+    }
+
     enum State { Normal, Hash, Digits, Data } m_state = Normal;
+    bool m_quoted = false;       // within a quoted string ("" inside one toggles twice)
+    bool m_elementStart = true;  // the next byte starts a response element
     int m_digits = 0;
     unsigned long long m_length = 0, m_left = 0;
 };
@@ -419,6 +445,8 @@ __attribute__((visibility("default"))) ViStatus viRead(ViSession vi, unsigned ch
             const ViStatus status =
                 left <= 0 ? VI_ERROR_TMO : s->transport->Read(s->input, static_cast<std::uint32_t>(left));
             if (status != VI_SUCCESS) {
+                // The failed reply is over: the next read is framed from a message's start.
+                s->framer.Reset();
                 if (retCnt) *retCnt = got;
                 return status;
             }

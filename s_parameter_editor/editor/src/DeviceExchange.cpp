@@ -12,6 +12,7 @@
 #include "quorra/QuorraUtil.h"
 #include "sundrel/NumberText.h"
 #include "sundrel/TextConversion.h"
+#include "touchstone/S2PValueCheck.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ void ApplyUncertainties(FlexGridModel& grid, const CS2PDataFile& file) {
 TouchstoneImport ImportTouchstone(FlexGridModel& grid, const CQuorra& dataSet, const std::string& path,
                                   const CS2PDataFile::ParseErrorCallback& onParseError) {
     auto file = std::make_shared<const CS2PDataFile>('s', path.c_str(), onParseError);
+    CheckDeviceValues(*file, path.c_str());
     TouchstoneImport result;
     result.mnemonic = MnemonicFromPath(FromUtf8(path));
     result.powerLimits = ProposedPowerLimits(dataSet, file->GetMaxS21PowerGain());
@@ -161,6 +163,7 @@ TouchstoneImport ImportTouchstone(FlexGridModel& grid, const CQuorra& dataSet, c
 void ImportUncertainty(FlexGridModel& grid, const std::string& path,
                        const CS2PDataFile::ParseErrorCallback& onParseError) {
     const CS2PDataFile file('u', path.c_str(), onParseError);
+    CheckDeviceValues(file, path.c_str());
     ApplyUncertainties(grid, file);
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "editor/FlexGridModel.h"
@@ -102,7 +101,11 @@ void SundrelSession::ExportXml(const std::string& path) const {
 }
 
 void SundrelSession::ImportXml(const std::string& path) {
-    std::ifstream in(path);
+    // Read through the file layer like every other file: a FIFO or a device
+    // is refused at once instead of blocking or filling the memory.
+    std::string document;
+    CQuorraUtil::ReadFile(path.c_str(), document);
+    std::istringstream in(std::move(document));
     m_dataSet->ImportSPara(in);
     MarkModified(true);
 }

@@ -20,6 +20,11 @@ ViStatus SetTimeout(ViSession session, std::int32_t timeoutMs) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The failure for a probe answer that is neither of the two expected codes.
+// The answer 0 (no error at all) becomes the sensor's error 0, so that the
+// report names the code rather than reading as a success.
+ZulStatus UnexpectedProbeAnswer(std::int32_t code) { return code == 0 ? ostrel::kSensorErrorBase : code; }
 }  // namespace
 
 const char* const kOstrelDateQueries[5] = {"syst:info? \"cal. misc.\"", "syst:info? \"cal. abs.\"",
@@ -70,12 +75,12 @@ ZulStatus DownloadLegacyWork(ZulHandle handle, std::int32_t timeoutMs, bool useF
         std::int32_t code = 0;
         if (status == ostrel::kSuccess) status = ZulGetError(handle, &code);
         if (status != ostrel::kSuccess) return status;
-        if (code == kKnowsUserDataSet || code == 0) {
+        if (code == kKnowsUserDataSet) {
             if ((status = ZulEmptyErrorQueue(handle)) != ostrel::kSuccess) return status;
             return ZulSendBinaryBlock(handle, "cal:user:data", data->data(), length, timeoutMs);
         }
-        // Any other answer: nothing was written, and that is the result.
-        if (code != kUnknownCommand) return code;
+        // Any other answer, 0 included, writes nothing and is the failure.
+        if (code != kUnknownCommand) return UnexpectedProbeAnswer(code);
     }
     const ZulStatus status = ZulEmptyErrorQueue(handle);
     if (status != ostrel::kSuccess) return status;

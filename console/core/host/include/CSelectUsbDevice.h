@@ -1,5 +1,6 @@
 #pragma once
-// The chooser among several attached sensors.
+// The chooser among several attached sensors: OK makes the chosen row the
+// link's sensor, Cancel (and Escape) changes nothing.
 
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
 
 private:
     void FillList();
+    // Sizes the list to its rows.
+    void FitToRows();
 
     CUsbLayer* m_link = nullptr;
     wxListBox* m_list = nullptr;

@@ -1,7 +1,12 @@
 #include "CSelectUsbDevice.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "CFormat.h"
@@ -12,21 +17,31 @@
 CSelectUsbDevice::CSelectUsbDevice(wxWindow* parent)
     : wxDialog(parent, IDD, "Select USB device", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
     SetFont(TemplateFont("MS Sans Serif", 8));
-    SetClientSize(TemplateClientSize(this, 186, 95));
-    auto place = [this](wxWindow* w, int x, int y, int cx, int cy) {
-        PlaceInDialogUnits(this, w, x, y, cx, cy);
-    };
-    place(new wxStaticText(this, IDC_TEXT, "Select a device and click OK"), 7, 7, 172, 8);
-    m_list =
-        new wxListBox(this, IDC_DEVICE_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED);
-    place(m_list, 7, 18, 172, 52);
+    const int gap = ConvertDialogToPixels(wxSize(7, 7)).x;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, IDC_TEXT, "Select a device and click OK"), 0, wxLEFT | wxRIGHT | wxTOP,
+             gap);
+    m_list = new wxListBox(this, IDC_DEVICE_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                           wxLB_EXTENDED | wxLB_HSCROLL);
+    top->Add(m_list, 1, wxALL | wxEXPAND, gap);
     auto* ok = new wxButton(this, IDOK_BUTTON, "&Ok");
-    place(ok, 68, 75, 50, 14);
+    auto* cancel = new wxButton(this, wxID_CANCEL, "&Cancel");
+    const wxSize button = ConvertDialogToPixels(wxSize(50, 14));
+    ok->SetMinSize(button);
+    cancel->SetMinSize(button);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(ok, 0, wxRIGHT, gap);
+    buttons->Add(cancel);
+    top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+    SetSizer(top);
     ok->SetDefault();
     SetAffirmativeId(IDOK_BUTTON);
+    // Cancel, Escape and the close box leave the link's choice as it was.
+    SetEscapeId(wxID_CANCEL);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK_BUTTON);
     m_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnOK(); });
+    FitToRows();
 }
 
 std::vector<std::string> CSelectUsbDevice::DeviceRows(const CUsbLayer& link) {
@@ -50,9 +65,28 @@ void CSelectUsbDevice::FillList() {
     m_list->Clear();
     if (!m_link) {
         m_list->Append("No device found !");
-        return;
+    } else {
+        for (const std::string& row : DeviceRows(*m_link)) m_list->Append(wxString::FromUTF8(row));
     }
-    for (const std::string& row : DeviceRows(*m_link)) m_list->Append(wxString::FromUTF8(row));
+    FitToRows();
+}
+
+void CSelectUsbDevice::FitToRows() {
+    // The list is as wide as its widest row (with the row's inner margins
+    // and a scroll bar), never narrower than the dialog's template, never
+    // wider than the screen; a longer row scrolls.
+    int widest = 0;
+    for (unsigned i = 0; i < m_list->GetCount(); ++i)
+        widest = std::max(widest, m_list->GetTextExtent(m_list->GetString(i)).x);
+    const int margins = 4 * m_list->GetCharWidth() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list);
+    const wxSize least = ConvertDialogToPixels(wxSize(172, 52));
+    const int screenWidth = wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(this))))
+                                .GetClientArea()
+                                .GetWidth();
+    const int width = std::min(std::max(least.x, widest + margins), screenWidth * 9 / 10);
+    m_list->SetMinSize(wxSize(width, least.y));
+    GetSizer()->SetSizeHints(this);
+    Layout();
 }
 
 int CSelectUsbDevice::ShowModal() {

@@ -188,8 +188,10 @@ public:
     std::uintptr_t MakeDeviceBroadcast(const std::string& deviceName);
     static const char* GetDeviceEventName(std::uint32_t event);
 
-    // How "@DEL" waits (tests record the wait instead).
-    void SetSleeper(std::function<void(unsigned milliseconds)> sleeper) { m_sleeper = std::move(sleeper); }
+    // How "@DEL" waits: by default the calling thread sleeps. A window that
+    // must stay responsive takes the wait over (the terminal runs it on a
+    // timer); tests record it. nullptr restores the default.
+    void SetSleeper(std::function<void(unsigned milliseconds)> sleeper);
 
 private:
     friend class CUsbIoRdBuf;

@@ -1,11 +1,15 @@
 // The pipe side of the USB link: reader, buffered writer and file writer,
 // the receive queue, the response stopwatch and the command text.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <thread>
 
 #include "CUsbLayer.h"
 #include "CUserString.h"
+#include "suite/FileIO.h"
 
 namespace {
 constexpr std::uint32_t kReadBuffers = 64;
@@ -82,8 +86,15 @@ bool CUsbIoWrFile::OpenFile(const char* path, std::int64_t offset) {
     CloseFile();
     m_sent = 0;
     m_length = 0;
-    m_file = path ? std::fopen(path, "rb") : nullptr;
-    if (!m_file) return false;
+    // Only a regular file is streamed: a FIFO or a device is refused at once
+    // instead of blocking the caller or sending for ever.
+    int fd = -1;
+    if (!path || !suite::OpenRegularFile(path, fd)) return false;
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        ::close(fd);
+        return false;
+    }
     if (std::fseek(m_file, 0, SEEK_END) != 0) {
         CloseFile();
         return false;
@@ -285,6 +296,11 @@ int CUsbLayer::ReadResponse(std::uintptr_t, std::intptr_t, std::string& text) {
 }
 
 // ---- command text ----
+
+void CUsbLayer::SetSleeper(std::function<void(unsigned milliseconds)> sleeper) {
+    if (!sleeper) sleeper = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    m_sleeper = std::move(sleeper);
+}
 
 bool CUsbLayer::AddCommand(const std::string& line) {
     if (!m_opened) return false;

@@ -58,7 +58,8 @@ public:
     void OnSelChange();
     bool OpenRead(int binary, bool report);
     bool OpenWrite(int binary, bool report);
-    bool Edit(int width, int height);
+    // Opens the file in the text editor; see CUserFile::ShowInNotepad.
+    bool Edit(int width, int height, std::string* failure = nullptr);
     bool ShowBinaryView();
     const std::string& GetFolderFilter() const { return m_folderFilter; }
     CBinaryView& BinaryView() { return m_binaryView; }

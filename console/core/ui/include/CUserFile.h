@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,12 @@ class CFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Answers the file choice dialog in its place (tests): gets the full name
+// the dialog would propose and answers the chosen one, or nothing for
+// Cancel. nullptr shows the dialog again.
+using FileChoiceAnswer = std::function<std::optional<std::string>(const std::string& proposed)>;
+void SetFileChoiceAnswer(FileChoiceAnswer answer);
 
 class CUserFile {
 public:
@@ -59,8 +67,9 @@ public:
     bool SelectFile(const std::string& filter, const char* title, bool save, const char* initialFolder);
     // Shows the file in the text editor ($VISUAL, $EDITOR or the desktop's
     // default); width and height are kept for callers, the editor places
-    // its own window.
-    bool ShowInNotepad(int width, int height);
+    // its own window. False when no editor starts: the reason goes to
+    // `failure` when given, else into a message box.
+    bool ShowInNotepad(int width, int height, std::string* failure = nullptr);
 
     // Loads or saves the object's settings: the section counters restart,
     // the object's Serialize runs, and a save writes the settings file.

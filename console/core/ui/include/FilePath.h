@@ -21,6 +21,9 @@ std::string ExpandPath(const std::string& path, const std::string& baseFolder);
 // $EDITOR, else the desktop's default application (xdg-open). A variable's
 // value is split at blanks into program and arguments; no shell sees it.
 std::vector<std::string> BuildEditorCommand(const std::string& file, const char* visual, const char* editor);
+// Why an editor command could not be started (`error` is the errno value),
+// as the user reads it: two lines, apart by a line feed.
+std::string EditorFailureText(const std::vector<std::string>& command, int error);
 // The argument vector that opens a document (the help file) in the
 // desktop's default viewer.
 std::vector<std::string> BuildViewerCommand(const std::string& file);

@@ -11,7 +11,7 @@ void CUserCombo::Init(std::string* target, wxWindow* dialog) {
     SetTarget(target, dialog);
     FillList();
     SetDropHeight();
-    if (target && m_ctrl) m_ctrl->SetValue(wxString::FromUTF8(*target));
+    if (target && m_ctrl) m_ctrl->ChangeValue(wxString::FromUTF8(*target));
 }
 
 void CUserCombo::SetTarget(std::string* target, wxWindow* dialog) {
@@ -37,6 +37,10 @@ std::vector<std::string> CUserCombo::ReadItems() const {
 
 void CUserCombo::WriteItems(const std::vector<std::string>& items) {
     if (!m_ctrl) return;
+    // Emptying the list empties the text too: a refill is no typing, so the
+    // dialog's text and selection handlers must not see it.
+    wxEventBlocker quiet(m_ctrl, wxEVT_TEXT);
+    quiet.Block(wxEVT_COMBOBOX);
     const wxString value = m_ctrl->GetValue();
     m_ctrl->Clear();
     for (const std::string& item : items) m_ctrl->Append(wxString::FromUTF8(item));
@@ -159,11 +163,11 @@ bool CUserComboFile::OpenWrite(int binary, bool report) {
     return CUserFile::OpenWrite(binary, report);
 }
 
-bool CUserComboFile::Edit(int width, int height) {
+bool CUserComboFile::Edit(int width, int height, std::string* failure) {
     std::string* target = History().GetTarget();
     if (target) SetFileName(*target);
     CUserCombo::Update(target ? target->c_str() : nullptr);
-    return ShowInNotepad(width, height);
+    return ShowInNotepad(width, height, failure);
 }
 
 bool CUserComboFile::ShowBinaryView() {

@@ -18,6 +18,8 @@
 
 namespace {
 
+FileChoiceAnswer g_fileChoiceAnswer;
+
 // A file to read must be a regular one: a FIFO or a device is refused
 // without waiting for a writer or reading for ever. 'reason' tells why not.
 std::FILE* OpenForReading(const std::string& name, const char* mode, std::string& reason) {
@@ -43,6 +45,8 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+void SetFileChoiceAnswer(FileChoiceAnswer answer) { g_fileChoiceAnswer = std::move(answer); }
 
 CUserFile::CUserFile(CSerializable* object) : m_baseFolder(CurrentFolder()), m_object(object) {
     SetFileName(kDefaultName);
@@ -168,6 +172,12 @@ void CUserFile::ExpandPath(std::string& path) const { path = ::ExpandPath(path, 
 
 bool CUserFile::SelectFile(const std::string& filter, const char* title, bool save,
                            const char* initialFolder) {
+    if (g_fileChoiceAnswer) {
+        const std::optional<std::string> chosen = g_fileChoiceAnswer(m_name);
+        if (!chosen) return false;
+        SetFileName(*chosen);
+        return true;
+    }
     const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxString folder =
         initialFolder && *initialFolder ? wxString::FromUTF8(initialFolder) : wxString::FromUTF8(m_folder);
@@ -185,13 +195,21 @@ bool CUserFile::SelectFile(const std::string& filter, const char* title, bool sa
     return true;
 }
 
-bool CUserFile::ShowInNotepad(int, int) {
+bool CUserFile::ShowInNotepad(int, int, std::string* failure) {
     std::string name = m_name;
     ExpandPath(name);
     SetFileName(name);
-    const long pid = LaunchProcess(BuildEditorCommand(name, std::getenv("VISUAL"), std::getenv("EDITOR")));
+    const std::vector<std::string> command =
+        BuildEditorCommand(name, std::getenv("VISUAL"), std::getenv("EDITOR"));
+    errno = 0;
+    const long pid = LaunchProcess(command);
     if (pid > 0) return true;
-    ShowMessage(FormatC("Process creation error (%ld)", static_cast<long>(errno)), "Tessaly", MbButtons::Ok,
+    const int error = errno != 0 ? errno : ENOENT;
+    if (failure) {
+        *failure = EditorFailureText(command, error);
+        return false;
+    }
+    ShowMessage(FormatC("Process creation error (%ld)", static_cast<long>(error)), "Tessaly", MbButtons::Ok,
                 MbIcon::Stop);
     return false;
 }

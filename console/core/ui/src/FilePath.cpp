@@ -1,5 +1,6 @@
 #include "FilePath.h"
 
+#include <cstring>
 #include <sstream>
 
 SplitPathResult SplitPath(const std::string& name) {
@@ -20,6 +21,8 @@ std::string ExpandPath(const std::string& path, const std::string& baseFolder) {
 
 namespace {
 
+constexpr const char* kDesktopOpener = "xdg-open";
+
 std::vector<std::string> SplitWords(const char* text) {
     std::vector<std::string> words;
     std::istringstream in(text ? text : "");
@@ -32,9 +35,19 @@ std::vector<std::string> SplitWords(const char* text) {
 std::vector<std::string> BuildEditorCommand(const std::string& file, const char* visual, const char* editor) {
     std::vector<std::string> argv = SplitWords(visual);
     if (argv.empty()) argv = SplitWords(editor);
-    if (argv.empty()) argv.push_back("xdg-open");
+    if (argv.empty()) argv.push_back(kDesktopOpener);
     argv.push_back(file);
     return argv;
 }
 
-std::vector<std::string> BuildViewerCommand(const std::string& file) { return {"xdg-open", file}; }
+std::string EditorFailureText(const std::vector<std::string>& command, int error) {
+    const std::string program = command.empty() ? std::string() : command.front();
+    const std::string file = command.size() > 1 ? command.back() : std::string();
+    if (program == kDesktopOpener)
+        return "No text editor found for '" + file + "'.\nSet $VISUAL or $EDITOR, or install " +
+               kDesktopOpener + ".";
+    return "The text editor '" + program + "' could not be started for '" + file + "'.\n" +
+           std::strerror(error) + ".";
+}
+
+std::vector<std::string> BuildViewerCommand(const std::string& file) { return {kDesktopOpener, file}; }

@@ -24,6 +24,13 @@ void CPaneFont::Serialize(CArchive& ar) {
     // not have yet leaves the tool's own look instead of the file's defaults.
     const std::string section = FormatC("Font%05d", NextFontNumber());
     m_settings = IniStore().GetSections().Find(section) ? LoadFontSettings(section) : m_own;
+    // A stored height of 0 chose no size (earlier versions stored it for a
+    // font never chosen): the pane's own size stands, not the mapper's tiny
+    // default.
+    if (m_settings.logFont.lfHeight == 0) {
+        m_settings.logFont.lfHeight = m_own.logFont.lfHeight;
+        m_settings.sizeY = m_own.sizeY;
+    }
     ApplyColors();
 }
 

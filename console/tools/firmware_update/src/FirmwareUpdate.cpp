@@ -1,5 +1,7 @@
 #include "update/FirmwareUpdate.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -341,8 +343,12 @@ void CFirmwareUpdate::DownloadImage() {
     }
     m_link.SetToleratedError(0);
     Pane("Writing file ...\r\n");
-    std::FILE* file = std::fopen(m_runPath.c_str(), "rb");
+    // Opened as every file is: a FIFO or a device put in the image's place
+    // since the header check is refused without waiting.
+    int fd = -1;
+    std::FILE* file = suite::OpenRegularFile(m_runPath.c_str(), fd) ? ::fdopen(fd, "rb") : nullptr;
     if (!file) {
+        if (fd >= 0) ::close(fd);
         FailWith("Unable to open file '" + m_runPath + "'\r\n", "Unable to open file !\r\n" + m_runPath,
                  false);
         return;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -14,7 +17,18 @@ std::string Trim(const std::string& text) {
 
 bool CMeasurementLog::Open(const std::string& path, std::string& error) {
     Close();
-    m_file = std::fopen(path.c_str(), "w");
+    // Opened without waiting: a FIFO that nobody reads is refused at once
+    // (ENXIO) instead of holding the window. Writes block again afterwards,
+    // so a reader that is there gets every line.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 || !(m_file = ::fdopen(fd, "w"))) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
+    }
     if (!m_file) {
         error = "Cannot create the log file " + path + ": " + std::strerror(errno);
         return false;

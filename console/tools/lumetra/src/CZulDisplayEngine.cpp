@@ -1,6 +1,7 @@
 #include "lumetra/CZulDisplayEngine.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -293,9 +294,22 @@ void CZulDisplayEngine::ShowSettings() {
 
 void CZulDisplayEngine::TakeEntries() {
     const CLocaleNumber reader;
-    m_settings.SetFrequency(reader.StringToDouble(m_frequencyText) * 1e6);
+    // "nan" or "inf" is no setting: the entry shows the setting again.
+    const double frequency = reader.StringToDouble(m_frequencyText) * 1e6;
+    if (std::isfinite(frequency)) {
+        m_settings.SetFrequency(frequency);
+    } else {
+        m_frequencyText = FormatMegahertz(m_settings.GetFrequency() / 1e6);
+        m_view.SetFrequencyText(m_frequencyText);
+    }
     m_settings.SetAverageCount(TextToInt(m_countText.c_str()));
-    m_settings.SetOffset(reader.StringToDouble(m_offsetText));
+    const double offset = reader.StringToDouble(m_offsetText);
+    if (std::isfinite(offset)) {
+        m_settings.SetOffset(offset);
+    } else {
+        m_offsetText = FormatOffset(m_settings.GetOffset());
+        m_view.SetOffsetText(m_offsetText);
+    }
 }
 
 void CZulDisplayEngine::Configure() {

@@ -62,8 +62,11 @@ void CZulMeasState::Serialize(CArchive& ar) {
         IniWriteInt(kSection, "Resolution", m_resolution);
         return;
     }
+    // A value that is not a finite number keeps the default.
     m_frequency = IniReadDouble(kSection, "Frequency", 5e7);
+    if (!std::isfinite(m_frequency)) m_frequency = 5e7;
     m_offset = IniReadDouble(kSection, "Offset", 0.0);
+    if (!std::isfinite(m_offset)) m_offset = 0.0;
     m_offsetCorrOn = IniReadInt(kSection, "OffsetCorrOn", 1) != 0;
     m_autoAverage = IniReadInt(kSection, "AutoAverage", 1) != 0;
     const double count = IniReadDouble(kSection, "AverageCount", 16.0);

@@ -14,7 +14,7 @@ const DisplayLayout kStandard{
       DisplayFieldSpec{1067, {421, 227, 75, 14}, "Arial", 8, 400, 0x828284, 0, "Value / dB"},
       DisplayFieldSpec{1059, {500, 227, 70, 14}, "Arial", 8, 400, 0x828284, 0, "Length"},
       DisplayFieldSpec{1092, {20, 150, 260, 18}, "Courier New", 10, 700, 0x808080, 0, ""},
-      DisplayFieldSpec{1069, {12, 4, 400, 18}, "Arial", 9, 400, 0x000000, 0, ""},
+      DisplayFieldSpec{1069, {12, 4, 400, 16}, "Arial", 9, 400, 0x000000, 0, ""},
       DisplayFieldSpec{1071, {330, 148, 140, 16}, "Arial", 9, 900, 0x828284, 0, ""},
       DisplayFieldSpec{1073, {490, 148, 140, 16}, "Arial", 9, 900, 0x828284, 2, ""},
       DisplayFieldSpec{1074, {330, 112, 300, 36}, "", 0, 0, 0x0000FF, 0, ""}}},
@@ -31,7 +31,8 @@ const DisplayLayout kStandard{
       DisplayButtonSpec{1055, "&On", {329, 195, 63, 28}, 1}}},
     {322, 242, 80, 25},
     {421, 242, 60, 25},
-    {500, 242, 60, 25}};
+    {500, 242, 60, 25},
+    {{{4, 20, 630, 84}, {327, 109, 306, 58}, {324, 173, 250, 53}, {317, 226, 258, 46}}}};
 
 const DisplayLayout kAlternative{
     325,
@@ -42,7 +43,7 @@ const DisplayLayout kAlternative{
       DisplayFieldSpec{1198, {97, 282, 70, 14}, "Arial", 8, 900, 0x000000, 0, "Offset"},
       DisplayFieldSpec{1199, {169, 282, 70, 14}, "Arial", 8, 900, 0x000000, 0, "Averaging"},
       DisplayFieldSpec{1200, {15, 282, 80, 14}, "Arial", 8, 900, 0x000000, 0, "Analog Bar"},
-      DisplayFieldSpec{1062, {5, 330, 95, 14}, "Arial", 8, 400, 0x828284, 0, "Frequency / MHz"},
+      DisplayFieldSpec{1062, {5, 330, 90, 14}, "Arial", 8, 400, 0x828284, 0, "Frequency / MHz"},
       DisplayFieldSpec{1067, {97, 330, 70, 14}, "Arial", 8, 400, 0x828284, 0, "Value / dB"},
       DisplayFieldSpec{1059, {169, 330, 60, 14}, "Arial", 8, 400, 0x828284, 0, "Length"},
       DisplayFieldSpec{1092, {15, 160, 295, 18}, "Courier New", 10, 700, 0x808080, 0, ""},
@@ -63,7 +64,8 @@ const DisplayLayout kAlternative{
       DisplayButtonSpec{1055, "&On", {15, 298, 63, 28}, 1}}},
     {5, 346, 80, 25},
     {97, 346, 60, 25},
-    {169, 346, 60, 25}};
+    {169, 346, 60, 25},
+    {{{4, 26, 320, 58}, {12, 95, 301, 60}, {10, 277, 234, 51}, {2, 328, 232, 48}}}};
 }  // namespace
 
 const DisplayLayout& GetDisplayLayout(bool alternative) { return alternative ? kAlternative : kStandard; }

@@ -7,10 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
@@ -36,9 +37,28 @@ bool SameUser(int connection) {
     return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
            credentials.uid == getuid();
 }
+
+// Every packet then carries its sender's credentials, which tells an empty
+// packet (read as 0 bytes with credentials) from the peer's end (0 bytes
+// without).
+bool PassCredentials(int fd) {
+    const int on = 1;
+    return setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+}
+
+// Descriptors a peer sent along are not kept.
+void CloseSentDescriptors(const cmsghdr& header) {
+    const std::size_t count = (header.cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(&header) + i * sizeof fd, sizeof fd);
+        close(fd);
+    }
+}
 }  // namespace
 
-CDisplayRemoteServer::CDisplayRemoteServer(Handler handler) : m_handler(std::move(handler)) {}
+CDisplayRemoteServer::CDisplayRemoteServer(Notify notify, Logger log)
+    : m_notify(std::move(notify)), m_log(std::move(log)) {}
 
 CDisplayRemoteServer::~CDisplayRemoteServer() { Stop(); }
 
@@ -67,9 +87,10 @@ bool CDisplayRemoteServer::Start(const std::string& folder, std::string& error) 
         return false;
     }
     unlink(m_path.c_str());
-    const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     // Only the owner may connect: the mode is set before anyone can.
-    if (listener < 0 || bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener < 0 || !PassCredentials(listener) ||
+        bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         chmod(m_path.c_str(), S_IRUSR | S_IWUSR) != 0 || listen(listener, 8) != 0 ||
         pipe2(m_wake, O_CLOEXEC) != 0) {
         error = "Cannot listen on " + m_path + ": " + std::strerror(errno);
@@ -102,48 +123,123 @@ void CDisplayRemoteServer::Stop() {
         unlink(m_path.c_str());
     }
     m_path.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.clear();
+    m_dropping = false;
+}
+
+std::vector<DisplayRemoteRecord> CDisplayRemoteServer::TakeRecords() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<DisplayRemoteRecord> records(m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    m_dropping = false;
+    return records;
+}
+
+void CDisplayRemoteServer::Log(const std::string& text) {
+    if (m_log) m_log(text);
 }
 
 void CDisplayRemoteServer::Run() {
-    std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+    using Clock = std::chrono::steady_clock;
+    std::vector<int> connections;
+    std::vector<pollfd> fds;
+    bool waitingToAccept = false;  // after a failed accept
+    Clock::time_point acceptAgain;
     for (;;) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        fds.assign({{m_wake[0], POLLIN, 0}, {m_listen, static_cast<short>(waitingToAccept ? 0 : POLLIN), 0}});
+        for (const int connection : connections) fds.push_back({connection, POLLIN, 0});
+        int timeout = -1;
+        if (waitingToAccept) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(acceptAgain - Clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
+            Log(std::string("Remote control has stopped: ") + std::strerror(errno));
             break;
         }
         if (fds[0].revents) break;
-        if (fds[1].revents & POLLIN) {
-            const int connection = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) {
-                if (SameUser(connection))
-                    fds.push_back({connection, POLLIN, 0});
-                else
-                    close(connection);
-            }
+        if (waitingToAccept && Clock::now() >= acceptAgain) waitingToAccept = false;
+        if ((fds[1].revents & POLLIN) && !AcceptOne(connections)) {
+            // The connection stays queued; the listener is left alone for a
+            // while instead of being retried at once.
+            waitingToAccept = true;
+            acceptAgain = Clock::now() + std::chrono::milliseconds(kAcceptRetryMs);
         }
-        for (std::size_t i = 2; i < fds.size();) {
-            bool drop = false;
-            if (fds[i].revents & POLLIN) {
-                // One byte more than a record shows a packet that is too long.
-                unsigned char packet[sizeof(DisplayRemoteRecord) + 1];
-                const ssize_t size = recv(fds[i].fd, packet, sizeof packet, 0);
-                if (size == static_cast<ssize_t>(sizeof(DisplayRemoteRecord))) {
-                    DisplayRemoteRecord record;
-                    std::memcpy(&record, packet, sizeof record);
-                    m_handler(record);
-                } else if (size <= 0) {
-                    drop = true;
-                }
-            } else if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                drop = true;
-            }
-            if (drop) {
-                close(fds[i].fd);
-                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents || ReadOne(fds[i].fd)) continue;
+            close(fds[i].fd);
+            connections.erase(std::find(connections.begin(), connections.end(), fds[i].fd));
+        }
+        m_connections = connections.size();
+    }
+    for (const int connection : connections) close(connection);
+    m_connections = 0;
+}
+
+bool CDisplayRemoteServer::AcceptOne(std::vector<int>& connections) {
+    const int connection = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return true;
+        // Logged once until a connection is taken again.
+        if (m_acceptFailures++ == m_failuresAtLastAccept)
+            Log(std::string("Remote control cannot take a connection: ") + std::strerror(errno));
+        return false;
+    }
+    m_failuresAtLastAccept = m_acceptFailures.load();
+    if (!SameUser(connection)) {
+        close(connection);
+        Log("Remote control: a program of another user was cut off.");
+    } else if (connections.size() >= kMaxConnections) {
+        close(connection);
+        Log("Remote control: " + std::to_string(kMaxConnections) +
+            " programs are connected; one more was cut off.");
+    } else if (!PassCredentials(connection)) {
+        close(connection);
+        Log(std::string("Remote control cannot serve a connection: ") + std::strerror(errno));
+    } else {
+        connections.push_back(connection);
+    }
+    return true;
+}
+
+bool CDisplayRemoteServer::ReadOne(int connection) {
+    DisplayRemoteRecord record;
+    iovec data{&record, sizeof record};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(4 * sizeof(int))];
+    msghdr packet{};
+    packet.msg_iov = &data;
+    packet.msg_iovlen = 1;
+    packet.msg_control = control;
+    packet.msg_controllen = sizeof control;
+    const ssize_t size = recvmsg(connection, &packet, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (size < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    bool credentials = false;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&packet); header; header = CMSG_NXTHDR(&packet, header)) {
+        if (header->cmsg_level != SOL_SOCKET) continue;
+        if (header->cmsg_type == SCM_CREDENTIALS) credentials = true;
+        if (header->cmsg_type == SCM_RIGHTS) CloseSentDescriptors(*header);
+    }
+    if (size == 0) return credentials;
+    if (size == static_cast<ssize_t>(sizeof record) && !(packet.msg_flags & MSG_TRUNC)) Deliver(record);
+    return true;
+}
+
+void CDisplayRemoteServer::Deliver(const DisplayRemoteRecord& record) {
+    bool first = false, dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pending.size() >= kMaxPending) {
+            dropped = !m_dropping;
+            m_dropping = true;
+        } else {
+            first = m_pending.empty();
+            m_pending.push_back(record);
         }
     }
-    for (std::size_t i = 2; i < fds.size(); ++i) close(fds[i].fd);
+    if (dropped)
+        Log("Remote control: " + std::to_string(kMaxPending) +
+            " records wait for the display; further ones are dropped.");
+    if (first && m_notify) m_notify();
 }

@@ -11,12 +11,6 @@
 namespace {
 wxRect ToRect(const DisplayRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
 
-wxRect Around(std::initializer_list<DisplayRect> rects, int margin) {
-    wxRect all;
-    for (const DisplayRect& r : rects) all = all.IsEmpty() ? ToRect(r) : all.Union(ToRect(r));
-    return all.Inflate(margin);
-}
-
 void Panel(wxDC& dc, const wxRect& r, const wxColour& face, bool sunken) {
     dc.SetPen(wxPen(face));
     dc.SetBrush(wxBrush(face));
@@ -44,14 +38,10 @@ wxBitmap MakeDisplayBackground(const DisplayLayout& layout) {
             dc.DrawLine(0, y, layout.width, y);
         }
     }
-    const auto& f = layout.fields;
-    Panel(dc, Around({f[0].rect, f[1].rect, f[2].rect}, 4), wxColour(236, 240, 226), true);
-    Panel(dc, Around({f[11].rect, f[12].rect, f[13].rect}, 3), wxColour(244, 244, 240), true);
-    const auto& b = layout.buttons;
-    Panel(dc, Around({b[7].rect, b[8].rect, b[10].rect, f[3].rect, f[4].rect, f[5].rect}, 5),
-          wxColour(200, 204, 214), false);
-    Panel(dc, Around({layout.frequency, layout.offset, layout.count, f[6].rect, f[7].rect, f[8].rect}, 5),
-          wxColour(200, 204, 214), false);
+    const auto& p = layout.panels;
+    Panel(dc, ToRect(p[0]), wxColour(236, 240, 226), true);
+    Panel(dc, ToRect(p[1]), wxColour(244, 244, 240), true);
+    for (const DisplayRect& r : {p[2], p[3]}) Panel(dc, ToRect(r), wxColour(200, 204, 214), false);
     dc.SelectObject(wxNullBitmap);
     return picture;
 }

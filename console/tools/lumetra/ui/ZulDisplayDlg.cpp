@@ -146,9 +146,10 @@ CZulDisplayWindow::CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool)
       m_shownValue(InitialShownValue()),
       m_errorQueue(tool.ErrorQueue()),
       m_status(tool.SensorStatus()),
-      m_remote([this](const DisplayRemoteRecord& r) {
-          CallAfter([this, r] { HandleRemoteMessage(r.message, r.wParam, r.lParam); });
-      }) {
+      // At most one hand-over waits in the event queue; the server keeps
+      // the records until it runs.
+      m_remote([this] { CallAfter([this] { HandleRemoteRecords(); }); },
+               [this](const std::string& line) { m_link->Log(line + "\r\n"); }) {
     m_smu = tool.GetContext().switches && tool.GetContext().switches->IsSmu();
     m_link = std::make_unique<CUsbDisplayLink>(*tool.GetContext().link);
     m_keys.report = [this](const std::string& text) { m_link->Log(text + "\r\n"); };
@@ -537,7 +538,8 @@ void CZulDisplayWindow::OnShowValue(float value) {
         const std::string line = CMeasurementLog::FormatLine(sign, m_valueText, unitIndex, exponent, unit,
                                                              std::chrono::system_clock::now());
         if (!m_log.Write(line, error)) {
-            StopLog();
+            // The log has closed itself: the window shows it as after Stop Log.
+            ShowLogStopped();
             ::ShowMessage(error, "Error", MbButtons::Ok, MbIcon::Stop);
         }
     }
@@ -598,8 +600,12 @@ bool CZulDisplayWindow::StartLog(const std::string& path) {
 
 void CZulDisplayWindow::StopLog() {
     if (!IsLogging()) return;
-    SetTitle(CZulDisplayDlg::kTitle);
     m_log.Close();
+    ShowLogStopped();
+}
+
+void CZulDisplayWindow::ShowLogStopped() {
+    SetTitle(CZulDisplayDlg::kTitle);
     if (wxMenuBar* bar = GetMenuBar()) {
         bar->Enable(ZulDisplayId::kStartLog, true);
         bar->Enable(ZulDisplayId::kStopLog, false);
@@ -645,6 +651,11 @@ void CZulDisplayWindow::DestroyQuietly() {
     m_closed = true;
     Shutdown();
     Destroy();
+}
+
+void CZulDisplayWindow::HandleRemoteRecords() {
+    for (const DisplayRemoteRecord& r : m_remote.TakeRecords())
+        HandleRemoteMessage(r.message, r.wParam, r.lParam);
 }
 
 template <typename F>

@@ -167,6 +167,10 @@ private:
     void ApplyColours();
     void ChooseColour(int field);
     void SetUnit(int unit);
+    // The title and File menu of a display that does not log.
+    void ShowLogStopped();
+    // The records the remote-control server holds, in order.
+    void HandleRemoteRecords();
     void OnCharHook(wxKeyEvent& event);
     bool ForwardKey(const wxKeyEvent& event);
     int FocusedButton() const;

@@ -1,12 +1,14 @@
 // The measurement display's keyboard filter and its six private messages
 // (remote control and the keyboard front end under SMU).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include <wx/textctrl.h>
 
 #include "ZulDisplayDlg.h"
+#include "lumetra/DisplayLink.h"
 #include "lumetra/DisplayPresentation.h"
 
 namespace {
@@ -99,6 +101,11 @@ void CZulDisplayWindow::HandleRemoteMessage(unsigned message, std::uint32_t wPar
         if (lParam == 0) {
             float megahertz;
             std::memcpy(&megahertz, &wParam, sizeof megahertz);
+            // NaN or infinity would reach the sensor and the settings.
+            if (!std::isfinite(megahertz)) {
+                m_link->Log("Remote control: a frequency that is not a finite number is refused.\r\n");
+                break;
+            }
             char text[64];
             std::snprintf(text, sizeof text, "%f", static_cast<double>(megahertz));
             m_frequency->ChangeValue(text);

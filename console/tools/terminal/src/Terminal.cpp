@@ -28,6 +28,8 @@ std::string CTerminal::Open(CMessageWindow& window, CTerminalView& view) {
         m_link->Initialize(&window, true);
         title = m_link->GetTransportName() + title;
     }
+    // The link only says how long a "@DEL" line waits; the wait is ours.
+    if (m_usbLink) m_usbLink->SetSleeper([this](unsigned ms) { m_run.delayMs = ms; });
     m_window->SetTimer(kFlushTimer, kFlushPeriodMs);
     m_window->SetTimer(kCaretTimer, kCaretPeriodMs);
     m_loop.running = false;
@@ -45,7 +47,8 @@ void CTerminal::Close() {
     }
     StopLoop();
     m_loop.running = false;
-    for (int timer : {kCaretTimer, kFlushTimer, kLoopTimer, kHexTimer, kReconnectTimer})
+    if (m_usbLink) m_usbLink->SetSleeper(nullptr);
+    for (int timer : {kCaretTimer, kFlushTimer, kLoopTimer, kHexTimer, kReconnectTimer, kDelayTimer})
         m_window->KillTimer(timer);
     m_responseWindowOpen = false;
     m_window = nullptr;
@@ -54,28 +57,14 @@ void CTerminal::Close() {
 // ---- sending ----
 
 void CTerminal::SendLines() {
-    if (!IsUsable()) return;
+    if (!IsUsable() || m_run.waiting) return;
     if (!m_link->IsReading()) m_link->StartReader();
     if (m_options.autoDelete) m_output.Clear(false);
-    for (const std::string& edited : terminal::EditLines(m_options.inputText, kMaxInputLine)) {
-        const std::string line = terminal::SendableLine(edited);
-        if (!SendLine(line)) {
-            m_loopMode = kNoLoop;
-            break;
-        }
-        if (m_options.protocolMode) {
-            m_output.Add("out:");
-            m_output.AddTimestamp(false);
-            m_output.Add(" - ");
-            m_output.AddLine(line.c_str());
-        }
-    }
-    // Lines queued before a refused one still go out.
-    if (!m_options.sendAsHex) {
-        m_link->Flush();
-        WaitWriteDone();
-    }
-    ArmResponseTime();
+    m_run = LineRun{};
+    m_run.mode = kLoopInput;
+    for (const std::string& edited : terminal::EditLines(m_options.inputText, kMaxInputLine))
+        m_run.lines.push_back(terminal::SendableLine(edited));
+    ContinueRun();
 }
 
 bool CTerminal::SendLine(const std::string& line) {
@@ -103,8 +92,18 @@ bool CTerminal::WaitWriteDone() {
     return true;
 }
 
-void CTerminal::RunCommandFile() {
-    if (!IsUsable()) return;
+void CTerminal::RunCommandFile() { RunFile(false); }
+
+void CTerminal::SendCommandFileOnce() {
+    if (m_run.waiting) return;
+    m_loop.counter = 0;
+    RunFile(true);
+    if (!m_run.waiting) m_commandFile.Close();
+    if (m_view) m_view->LoopChanged();
+}
+
+void CTerminal::RunFile(bool once) {
+    if (!IsUsable() || m_run.waiting) return;
     if (m_loop.counter == 0) {
         if (m_view) m_view->EnterCommandFile(m_commandFileName);
         if (!m_commandFile.Open(m_commandFileName)) {
@@ -114,22 +113,82 @@ void CTerminal::RunCommandFile() {
         }
     }
     if (m_options.autoDelete) m_output.Clear(false);
+    m_run = LineRun{};
+    m_run.mode = kLoopFile;
+    m_run.closeFile = once;
+    ContinueRun();
+}
+
+bool CTerminal::NextLine(std::string& line) {
+    if (m_run.mode == kLoopFile) return m_commandFile.ReadLine(line);
+    if (m_run.next >= m_run.lines.size()) return false;
+    line = m_run.lines[m_run.next++];
+    return true;
+}
+
+void CTerminal::ContinueRun() {
     std::string line;
-    while (m_commandFile.ReadLine(line)) {
-        if (!SendLine(line)) break;
-        if (m_options.protocolMode) m_output.AddString(line);
+    while (NextLine(line)) {
+        m_run.delayMs = 0;
+        if (!SendLine(line)) {
+            // A refused input line stops the loop; a refused file line ends the file.
+            if (m_run.mode == kLoopInput) m_loopMode = kNoLoop;
+            break;
+        }
+        if (m_options.protocolMode) EchoSentLine(line);
+        if (m_run.delayMs == 0) {
+            m_run.queued = true;
+            continue;
+        }
+        // A "@DEL" line: what came before it goes out now, the rest after the wait.
+        if (m_run.queued && !m_options.sendAsHex) {
+            m_link->Flush();
+            WaitWriteDone();
+        }
+        m_run.queued = false;
+        m_run.waited = true;
+        m_run.waiting = true;
+        if (m_window) m_window->SetTimer(kDelayTimer, m_run.delayMs);
+        if (m_view) m_view->LoopChanged();
+        return;
     }
-    if (!m_options.sendAsHex) {
+    FinishRun();
+}
+
+void CTerminal::EchoSentLine(const std::string& line) {
+    // A command file's line is shown as it is.
+    if (m_run.mode == kLoopFile) {
+        m_output.AddString(line);
+        return;
+    }
+    m_output.Add("out:");
+    m_output.AddTimestamp(false);
+    m_output.Add(" - ");
+    m_output.AddLine(line.c_str());
+}
+
+void CTerminal::FinishRun() {
+    // Lines queued before a refused one still go out.
+    if (!m_options.sendAsHex && (m_run.queued || !m_run.waited)) {
         m_link->Flush();
         WaitWriteDone();
     }
-    m_commandFile.Rewind();
+    const LineRun run = std::move(m_run);
+    m_run = LineRun{};
+    if (run.mode == kLoopInput) {
+        ArmResponseTime();
+    } else {
+        m_commandFile.Rewind();
+        if (run.closeFile) m_commandFile.Close();
+    }
+    if (run.waited && m_view) m_view->LoopChanged();
 }
 
-void CTerminal::SendCommandFileOnce() {
-    m_loop.counter = 0;
-    RunCommandFile();
-    m_commandFile.Close();
+void CTerminal::EndWait() {
+    if (!m_run.waiting) return;
+    if (m_window) m_window->KillTimer(kDelayTimer);
+    if (m_run.closeFile) m_commandFile.Close();
+    m_run = LineRun{};
     if (m_view) m_view->LoopChanged();
 }
 
@@ -192,6 +251,13 @@ void CTerminal::OnTimer(int timerId) {
     case kReconnectTimer:
         Reconnect();
         break;
+    case kDelayTimer:
+        if (m_window) m_window->KillTimer(kDelayTimer);
+        if (m_run.waiting) {
+            m_run.waiting = false;
+            ContinueRun();
+        }
+        break;
     default:
         break;
     }
@@ -228,6 +294,11 @@ void CTerminal::OnLoopButton(int mode) {
         m_loop.running = false;
         return;
     }
+    // While a single sending waits, its loop button reads "Stop".
+    if (m_run.waiting) {
+        EndWait();
+        return;
+    }
     (mode == kLoopFile ? m_fileLoopLabel : m_inputLoopLabel) = kStopLabel;
     StartLoop(mode);
 }
@@ -242,6 +313,7 @@ void CTerminal::StartLoop(int mode) {
 }
 
 void CTerminal::StopLoop() {
+    EndWait();
     m_inputLoopLabel = kInputLoopLabel;
     m_fileLoopLabel = kFileLoopLabel;
     m_loopMode = kNoLoop;
@@ -251,6 +323,8 @@ void CTerminal::StopLoop() {
 }
 
 void CTerminal::OnTerminalStep() {
+    // The step before still waits: this one is left out.
+    if (m_run.waiting) return;
     if (m_loopMode == kLoopInput)
         SendLines();
     else if (m_loopMode == kLoopFile)
@@ -266,6 +340,7 @@ void CTerminal::OnLoopDelayChanged(int delay) {
 }
 
 const std::string& CTerminal::GetLoopLabel(int mode) const {
+    if (m_run.waiting && m_run.mode == mode) return m_stopLabel;
     return mode == kLoopFile ? m_fileLoopLabel : m_inputLoopLabel;
 }
 

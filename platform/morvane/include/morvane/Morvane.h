@@ -21,7 +21,9 @@ MORVANE_API int MorvaneDLL_load_buf(const char* path, int* size);
 // stamps the S-parameter calibration date, laboratory and engineer. The
 // correction becomes active after reset when *activeByDefault is non-zero.
 // With every argument but `activeByDefault` null the S-parameter devices are
-// kept and only the active-by-default choice changes.
+// kept and only the active-by-default choice changes. A file value that no
+// device may hold is refused with MORVANE_ERR_UNUSABLE_VALUE before the held
+// data set changes.
 MORVANE_API int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyPath,
                                             const char* calibrationLab, const char* calibrationEngineer,
                                             float* lowerLimit, float* upperLimit, int* activeByDefault,
@@ -35,6 +37,8 @@ MORVANE_API int MorvaneDLL_store_buf(const char* path, int size);
 // The text of a status. With length 0 and a null buffer it answers the
 // length the text needs (terminating NUL included); with a buffer it fills
 // at most `length` bytes, always terminated, and answers the same length.
+// For MORVANE_ERR_UNUSABLE_VALUE it is the text of the last such refusal,
+// which names the file, the line and the value.
 MORVANE_API int MorvaneDLL_error_text(int status, int length, char* buffer);
 
 // Status codes of the stand-in's own (the others are those Quorra and the
@@ -47,5 +51,8 @@ enum MorvaneStatus {
     MORVANE_ERR_ARGUMENT = 602,
     MORVANE_ERR_WRITE_PROTECTED = 603,
     MORVANE_ERR_NO_DATA_POINTS = 604,
+    // A value of the Touchstone or uncertainty file that no device may hold:
+    // a number that is not finite, a negative frequency or uncertainty.
+    MORVANE_ERR_UNUSABLE_VALUE = 605,
     MORVANE_ERR_INTERNAL = 699
 };

@@ -11,6 +11,7 @@
 #include "editor/FlexGridModel.h"
 #include "quorra/Quorra.h"
 #include "touchstone/S2PDataFile.h"
+#include "touchstone/S2PValueCheck.h"
 
 // The sensor's power range (lower, upper in W) by its stock number; (0.0, 0.1) for one not listed.
 std::pair<double, double> PowerLimitsByStockNumber(const std::string& stockNumber);
@@ -43,8 +44,9 @@ void ApplyUncertainties(FlexGridModel& grid, const CS2PDataFile& file);
 
 // A whole Touchstone import: the grid's rows from the file at `path` (the
 // file system's own, UTF-8), the mnemonic it proposes and the power limits
-// (nothing when they stay). Throws MorvaneDLLError; the grid is only
-// changed once the file has been read.
+// (nothing when they stay). Throws MorvaneDLLError when the file cannot be
+// read and S2PValueError for a value no device may hold (CheckDeviceValues);
+// the grid is only changed once the file has been read and checked.
 struct TouchstoneImport {
     std::wstring mnemonic;
     std::optional<std::pair<std::wstring, std::wstring>> powerLimits;

@@ -65,7 +65,9 @@ public:
     void SaveFile(const std::string& path);
     // Written whole or not at all (error 2 when the file cannot be written).
     void ExportXml(const std::string& path) const;
-    // All or nothing (the library's guarantee); stamps the change.
+    // All or nothing (the library's guarantee); stamps the change. The file is
+    // read through the file layer: error 1 when it cannot be read or is no
+    // regular file (a FIFO or a device is refused without waiting).
     void ImportXml(const std::string& path);
 
     // Version 2 holds one device: adding another one deserves a warning.

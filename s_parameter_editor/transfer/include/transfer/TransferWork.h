@@ -22,9 +22,12 @@ ZulStatus UploadLegacyWork(ZulHandle handle, std::int32_t timeoutMs, bool always
 ViStatus UploadVisaWork(ViSession session, std::int32_t timeoutMs, std::string* data,
                         bool alwaysUseFactoryDataSet);
 // Download: writes `data` as the user data set where the sensor has one and
-// the factory data set is not asked for, else as the factory data set. A
-// sensor that answers the probe in an unexpected way gets nothing, and the
-// worker says so: it never reports success without sending the block.
+// the factory data set is not asked for, else as the factory data set. The
+// probe ("cal:user:data #10") decides: 0xD0000001 (the sensor knows the user
+// data set) sends it there, 0xD0000089 (unknown command) goes on to the
+// factory data set, and any other answer, 0 included, sends nothing and is
+// returned as the failure that names it (0 as the sensor's error 0): the
+// worker never reports success without sending the block.
 ZulStatus DownloadLegacyWork(ZulHandle handle, std::int32_t timeoutMs, bool useFactoryDataSet,
                              const std::string* data);
 ViStatus DownloadVisaWork(ViSession session, std::int32_t timeoutMs, bool useFactoryDataSet,

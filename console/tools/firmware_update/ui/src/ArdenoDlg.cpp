@@ -177,11 +177,11 @@ void CArdenoWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intp
 }
 
 void CArdenoWindow::Start() {
-    // The history is refilled first (that empties the combo for a moment);
-    // then the update takes the path as the combo shows it.
-    m_tool.FileCombo().AddHistory();
+    // The path as the field shows it (the update may have put it there
+    // itself), entered into the history.
     const std::string path = static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->GetValue().utf8_string();
     m_tool.FilePath() = path;
+    m_tool.FileCombo().AddHistory();
     m_update->SetFilePath(path);
     m_update->Start();
 }

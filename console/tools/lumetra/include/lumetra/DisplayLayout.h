@@ -31,6 +31,9 @@ struct DisplayLayout {
     std::array<DisplayFieldSpec, 14> fields;
     std::array<DisplayButtonSpec, 11> buttons;
     DisplayRect frequency, offset, count;  // the three edits
+    // Panels of the picture: behind the reading, the analog bar, the three
+    // switches and the three entries.
+    std::array<DisplayRect, 4> panels;
 };
 
 const DisplayLayout& GetDisplayLayout(bool alternative);

@@ -5,10 +5,13 @@
 // a loop, and feeds the post filter and the response-time log.
 //
 // The object lives as long as the console; Open and Close bracket the
-// life of its window. Everything runs on the GUI thread.
+// life of its window. Everything runs on the GUI thread; a "@DEL" wait in
+// the lines runs on the window's timer, never on that thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CInterface.h"
 #include "CUserString.h"
@@ -32,7 +35,7 @@ public:
     // The command file is about to run: the combo enters its name into the
     // history.
     virtual void EnterCommandFile(const std::string& path) = 0;
-    // Loop buttons, loop window counter or caret field changed.
+    // Loop buttons, loop window counter, a "@DEL" wait or caret field changed.
     virtual void LoopChanged() = 0;
     virtual void CaretChanged(const std::string& text) = 0;
     // The response-time values changed while its window is open.
@@ -45,7 +48,14 @@ protected:
 class CTerminal {
 public:
     // The window's timers.
-    enum Timer { kCaretTimer = 0, kFlushTimer = 1, kLoopTimer = 3, kHexTimer = 4, kReconnectTimer = 6 };
+    enum Timer {
+        kCaretTimer = 0,
+        kFlushTimer = 1,
+        kLoopTimer = 3,
+        kHexTimer = 4,
+        kReconnectTimer = 6,
+        kDelayTimer = 7
+    };
     static constexpr unsigned kFlushPeriodMs = 80;
     static constexpr unsigned kCaretPeriodMs = 400;
     static constexpr unsigned kHexFlushMs = 200;
@@ -92,7 +102,8 @@ public:
     void OnTimer(int timerId);
     void OnDeviceChange(unsigned event, std::uintptr_t broadcast);
 
-    // Either loop button: stops a running loop, else starts one in `mode`.
+    // Either loop button: stops a running loop or a "@DEL" wait, else
+    // starts a loop in `mode`.
     void OnLoopButton(int mode);
     void StartLoop(int mode);
     void StopLoop();
@@ -101,6 +112,11 @@ public:
     void OnLoopDelayChanged(int delay);
     const std::string& GetLoopLabel(int mode) const;
     int GetLoopMode() const { return m_loopMode; }
+    // Whether the lines being sent wait in a "@DEL" directive; no new
+    // sending starts meanwhile.
+    bool IsWaiting() const { return m_run.waiting; }
+    // Ends a "@DEL" wait: the lines after it are not sent.
+    void EndWait();
 
     // Toggled by the Options menu; hex mode is passed to the link.
     void SetHexMode(bool on);
@@ -125,7 +141,27 @@ public:
     void SerializeOptions(bool storing) { m_options.Serialize(storing); }
 
 private:
+    // One sending of the input lines or of the command file. A "@DEL" line
+    // interrupts it: the lines before it go out, the window's timer ends
+    // the wait, and the sending goes on with the next line.
+    struct LineRun {
+        int mode = kNoLoop;              // kLoopInput or kLoopFile while it runs
+        std::vector<std::string> lines;  // the input lines
+        std::size_t next = 0;
+        bool closeFile = false;  // a single run closes the command file at its end
+        bool queued = false;     // lines wait in the link for a flush
+        bool waited = false;     // and everything before the last wait went out
+        bool waiting = false;
+        unsigned delayMs = 0;  // asked by the link for the line just given
+    };
+
     bool IsUsable() const { return m_link != nullptr; }
+    void RunFile(bool once);
+    bool NextLine(std::string& line);
+    void ContinueRun();
+    // ProtocolMode's echo of a line sent.
+    void EchoSentLine(const std::string& line);
+    void FinishRun();
     void UpdateCaret();
     void Reconnect();
 
@@ -147,5 +183,7 @@ private:
     int m_loopMode = kNoLoop;
     std::string m_inputLoopLabel = kInputLoopLabel;
     std::string m_fileLoopLabel = kFileLoopLabel;
+    const std::string m_stopLabel = kStopLabel;
+    LineRun m_run;
     bool m_responseWindowOpen = false;
 };

@@ -52,7 +52,7 @@ private:
     CTerminal m_terminal;
     CUserComboFile m_fileCombo;
     CUserResize m_layout;
-    CWinFont m_inputFont;
+    CPaneFont m_inputFont;   // its own size until the user stores a choice
     CPaneFont m_outputFont;  // its own colours until the user stores a choice
     CTerminalLoopControls m_loopWindow;
     CTerminalPostfilter m_postfilterWindow;

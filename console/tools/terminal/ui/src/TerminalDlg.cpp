@@ -1,5 +1,7 @@
 #include "TerminalDlg.h"
 
+#include <sstream>
+
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
@@ -24,6 +26,8 @@ constexpr const char* kCommandFileFilter = "Command Files (*.txt)|*.txt|All File
 constexpr int kEditorWidth = 400;
 constexpr int kEditorHeight = 600;
 constexpr int kOutputPoints = 10;
+// The typed lines read as easily as the replies.
+constexpr int kInputPoints = kOutputPoints;
 constexpr COLORREF kOutputBackground = 0xFFF4DF;
 constexpr COLORREF kOutputText = 0xFF0000;
 constexpr std::size_t kFileErrorLength = 255;
@@ -59,12 +63,11 @@ wxString ToWx(const std::string& text) {
 // ---- the tool object ----
 
 CTerminalDlg::CTerminalDlg()
-    : m_outputFont(kOutputPoints, kOutputBackground, kOutputText),
+    : m_inputFont(kInputPoints),
+      m_outputFont(kOutputPoints, kOutputBackground, kOutputText),
       m_loopWindow(m_terminal.Loop()),
       m_postfilterWindow(m_terminal.Postfilter()),
-      m_responseTimeWindow(m_terminal.ResponseTime()) {
-    m_inputFont.Init(nullptr, nullptr);
-}
+      m_responseTimeWindow(m_terminal.ResponseTime()) {}
 
 CTerminalDlg::~CTerminalDlg() {
     if (!m_window) return;
@@ -341,7 +344,13 @@ void CTerminalWindow::BindEvents() {
         if (logic.GetInterface()) logic.GetInterface()->PollReceive();
     });
     onButton(kHistory, [this] { EditHistory(); });
-    onButton(kEdit, [this] { m_tool.FileCombo().Edit(kEditorWidth, kEditorHeight); });
+    onButton(kEdit, [this] {
+        // Without an editor the pane says why nothing opens.
+        std::string failure;
+        if (m_tool.FileCombo().Edit(kEditorWidth, kEditorHeight, &failure)) return;
+        std::istringstream lines(failure);
+        for (std::string line; std::getline(lines, line);) Logic().Output().AddLine(line.c_str());
+    });
     onButton(kBrowse, [this] { Browse(); });
     onButton(kInputFont, [this] { m_tool.InputFont().ChooseFont(); });
     onButton(kInputColor, [this] { m_tool.InputFont().ChooseBckColor(); });
@@ -555,13 +564,17 @@ void CTerminalWindow::ShowFileError(const std::string& text) {
 }
 
 void CTerminalWindow::EnterCommandFile(const std::string& path) {
-    m_tool.FileCombo().Update(path.c_str());
-    m_tool.FileCombo().SetFileName(path);
+    const std::string name = path;  // the combo writes the terminal's own copy
+    m_tool.FileCombo().Update(name.c_str());
+    m_tool.FileCombo().SetFileName(name);
 }
 
 void CTerminalWindow::LoopChanged() {
     FindWindow(TerminalId::kLoopInput)->SetLabel(Logic().GetLoopLabel(CTerminal::kLoopInput));
     FindWindow(TerminalId::kLoopFile)->SetLabel(Logic().GetLoopLabel(CTerminal::kLoopFile));
+    // While lines wait in "@DEL", nothing else is sent; "Stop" ends the wait.
+    FindWindow(TerminalId::kSend)->Enable(!Logic().IsWaiting());
+    FindWindow(TerminalId::kSendFile)->Enable(!Logic().IsWaiting());
     m_tool.LoopWindow().Refresh();
 }
 

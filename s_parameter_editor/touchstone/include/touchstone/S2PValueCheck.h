@@ -1,0 +1,22 @@
+#pragma once
+// The check made where the values of a Touchstone or uncertainty file become
+// a device's points: in the console's S-parameter update (the Morvane
+// stand-in) and in the editor's imports. The reader itself keeps every
+// number it can parse, NaN included; what no device may hold is refused here.
+
+#include <stdexcept>
+
+#include "touchstone/S2PDataFile.h"
+
+// A refusal whose text names the file, the line and the value, e.g.
+// "\"att.s2p\", line 4: the S21 value nan is not a finite number."
+class S2PValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws S2PValueError for the first data line of `file`, read from `path`,
+// that holds a number that is not finite (also after the conversion of the
+// file's format), a negative frequency or, in an uncertainty file, a
+// negative uncertainty. A frequency of 0 (the DC point) is allowed.
+void CheckDeviceValues(const CS2PDataFile& file, const char* path);
