@@ -1,8 +1,11 @@
 // The calibration data transfer: block assembly of the reads, the paced
-// block download and the watchdog.
+// block download, the watchdog, and what a hostile sensor or a second start
+// cannot do.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <ostream>
 
 #include "CmsTimer.h"
 #include "calibration_test_support.h"
@@ -156,6 +159,164 @@ TEST_F(CalibrationFixture, AfterACancelledReadANewFirstBlockStartsAfresh) {
     EXPECT_EQ(ReadBytes(folder / "tdes.bin"), data);
 }
 
+// ---- a hostile sensor: answers that must neither crash the tool nor pass
+// for whole data ----
+
+struct HostileRead {
+    const char* name;
+    bool descriptor;
+    std::size_t size;
+    std::function<std::vector<IO_BLOCK>(const Bytes&)> replies;
+    bool saved;  // the file then holds exactly the data
+    const char* message;
+    std::size_t ignored;  // blocks that came with no read open, each logged
+};
+
+void PrintTo(const HostileRead& c, std::ostream* os) { *os << c.name; }
+
+class HostileReadTest : public CalibrationFixture, public ::testing::WithParamInterface<HostileRead> {};
+
+TEST_P(HostileReadTest, SavesOnlyWholeDataAndSaysSoOnce) {
+    const Bytes data = Pattern(GetParam().size, 2);
+    const std::string file = folder / "read.bin";
+    ASSERT_TRUE(GetParam().descriptor ? transfer.ReadTargetDescriptor(file)
+                                      : transfer.ReadCalibrationData(file));
+    Deliver(GetParam().replies(data));
+    if (GetParam().saved) {
+        EXPECT_EQ(ReadBytes(file), data);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_EQ(own.Texts(), std::vector<std::string>{GetParam().message});
+    EXPECT_FALSE(transfer.HasReceiveBuffer());
+    EXPECT_EQ(link.log.size(), GetParam().ignored);
+    EXPECT_FALSE(transfer.IsRunning());
+}
+
+// A descriptor read is answered: unlock result, data blocks, query result, re-lock result.
+std::vector<IO_BLOCK> DescriptorReplies(std::vector<IO_BLOCK> blocks, std::vector<IO_BLOCK> afterQuery = {}) {
+    std::vector<IO_BLOCK> replies{Result()};
+    replies.insert(replies.end(), blocks.begin(), blocks.end());
+    replies.push_back(Result());
+    replies.insert(replies.end(), afterQuery.begin(), afterQuery.end());
+    replies.push_back(Result());
+    return replies;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensor, HostileReadTest,
+                         ::testing::Values(HostileRead{"SecondBlockRepeatedAfterTheResult", true, 27,
+                                                       [](const Bytes& d) {
+                                                           const auto b = BinaryBlocks(d);
+                                                           return DescriptorReplies(b, {b[1]});
+                                                       },
+                                                       true, "Operation successful !", 1},
+                                           HostileRead{"ThirdBlockRepeatedAfterTheResult", true, 20,
+                                                       [](const Bytes& d) {
+                                                           const auto b = BinaryBlocks(d);
+                                                           return DescriptorReplies(b, {b[2], b[1]});
+                                                       },
+                                                       true, "Operation successful !", 2},
+                                           HostileRead{"ShortFirstBlock", true, 60,
+                                                       [](const Bytes& d) {
+                                                           auto b = BinaryBlocks(d);
+                                                           b[0].bytes[6] = 5;  // bytes 5 to 8 never arrive
+                                                           return DescriptorReplies(b);
+                                                       },
+                                                       false, "Block(s) missing", 0},
+                                           HostileRead{"ShortSecondBlock", false, 60,
+                                                       [](const Bytes& d) {
+                                                           auto b = BinaryBlocks(d);
+                                                           b[1].bytes[6] = 4;
+                                                           b.push_back(Result());
+                                                           return b;
+                                                       },
+                                                       false, "Block(s) missing", 0},
+                                           HostileRead{"ShortThirdBlock", false, 60,
+                                                       [](const Bytes& d) {
+                                                           auto b = BinaryBlocks(d);
+                                                           b[2].bytes[6] = 1;
+                                                           b.push_back(Result());
+                                                           return b;
+                                                       },
+                                                       false, "Block(s) missing", 0}),
+                         [](const ::testing::TestParamInfo<HostileRead>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What may happen while a file is being written: the download still sends
+// exactly the bytes its header announced, and only the sensor's result after
+// the last piece counts.
+struct WriteInterference {
+    const char* name;
+    std::function<void(CalibrationFixture&, const std::string& file)> interfere;
+    std::vector<std::string> messages;  // shown before the sensor's final result
+    std::size_t logged;                 // results not taken as final, each logged
+};
+
+void PrintTo(const WriteInterference& c, std::ostream* os) { *os << c.name; }
+
+class WriteInterferenceTest : public CalibrationFixture,
+                              public ::testing::WithParamInterface<WriteInterference> {};
+
+constexpr const char* kRunning = "A transfer with the sensor is running; wait until it has ended.";
+
+TEST_P(WriteInterferenceTest, SendsExactlyTheAnnouncedFileAndReportsTheFinalResult) {
+    const Bytes file = Pattern(10000, 4);
+    const std::string path = folder / "write.bin";
+    WriteBytes(path, file);
+    ASSERT_TRUE(transfer.WriteCalibrationData(path));
+    transfer.OnTimer(CCalibrationTransfer::kSendTimer);
+    GetParam().interfere(*this, path);
+    for (int ticks = 0; window.HasTimer(CCalibrationTransfer::kSendTimer) && ticks < 10; ++ticks)
+        transfer.OnTimer(CCalibrationTransfer::kSendTimer);
+    EXPECT_FALSE(window.HasTimer(CCalibrationTransfer::kSendTimer));
+    EXPECT_TRUE(link.commands.empty());
+    ASSERT_FALSE(link.writes.empty());
+    EXPECT_EQ(std::string(link.writes[0].begin(), link.writes[0].end()), "CAL:DATA #510000");
+    Bytes sent;
+    for (std::size_t i = 1; i < link.writes.size(); ++i)
+        sent.insert(sent.end(), link.writes[i].begin(), link.writes[i].end());
+    EXPECT_EQ(sent, file);
+    EXPECT_EQ(own.Texts(), GetParam().messages);
+    EXPECT_EQ(link.log.size(), GetParam().logged);
+    EXPECT_TRUE(transfer.IsRunning());
+    EXPECT_FALSE(view.startsEnabled);
+    Deliver({Result()});
+    auto expected = GetParam().messages;
+    expected.push_back("Operation successful !");
+    EXPECT_EQ(own.Texts(), expected);
+    EXPECT_FALSE(transfer.IsRunning());
+    EXPECT_TRUE(view.startsEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Write, WriteInterferenceTest,
+    ::testing::Values(
+        WriteInterference{"SuccessBeforeTheLastPiece",
+                          [](CalibrationFixture& f, const std::string&) { f.Deliver({Result()}); },
+                          {},
+                          1},
+        WriteInterference{"FileGrows",
+                          [](CalibrationFixture&, const std::string& path) {
+                              std::ofstream(path, std::ios::binary | std::ios::app) << std::string(3000, 'x');
+                          },
+                          {},
+                          0},
+        WriteInterference{
+            "FileShrinks",
+            [](CalibrationFixture&, const std::string& path) { std::filesystem::resize_file(path, 100); },
+            {},
+            0},
+        WriteInterference{"SecondStart",
+                          [](CalibrationFixture& f, const std::string& path) {
+                              EXPECT_FALSE(f.transfer.ReadCalibrationData(f.folder / "other.bin"));
+                              EXPECT_FALSE(f.transfer.ReadTargetDescriptor(f.folder / "other.bin"));
+                              EXPECT_FALSE(f.transfer.WriteCalibrationData(path));
+                          },
+                          {kRunning, kRunning, kRunning},
+                          0}),
+    [](const ::testing::TestParamInfo<WriteInterference>& info) { return std::string(info.param.name); });
+
 TEST_F(CalibrationFixture, WritePacesPiecesAndEndsWithTheFile) {
     const struct {
         std::size_t size;
@@ -168,6 +329,8 @@ TEST_F(CalibrationFixture, WritePacesPiecesAndEndsWithTheFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
+        // The sensor confirms the write before: one transfer runs at a time.
+        if (transfer.IsRunning()) Deliver({Result()});
         link.writes.clear();
         view.progress.clear();
         const Bytes file = Pattern(c.size, 3);
@@ -227,6 +390,30 @@ TEST_F(CalibrationFixture, WatchdogReportsSilenceOverTheConsole) {
     transfer.OnTimer(CCalibrationTransfer::kWatchdogTimer);
     ASSERT_EQ(console.Texts(), std::vector<std::string>{"No response during timeout period !"});
     EXPECT_FALSE(transfer.IsWatchdogRunning());
+    CTickClock::SetSource(nullptr);
+}
+
+// A sensor that never answers must not keep the window from starting
+// another transfer: the watchdog ends a read as it ends a write.
+TEST_F(CalibrationFixture, WatchdogEndsASilentTransfer) {
+    CTickClock::SetSource(&FakeNow);
+    WriteBytes(folder / "write.bin", Pattern(100));
+    const std::function<bool()> starts[] = {
+        [&] { return transfer.ReadCalibrationData(folder / "cal.bin"); },
+        [&] { return transfer.ReadTargetDescriptor(folder / "tdes.bin"); },
+        [&] { return transfer.WriteCalibrationData(folder / "write.bin"); },
+    };
+    for (const auto& start : starts) {
+        console.shown.clear();
+        ASSERT_TRUE(start());
+        EXPECT_FALSE(view.startsEnabled);
+        g_now += 40001;
+        transfer.OnTimer(CCalibrationTransfer::kWatchdogTimer);
+        EXPECT_EQ(console.Texts(), std::vector<std::string>{"No response during timeout period !"});
+        EXPECT_FALSE(transfer.IsRunning());
+        EXPECT_TRUE(view.startsEnabled);
+    }
+    EXPECT_TRUE(own.shown.empty());
     CTickClock::SetSource(nullptr);
 }
 

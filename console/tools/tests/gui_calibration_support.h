@@ -3,38 +3,27 @@
 // sensor: events are pumped by hand, message boxes are recorded.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <string>
 
-#include <wx/app.h>
 #include <wx/button.h>
-#include <wx/evtloop.h>
 
 #include "CUsbLayer.h"
-#include "calibration_test_support.h"
+#include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "transfer_test_support.h"
 
 namespace guitransfer {
 
-// Handles what is queued for a few milliseconds.
-inline void Pump() {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-        for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
-        loop->ProcessIdle();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
+// The shared event pump of the window tests.
+using guitest::Pump;
+using guitest::PumpUntil;
 
-// Pumps until `done` holds; false after 60 s.
-inline bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-    }
-    return true;
+// Saves a screenshot of the window once it has drawn what it shows now.
+inline std::string Screenshot(wxWindow* window, const std::string& name) {
+    window->Refresh();
+    window->Update();
+    Pump(300);
+    return guitest::SaveScreenshot(window, name);
 }
 
 inline void Click(wxWindow* window, int id) {

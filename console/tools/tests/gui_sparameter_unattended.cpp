@@ -2,6 +2,7 @@
 // on the simulated sensor: the program ends by itself, with exit status 0
 // once the sensor holds the recalculated data set and 1 after a failure that
 // left the sensor's data as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "calibration_test_support.h"
+#include "transfer_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimFlash.h"
@@ -119,6 +120,77 @@ TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
     for (const auto& arguments : runs) {
         SCOPED_TRACE(arguments[0] + " " + arguments[2]);
         EXPECT_EQ(Tessaly(arguments), 1);
+        EXPECT_EQ(SensorBytes(), original);
+    }
+}
+
+// ---- refusals of the unattended run: what went wrong goes to standard
+// error, naming the value or the file, and the sensor keeps its data ----
+
+// Runs the program like RunProgram; what it writes to its two streams is
+// kept in `out` and `err`.
+int RunCapturing(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+                 const fs::path& folder, std::string& out, std::string& err) {
+    std::vector<std::string> args{TESSALY_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env(extraEnvironment);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string outPath = (folder / "stdout.txt").string(), errPath = (folder / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Bytes outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
+    out.assign(outBytes.begin(), outBytes.end());
+    err.assign(errBytes.begin(), errBytes.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
+    const std::string s2p = "S-PARAMETER=" + Data("attenuator_10db.s2p");
+    const std::string missing = folder / "missing.s2p";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } runs[] = {
+        {{s2p, "MINP=abc", "MAXP=0.1", "AUTOCLOSE"}, "MINP=abc is not a number"},
+        {{s2p, "MINP=0", "MAXP=0.2W", "AUTOCLOSE"}, "MAXP=0.2W is not a number"},
+        {{s2p, "MINP=0", "MAXP=0.1", "MNEMONIC=" + std::string(200, 'M'), "AUTOCLOSE"},
+         "longer than the 127 bytes"},
+        {{s2p, "MINP=0.1", "MAXP=0.1", "AUTOCLOSE"}, "Please check the Nominal Power Limits"},
+        {{"S-PARAMETER=" + missing, "MINP=0", "MAXP=0.1", "AUTOCLOSE"}, "'" + missing + "'"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments[1] + " " + run.arguments[2]);
+        std::string out, err;
+        EXPECT_EQ(
+            RunCapturing(run.arguments,
+                         {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
+                          "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
+                         folder.path, out, err),
+            1);
+        EXPECT_NE(err.find(run.message), std::string::npos) << err;
+        EXPECT_EQ(out.find(run.message), std::string::npos) << out;
         EXPECT_EQ(SensorBytes(), original);
     }
 }

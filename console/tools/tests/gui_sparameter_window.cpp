@@ -1,6 +1,8 @@
 // The S-parameter update window on the virtual display, started by the
 // switches: it runs by itself and asks the console to end with status 0
-// once the sensor confirmed the new data set.
+// once the sensor confirmed the new data set. Started by hand, it starts no
+// second transfer while one runs and is ready for the next sensor after it.
+#include <wx/combobox.h>
 #include <wx/textctrl.h>
 
 #include "AppPaths.h"
@@ -60,10 +62,49 @@ TEST_F(SimulatedSensorFixture, SParameterWindowKeepsALimitItDoesNotAccept) {
     Pump();
     EXPECT_TRUE(tool.HasWindow());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please enter a number between 0 and 100000."});
+    // A number followed by anything else is no number either.
+    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.2W");
+    Click(window, wxID_OK);
+    Pump();
+    EXPECT_TRUE(tool.HasWindow());
+    EXPECT_EQ(boxes.Texts().size(), 2u);
     static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.5");
     Click(window, wxID_OK);
     ASSERT_TRUE(PumpUntil([&] { return !tool.HasWindow(); }));
     EXPECT_FLOAT_EQ(tool.Inputs().upperLimit, 0.5f);
+}
+
+TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASuccess) {
+    AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
+    CUpdateSundrelDlg tool;
+    CToolContext context;
+    context.console = &console;
+    context.link = link.get();
+    tool.Attach(context);
+    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
+    CUpdateSundrelWindow* window = tool.GetWindow();
+    auto enabled = [&](int id) { return window->FindWindow(id)->IsEnabled(); };
+    static_cast<wxComboBox*>(window->FindWindow(SParameterId::kSParamFile))
+        ->SetValue(wxString::FromUTF8(Data("attenuator_10db.s2p")));
+    static_cast<wxComboBox*>(window->FindWindow(SParameterId::kUncertaintyFile))
+        ->SetValue(wxString::FromUTF8(Data("attenuator_10db.txt")));
+    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kLower))->ChangeValue("0");
+    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.1");
+    ASSERT_TRUE(enabled(SParameterId::kStart));
+
+    Click(window, SParameterId::kStart);
+    EXPECT_FALSE(enabled(SParameterId::kStart));
+    EXPECT_FALSE(enabled(SParameterId::kRestore));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Operation successful !"});
+    Pump();
+    EXPECT_TRUE(enabled(SParameterId::kStart));
+    EXPECT_TRUE(enabled(SParameterId::kRestore));
+    EXPECT_EQ(window->GetGaugeValue(), 0);
+    EXPECT_TRUE(tool.HasWindow());
+    EXPECT_FALSE(Screenshot(window, "sparameter_window_after_success").empty());
+    tool.DestroyToolWindow();
+    Pump();
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "CUsbLayer.h"
-#include "calibration_test_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimUsbBus.h"
 #include "sparameter_update/SParameterUpdate.h"
+#include "transfer_test_support.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ public:
     bool ReadControls(SParameterInputs&) override { return true; }
     void FillControls(const SParameterInputs&) override {}
     void EnableStart(bool) override {}
+    void EnableRestore(bool) override {}
 };
 
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }

@@ -1,12 +1,15 @@
 // The S-parameter update with a recording link and a scripted calculation
 // library: limits, backup read, the call order, the paced download, the
-// final result, restore and the unattended end.
+// final result, restore, the unattended end, and one transfer at a time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <ostream>
 
-#include "calibration_test_support.h"
+#include "CmsTimer.h"
 #include "sparameter_update/SParameterUpdate.h"
+#include "transfer_test_support.h"
 
 namespace {
 
@@ -57,10 +60,12 @@ public:
     }
     void FillControls(const SParameterInputs& in) override { filled = in; }
     void EnableStart(bool enable) override { startEnabled = enable; }
+    void EnableRestore(bool enable) override { restoreEnabled = enable; }
     std::vector<int> progress;
     const SParameterInputs* controls = nullptr;
     SParameterInputs filled;
     bool startEnabled = false;
+    bool restoreEnabled = false;
 };
 
 Bytes CalibrationBuffer(std::size_t size) {
@@ -331,6 +336,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "Filelength 20 out of range\r\nDownload cancelled"},
         BrokenBackup{"AbsurdLength", [] { return WithLength(0x7FFFFFF0u); },
                      "Filelength 2147483632 out of range\r\nDownload cancelled"},
+        BrokenBackup{"ShortFirstBlock",
+                     [] {
+                         auto b = BinaryBlocks(CalibrationBuffer(1000));
+                         b[0].bytes[6] = 5;  // bytes 5 to 8 never arrive
+                         b.push_back(Result());
+                         return b;
+                     },
+                     "Block(s) missing"},
+        BrokenBackup{"ShortSecondBlock",
+                     [] {
+                         auto b = BinaryBlocks(CalibrationBuffer(1000));
+                         b[1].bytes[6] = 8;
+                         b.push_back(Result());
+                         return b;
+                     },
+                     "Block(s) missing"},
         BrokenBackup{"CountAboveNine",
                      [] {
                          auto b = BinaryBlocks(CalibrationBuffer(1000));
@@ -339,6 +360,166 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Invalid binary block\r\nDownload cancelled"}),
     [](const ::testing::TestParamInfo<BrokenBackup>& info) { return std::string(info.param.name); });
+
+// What may happen while the new data set is being written: the download
+// still sends exactly the bytes its header announced, and only the sensor's
+// result after the last piece counts.
+struct DownloadInterference {
+    const char* name;
+    std::function<void(SParameterFixture&)> interfere;
+    std::vector<std::string> messages;  // shown before the sensor's final result
+    std::size_t logged;                 // results not taken as final, each logged
+};
+
+void PrintTo(const DownloadInterference& c, std::ostream* os) { *os << c.name; }
+
+class DownloadInterferenceTest : public SParameterFixture,
+                                 public ::testing::WithParamInterface<DownloadInterference> {};
+
+constexpr const char* kRunning = "A transfer with the sensor is running; wait until it has ended.";
+
+TEST_P(DownloadInterferenceTest, SendsExactlyTheAnnouncedFileAndReportsTheFinalResult) {
+    g_script.storeSize = 10000;
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    AnswerRead(CalibrationBuffer(300));
+    ASSERT_EQ(update.GetState(), CSParameterUpdate::kDownloading);
+    update.OnTimer(CSParameterUpdate::kDownloadTimer);
+    GetParam().interfere(*this);
+    for (int ticks = 0; !update.IsWaitingForFinalResult() && ticks < 10; ++ticks)
+        update.OnTimer(CSParameterUpdate::kDownloadTimer);
+    EXPECT_TRUE(update.IsWaitingForFinalResult());
+    EXPECT_EQ(link.commands, std::vector<std::string>{"cal:data?"});
+    ASSERT_FALSE(link.writes.empty());
+    EXPECT_EQ(std::string(link.writes[0].begin(), link.writes[0].end()), "CAL:DATA #510000");
+    EXPECT_EQ(Sent(), Pattern(10000, 9));
+    EXPECT_EQ(own.Texts(), GetParam().messages);
+    EXPECT_EQ(link.log.size(), GetParam().logged);
+    EXPECT_FALSE(view.startEnabled);
+    EXPECT_FALSE(view.restoreEnabled);
+    Deliver({Result()});
+    auto expected = GetParam().messages;
+    expected.push_back("Operation successful !");
+    EXPECT_EQ(own.Texts(), expected);
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+    // Ready for the next sensor.
+    EXPECT_TRUE(view.startEnabled);
+    EXPECT_TRUE(view.restoreEnabled);
+    EXPECT_EQ(view.progress.back(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadInterferenceTest,
+    ::testing::Values(
+        DownloadInterference{
+            "SuccessBeforeTheLastPiece", [](SParameterFixture& f) { f.Deliver({Result()}); }, {}, 1},
+        DownloadInterference{"FileGrows",
+                             [](SParameterFixture& f) {
+                                 std::ofstream(f.update.TempFilePath(), std::ios::binary | std::ios::app)
+                                     << std::string(3000, 'x');
+                             },
+                             {},
+                             0},
+        DownloadInterference{"StartOrRestore",
+                             [](SParameterFixture& f) {
+                                 const std::string backup =
+                                     f.folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+                                 WriteBytes(backup, CalibrationBuffer(700));
+                                 EXPECT_FALSE(f.update.Start());
+                                 EXPECT_FALSE(f.update.Restore(backup));
+                             },
+                             {kRunning, kRunning},
+                             0}),
+    [](const ::testing::TestParamInfo<DownloadInterference>& info) { return std::string(info.param.name); });
+
+TEST_F(SParameterFixture, StartAndRestoreWaitForTheBackupRead) {
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    const std::string backup = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+    WriteBytes(backup, CalibrationBuffer(700));
+    EXPECT_FALSE(update.Start());
+    EXPECT_FALSE(update.Restore(backup));
+    EXPECT_EQ(link.commands, std::vector<std::string>{"cal:data?"});
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_EQ(own.Texts(), (std::vector<std::string>{kRunning, kRunning}));
+    // The read goes on as if nothing had happened.
+    AnswerRead(CalibrationBuffer(500));
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kDownloading);
+}
+
+// Switch values the update cannot use end the unattended run before anything
+// is asked of the sensor; the message names the value.
+struct RefusedSwitches {
+    const char* name;
+    std::string line;
+    std::string message;
+};
+
+void PrintTo(const RefusedSwitches& c, std::ostream* os) { *os << c.name; }
+
+class RefusedSwitchesTest : public SParameterFixture,
+                            public ::testing::WithParamInterface<RefusedSwitches> {};
+
+TEST_P(RefusedSwitchesTest, UnattendedRunEndsWithOneAndSendsNothing) {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    Open("S-PARAMETER=a.s2p " + GetParam().line + " AUTOCLOSE");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(link.commands.empty());
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    const auto closed = console.Take();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].lParam, CSParameterUpdate::kExitFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, RefusedSwitchesTest,
+    ::testing::Values(RefusedSwitches{"LowerNotANumber", "MINP=abc MAXP=0.1", "MINP=abc is not a number"},
+                      RefusedSwitches{"UpperWithUnit", "MINP=0 MAXP=0.2W", "MAXP=0.2W is not a number"},
+                      RefusedSwitches{"LowerNaN", "MINP=nan MAXP=0.1", "MINP=nan is not a number"},
+                      RefusedSwitches{"UpperInfinite", "MINP=0 MAXP=inf", "MAXP=inf is not a number"},
+                      RefusedSwitches{"UpperTwoNumbers", "MINP=0 MAXP=0.1.2", "MAXP=0.1.2 is not a number"},
+                      RefusedSwitches{"MnemonicTooLong", "MINP=0 MAXP=0.1 MNEMONIC=" + std::string(128, 'M'),
+                                      "longer than the 127 bytes"}),
+    [](const ::testing::TestParamInfo<RefusedSwitches>& info) { return std::string(info.param.name); });
+
+std::atomic<std::uint32_t> g_now{1000};
+std::uint32_t FakeNow() { return g_now.load(); }
+
+// A sensor that stops answering ends the run over the console's window, and
+// the window is ready for the next start.
+TEST_F(SParameterFixture, WatchdogEndsASilentRun) {
+    CTickClock::SetSource(&FakeNow);
+    SParameterInputs inputs;
+    inputs.upperLimit = 0.1f;
+    view.controls = &inputs;
+    Open();
+    ASSERT_TRUE(update.Start());
+    EXPECT_FALSE(view.startEnabled);
+    g_now += CSParameterUpdate::kWatchdogLimitMs + 1;
+    update.OnTimer(CSParameterUpdate::kWatchdogTimer);
+    EXPECT_EQ(consoleBox.Texts(), std::vector<std::string>{"No response during timeout period !"});
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+    EXPECT_TRUE(view.startEnabled);
+    EXPECT_TRUE(view.restoreEnabled);
+    EXPECT_TRUE(update.Start());
+    CTickClock::SetSource(nullptr);
+}
+
+TEST_F(SParameterFixture, AMnemonicOfTheDataSetsLengthIsHandedOn) {
+    Open("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 MNEMONIC=" + std::string(127, 'M') + " AUTOCLOSE");
+    AnswerRead(CalibrationBuffer(300));
+    EXPECT_EQ(g_script.mnemonic, std::string(127, 'M'));
+}
 
 TEST_F(SParameterFixture, BackupNamesFromDeviceStringsStayInTheBackupFolder) {
     link.product = "../../etc/ZUL";

@@ -10,10 +10,24 @@ namespace {
 constexpr const char* kCalibrationMagic = "V&M_CALIB_DATA";
 constexpr std::size_t kMagicLength = 14;
 constexpr std::size_t kTotalLengthOffset = 16;
+
+BlockReadPolicy ReadPolicy() {
+    BlockReadPolicy policy;
+    policy.length = BlockReadPolicy::Length::Unknown;
+    policy.capacity = CCalibrationTransfer::kReceiveBufferSize;
+    policy.cancelAtGap = false;
+    policy.cancelLine = "Download canceled";
+    return policy;
+}
 }  // namespace
 
 CCalibrationTransfer::CCalibrationTransfer(CTransferLink& link, CMessageWindow& window, CTransferView& view)
-    : m_link(link), m_window(window), m_view(view), m_serviceCode(GetServiceAccessCode()) {
+    : m_link(link),
+      m_window(window),
+      m_view(view),
+      m_serviceCode(GetServiceAccessCode()),
+      m_reader(link, ReadPolicy()),
+      m_download(link) {
     m_watchdog.Stop();
 }
 
@@ -30,63 +44,77 @@ void CCalibrationTransfer::OnInitDialog() {
 
 void CCalibrationTransfer::OnDestroy() {
     m_window.KillTimer(kWatchdogTimer);
-    StopSending();
-    FreeBuffer();
+    m_window.KillTimer(kSendTimer);
+    m_download.Stop();
+    m_reader.Close();
+    m_job = Job::None;
     m_link.Exit(m_console);
 }
 
-void CCalibrationTransfer::ClearTransferState() {
+// ---- one transfer at a time ----
+
+bool CCalibrationTransfer::RefuseWhileRunning() {
+    if (m_job == Job::None) return false;
+    Error(kTransferRunningText);
+    return true;
+}
+
+void CCalibrationTransfer::BeginJob(Job job, const std::string& savePath) {
+    m_job = job;
+    m_savePath = savePath;
     m_resultCount = 0;
-    m_overflow = false;
-    m_gap = false;
-    m_position.Reset();
-    m_headComplete = false;
-    m_thirdPieceSeen = false;
-    m_cancelled = false;
-    m_received = 0;
-    m_saveLength = 0;
-    StopSending();
-    FreeBuffer();
+    // A silent sensor must not leave the transfer running for ever.
+    m_watchdog.Start();
+    m_view.EnableTransferStarts(false);
+}
+
+void CCalibrationTransfer::EndJob() {
+    m_job = Job::None;
+    m_window.KillTimer(kSendTimer);
+    m_download.Stop();
+    m_reader.Close();
+    m_watchdog.Stop();
+    m_view.EnableTransferStarts(true);
 }
 
 bool CCalibrationTransfer::ReadCalibrationData(const std::string& path) {
-    ClearTransferState();
-    m_savePath = path;
-    m_job = Job::CalibrationRead;
-    m_waitingForFirstBlock = true;
-    return m_link.SendCommand("cal:data?");
+    if (RefuseWhileRunning()) return false;
+    BeginJob(Job::CalibrationRead, path);
+    m_reader.Open();
+    if (!m_link.SendCommand("cal:data?")) {
+        EndJob();
+        Error("The sensor link did not take the command.");
+        return false;
+    }
+    return true;
 }
 
 bool CCalibrationTransfer::ReadTargetDescriptor(const std::string& path) {
-    ClearTransferState();
-    m_savePath = path;
-    m_job = Job::DescriptorRead;
-    m_waitingForFirstBlock = true;
-    return m_link.SendCommand("service:unlock " + m_serviceCode + "\nservice:tdes?\nservice:unlock 0000");
+    if (RefuseWhileRunning()) return false;
+    BeginJob(Job::DescriptorRead, path);
+    m_reader.Open();
+    if (!m_link.SendCommand("service:unlock " + m_serviceCode + "\nservice:tdes?\nservice:unlock 0000")) {
+        EndJob();
+        Error("The sensor link did not take the command.");
+        return false;
+    }
+    return true;
 }
 
 bool CCalibrationTransfer::WriteCalibrationData(const std::string& path) {
-    ClearTransferState();
+    if (RefuseWhileRunning()) return false;
+    BeginJob(Job::Write, std::string());
     std::string error;
-    if (!m_sender.Open(path, error)) {
+    if (!m_download.Start(path, error)) {
+        EndJob();
         Error(error);
         return false;
     }
-    m_watchdog.Start();
-    m_waitingForFirstBlock = false;
-    m_job = Job::Write;
-    const std::string header = FormatBlockHeader(m_sender.GetSize());
-    if (!m_link.Write(header.data(), static_cast<int>(header.size()))) {
-        StopSending();
-        m_watchdog.Stop();
-        m_job = Job::None;
-        Error("The sensor link did not take the data.");
-        return false;
-    }
-    WaitWhileWriting(m_link);
     m_window.SetTimer(kSendTimer, kSendTickMs);
     return true;
 }
+
+// ---- replies ----
 
 void CCalibrationTransfer::OnUsbData() { HandleBlocks(m_link.TakeBlocks()); }
 
@@ -100,7 +128,7 @@ void CCalibrationTransfer::HandleBlocks(const std::vector<IO_BLOCK>& blocks) {
             HandleResult(block);
             break;
         case 'z':
-            if (m_job == Job::Write && m_sender.GetSent() > 0)
+            if (m_job == Job::Write && m_download.GetSent() > 0)
                 m_view.SetProgress(std::min<int>(block.bytes[1], 100));
             break;
         default:
@@ -110,121 +138,88 @@ void CCalibrationTransfer::HandleBlocks(const std::vector<IO_BLOCK>& blocks) {
 }
 
 bool CCalibrationTransfer::HandleBinary(const IO_BLOCK& block) {
-    if (m_job != Job::CalibrationRead && m_job != Job::DescriptorRead) return true;
-    const int n = block.BlockCount();
-    if (n > IO_BLOCK::kMaxDataBytes) {
-        // A block never carries more than nine bytes: the reply is corrupt.
-        if (!m_cancelled) CancelRead("Invalid binary block\r\nDownload canceled");
-        return false;
-    }
-    std::int64_t p = block.BlockIndex();
-    if (p < m_position.GetHighest()) p += 0x10000;
-    if (p == 0) {
-        m_saveLength = 0;
-        m_waitingForFirstBlock = false;
-        m_headComplete = false;
-        m_thirdPieceSeen = false;
-        m_cancelled = false;
-        m_gap = false;
-        m_buffer.assign(kReceiveBufferSize, 0);
-        std::memcpy(m_buffer.data(), block.BlockData(), static_cast<std::size_t>(n));
-        m_received = n;
-        m_view.SetProgress(0);
+    switch (m_reader.Take(block)) {
+    case CBlockReader::Step::Ignored:
         return true;
-    }
-    if (m_cancelled) return false;
-    if (p == 9) {
-        if (m_waitingForFirstBlock) {
-            m_headComplete = false;
-            CancelRead("First binary block missing\r\nDownload canceled");
-            return false;
+    case CBlockReader::Step::Cancelled:
+        if (!m_reader.GetCancelText().empty()) {
+            m_view.SetProgress(0);
+            Error(m_reader.GetCancelText());
         }
-        m_headComplete = true;
-        m_received = 9 + n;
-        std::memcpy(m_buffer.data() + 9, block.BlockData(), static_cast<std::size_t>(n));
-        return true;
-    }
-    if (p == 18 && m_headComplete) {
-        m_thirdPieceSeen = true;
-        m_received = 18 + n;
-        std::memcpy(m_buffer.data() + 18, block.BlockData(), static_cast<std::size_t>(n));
-        m_nextPosition = 27;
-        return true;
-    }
-    if (!m_headComplete || !m_thirdPieceSeen || m_buffer.empty()) {
-        CancelRead("Download initialization failed\r\nDownload canceled");
         return false;
+    default:
+        break;
     }
-    m_received += n;
-    p = m_position.Extend(p);
-    m_view.SetProgress(static_cast<int>(std::min<std::int64_t>(m_received * 100 / kReceiveBufferSize, 100)));
-    if (p != m_nextPosition) m_gap = true;
-    m_nextPosition = p + n;
-    if (p + n <= static_cast<std::int64_t>(kReceiveBufferSize))
-        std::memcpy(m_buffer.data() + p, block.BlockData(), static_cast<std::size_t>(n));
-    else
-        m_overflow = true;
+    m_watchdog.Start();
+    const std::int64_t received = m_reader.GetReceived();
+    m_view.SetProgress(received <= CBlockReader::kHeadSize ? 0
+                                                           : static_cast<int>(std::min<std::int64_t>(
+                                                                 received * 100 / kReceiveBufferSize, 100)));
     return true;
 }
 
 void CCalibrationTransfer::HandleResult(const IO_BLOCK& block) {
-    ++m_resultCount;
-    m_watchdog.Stop();
     std::string text;
     const bool success = CZulFormat::GetResultText(block, text);
-    const Job job = m_job;
-    const bool endsJob = job != Job::DescriptorRead || m_resultCount >= 3;
+    if (m_job == Job::None) {
+        // No transfer waits for it: only a refusal is worth saying.
+        if (!success) Error(text);
+        return;
+    }
+    ++m_resultCount;
+    if (m_job == Job::Write) {
+        if (!m_download.IsFinalResult(success)) return;
+        EndJob();
+        m_view.SetProgress(0);
+        if (success)
+            Inform(text);
+        else
+            Error(text);
+        return;
+    }
+    HandleReadResult(success, text);
+}
+
+void CCalibrationTransfer::HandleReadResult(bool success, const std::string& text) {
+    // A descriptor read has three results: the unlock's, the query's (after
+    // the data) and the re-lock's.
+    const bool descriptor = m_job == Job::DescriptorRead;
+    const bool dataResult = !descriptor || m_resultCount == 2;
+    const bool endsJob = !descriptor || m_resultCount >= 3;
     if (!success) {
         Error(text);
-        if (job == Job::Write) StopSending();
-        if (endsJob) {
-            m_job = Job::None;
-            FreeBuffer();
-        }
-        return;
-    }
-    if (job == Job::CalibrationRead && m_waitingForFirstBlock) {
-        m_job = Job::None;
+        if (dataResult) m_reader.Close();
+    } else if (!descriptor && m_reader.IsWaitingForFirstBlock()) {
         m_view.SetProgress(0);
         Error("Command not accepted");
-        return;
-    }
-    if (m_overflow) {
-        m_overflow = false;
-        m_job = endsJob ? Job::None : job;
-        FreeBuffer();
+    } else if (dataResult) {
         m_view.SetProgress(0);
-        Error("Block(s) missing");
-        return;
+        FinishRead(text, !descriptor);
     }
-    m_view.SetProgress(0);
-    if (endsJob) m_job = Job::None;
-    if (job == Job::Write) {
-        StopSending();
-        Inform(text);
-    } else if (job == Job::CalibrationRead) {
-        FinishRead(text, true);
-    } else if (job == Job::DescriptorRead && m_resultCount == 2) {
-        FinishRead(text, false);
-    }
+    if (endsJob)
+        EndJob();
+    else
+        m_watchdog.Start();
 }
 
 void CCalibrationTransfer::FinishRead(const std::string& resultText, bool calibrationData) {
-    bool complete = !m_cancelled && m_headComplete && !m_gap && !m_buffer.empty();
-    if (complete && calibrationData && m_received >= 20 &&
-        std::memcmp(m_buffer.data(), kCalibrationMagic, kMagicLength) == 0) {
+    const bool cancelled = m_reader.IsCancelled();
+    const std::int64_t received = m_reader.GetReceived();
+    bool whole = m_reader.IsWhole();
+    if (whole && calibrationData && received >= 20 &&
+        std::memcmp(m_reader.GetData(), kCalibrationMagic, kMagicLength) == 0) {
         // A calibration data buffer names its own length.
-        const std::uint8_t* field = m_buffer.data() + kTotalLengthOffset;
+        const std::uint8_t* field = m_reader.GetData() + kTotalLengthOffset;
         const std::uint32_t total =
             field[0] | (field[1] << 8) | (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24);
-        complete = total == static_cast<std::uint32_t>(m_received);
+        whole = total == static_cast<std::uint32_t>(received);
     }
-    if (!complete) {
-        FreeBuffer();
-        Error("Block(s) missing");
+    if (!whole) {
+        m_reader.Close();
+        // A cancelled read has said why.
+        if (!cancelled) Error("Block(s) missing");
         return;
     }
-    m_saveLength = m_received;
     m_view.SetProgress(100);
     const bool saved = SaveReceivedData();
     m_view.SetProgress(0);
@@ -232,15 +227,17 @@ void CCalibrationTransfer::FinishRead(const std::string& resultText, bool calibr
 }
 
 bool CCalibrationTransfer::SaveReceivedData() {
-    if (m_buffer.empty()) return false;
-    const std::size_t length =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(m_saveLength, 0, m_buffer.size()));
+    if (!m_reader.HasData()) return false;
     std::string error;
-    const bool saved = WriteWholeFile(m_savePath, m_buffer.data(), length, error);
-    FreeBuffer();
+    const bool saved = WriteWholeFile(m_savePath, m_reader.GetData(),
+                                      static_cast<std::size_t>(m_reader.GetReceived()), error);
+    // The read is over: a block that comes now is no part of it.
+    m_reader.Close();
     if (!saved) Error(error);
     return saved;
 }
+
+// ---- timers ----
 
 void CCalibrationTransfer::OnTimer(int timerId) {
     if (timerId == kSendTimer) {
@@ -248,7 +245,8 @@ void CCalibrationTransfer::OnTimer(int timerId) {
         return;
     }
     if (timerId == kWatchdogTimer && !m_watchdog.IsStopped() && m_watchdog.GetElapsed() > kWatchdogLimitMs) {
-        m_watchdog.Stop();
+        EndJob();
+        m_view.SetProgress(0);
         Error("No response during timeout period !", true);
     }
 }
@@ -258,31 +256,24 @@ void CCalibrationTransfer::OnDeviceChange(unsigned event, std::uintptr_t broadca
 }
 
 void CCalibrationTransfer::SendPiece() {
-    if (!m_sender.IsOpen()) {
+    if (!IsSending()) {
         m_window.KillTimer(kSendTimer);
         return;
     }
     std::string error;
-    const long n = m_sender.SendNextPiece(m_link, error);
+    const long n = m_download.SendNextPiece(error);
     if (n < 0) {
-        StopSending();
-        m_watchdog.Stop();
+        EndJob();
         Error(error);
         return;
     }
     if (n > 0) {
         m_watchdog.Start();
-        const std::uint64_t size = std::max<std::uint64_t>(m_sender.GetSize(), 1);
-        m_view.SetProgress(static_cast<int>(m_sender.GetSent() * 50 / size));
+        const std::uint64_t size = std::max<std::uint64_t>(m_download.GetSize(), 1);
+        m_view.SetProgress(static_cast<int>(m_download.GetSent() * 50 / size));
     }
-    // Everything sent: the file is closed at once, also when its size is a
-    // multiple of the piece size.
-    if (m_sender.IsComplete()) StopSending();
-}
-
-void CCalibrationTransfer::StopSending() {
-    m_sender.Close();
-    m_window.KillTimer(kSendTimer);
+    // Everything sent: the sensor now has its time to answer.
+    if (m_download.IsComplete()) m_window.KillTimer(kSendTimer);
 }
 
 void CCalibrationTransfer::Error(const std::string& text, bool overConsole) {
@@ -292,16 +283,4 @@ void CCalibrationTransfer::Error(const std::string& text, bool overConsole) {
 
 void CCalibrationTransfer::Inform(const std::string& text) {
     (m_ownBox ? *m_ownBox : GetMessageBox()).Show(text, "Tessaly", MbButtons::Ok, MbIcon::None);
-}
-
-void CCalibrationTransfer::CancelRead(const std::string& text) {
-    m_cancelled = true;
-    FreeBuffer();
-    m_view.SetProgress(0);
-    Error(text);
-}
-
-void CCalibrationTransfer::FreeBuffer() {
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
 }

@@ -7,23 +7,26 @@
 #include <ctime>
 #include <filesystem>
 
-#include "CLocaleNumber.h"
+#include "CFormat.h"
 #include "CZulFormat.h"
 #include "morvane/Morvane.h"
+#include "quorra/Quorra.h"
+#include "suite/FileIO.h"
 
 namespace {
 
-// Unattended runs have nobody to press OK: their texts go to the streams.
-class CStreamBox : public CMessageBox {
-public:
-    MbResult Show(const std::string& text, const std::string& caption, MbButtons, MbIcon icon) override {
-        std::FILE* stream = icon == MbIcon::Stop ? stderr : stdout;
-        std::fprintf(stream, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stream);
-        return MbResult::Ok;
-    }
-};
-CStreamBox g_streamBox;
+// Statuses of the calculation library that concern a file as a whole.
+constexpr int kFileNotRead = 1;
+constexpr int kFileNotWritten = 2;
+
+BlockReadPolicy ReadPolicy() {
+    BlockReadPolicy policy;
+    policy.length = BlockReadPolicy::Length::FromHead;
+    policy.maxLength = CSParameterUpdate::kMaxBufferLength;
+    policy.cancelAtGap = true;
+    policy.cancelLine = "Download cancelled";
+    return policy;
+}
 
 const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
@@ -44,11 +47,16 @@ CMorvaneFunctions CMorvaneFunctions::Library() {
 }
 
 CSParameterUpdate::CSParameterUpdate(CTransferLink& link, CMessageWindow& window, CSParameterView& view)
-    : m_link(link), m_window(window), m_view(view), m_morvane(CMorvaneFunctions::Library()) {
+    : m_link(link),
+      m_window(window),
+      m_view(view),
+      m_morvane(CMorvaneFunctions::Library()),
+      m_reader(link, ReadPolicy()),
+      m_download(link) {
     m_watchdog.Stop();
 }
 
-CSParameterUpdate::~CSParameterUpdate() { m_sender.Close(); }
+CSParameterUpdate::~CSParameterUpdate() { m_download.Stop(); }
 
 void CSParameterUpdate::SetBoxes(CMessageBox* own, CMessageBox* console) {
     m_ownBox = own;
@@ -70,13 +78,13 @@ void CSParameterUpdate::OnInitDialog() {
     m_window.SetTimer(kWatchdogTimer, kWatchdogTickMs);
     m_watchdog.Stop();
     bool start = false;
+    std::string refusal;
     if (m_switches && m_switches->HasSParamFile()) {
-        const CLocaleNumber numbers;
         m_inputs.sParamFile = m_switches->GetSParamFile();
         m_inputs.uncertaintyFile = m_switches->GetSUncertaintiesFile();
         m_inputs.activeByDefault = m_switches->IsSOn();
-        m_inputs.upperLimit = static_cast<float>(numbers.StringToDouble(m_switches->GetMaxP()));
-        m_inputs.lowerLimit = static_cast<float>(numbers.StringToDouble(m_switches->GetMinP()));
+        refusal = ReadLimitSwitch("MINP", m_switches->GetMinP(), m_inputs.lowerLimit);
+        if (refusal.empty()) refusal = ReadLimitSwitch("MAXP", m_switches->GetMaxP(), m_inputs.upperLimit);
         m_inputs.mnemonic =
             m_switches->IsMnemonic() ? m_switches->GetMnemonicValue() : GetFileTitle(m_inputs.sParamFile);
         start = !m_switches->IsQuery();
@@ -86,6 +94,10 @@ void CSParameterUpdate::OnInitDialog() {
     m_view.FillControls(m_inputs);
     UpdateStartButton();
     m_backupPath = m_link.GetSerial();
+    if (!refusal.empty()) {
+        Fail(refusal);
+        return;
+    }
     if (!start) return;
     if (unattended && sensors != 1) {
         Fail("Exactly one sensor must be attached for an unattended update.");
@@ -98,7 +110,17 @@ bool CSParameterUpdate::IsStartEnabled() const {
     return m_inputs.keepCurrent || (!m_link.GetSerial().empty() && !m_inputs.sParamFile.empty());
 }
 
-void CSParameterUpdate::UpdateStartButton() { m_view.EnableStart(IsStartEnabled()); }
+void CSParameterUpdate::UpdateStartButton() {
+    m_view.EnableStart(!IsRunning() && IsStartEnabled());
+    m_view.EnableRestore(!IsRunning());
+}
+
+void CSParameterUpdate::SetState(State state) {
+    m_state = state;
+    // Only a backup read takes 'B' blocks.
+    if (state != kReadingBackup) m_reader.Close();
+    UpdateStartButton();
+}
 
 std::string CSParameterUpdate::GetFileTitle(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -113,6 +135,44 @@ std::string CSParameterUpdate::CheckLimits(float lower, float upper) {
         return "Please check the Nominal Power Limits:\n\n- 'Upper' must be greater than 'Lower'\n- 'Upper' "
                "cannot be zero\n- 'Upper' and 'Lower' cannot be less than zero";
     return "";
+}
+
+bool CSParameterUpdate::ParseLimit(const std::string& text, double& value) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    std::string number = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    // Decimal digits only: no "nan", "inf" or hexadecimal number.
+    if (number.find_first_not_of("0123456789+-.,eE") != std::string::npos) return false;
+    std::replace(number.begin(), number.end(), ',', '.');
+    const char* end = nullptr;
+    const double parsed = StrToDoubleC(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+std::string CSParameterUpdate::ReadLimitSwitch(const char* name, const std::string& text, float& limit) {
+    double value = 0.0;
+    // A switch that is not given means a limit of 0.
+    if (text.empty()) {
+        limit = 0.0f;
+        return std::string();
+    }
+    if (!ParseLimit(text, value)) return std::string(name) + "=" + text + " is not a number";
+    limit = static_cast<float>(value);
+    return std::string();
+}
+
+std::string CSParameterUpdate::CheckMnemonic() const {
+    // A data set keeps the first bytes of a longer mnemonic: the device would
+    // not be found by its name again, and each run would add one.
+    const std::string mnemonic =
+        m_inputs.mnemonic.empty() ? GetFileTitle(m_inputs.sParamFile) : m_inputs.mnemonic;
+    const auto limit = static_cast<std::size_t>(CQuorra::maxMnemonicLength);
+    if (mnemonic.size() > limit)
+        return "The mnemonic \"" + mnemonic + "\" is longer than the " + std::to_string(limit) +
+               " bytes a calibration data set holds.";
+    return std::string();
 }
 
 std::string CSParameterUpdate::FileNamePart(const std::string& text) {
@@ -133,6 +193,11 @@ std::string CSParameterUpdate::TempFilePath() const {
 // ---- reading the backup ----
 
 bool CSParameterUpdate::Start() {
+    if (IsRunning()) {
+        // Its command would reach the sensor amid the running transfer.
+        Show(kTransferRunningText, "Error", MbIcon::Stop, true);
+        return false;
+    }
     if (!m_view.ReadControls(m_inputs)) {
         if (IsUnattended()) Fail(std::string());  // the view has said why
         return false;
@@ -143,20 +208,19 @@ bool CSParameterUpdate::Start() {
             Fail(message, MbIcon::None);
             return false;
         }
+        const std::string refusal = CheckMnemonic();
+        if (!refusal.empty()) {
+            Fail(refusal);
+            return false;
+        }
     }
     const std::string folder = m_backupFolder ? m_backupFolder() : std::string(".");
     m_backupPath =
         (std::filesystem::path(folder) / (BackupPrefix() + "_" + LocalTimeStamp() + ".bak")).string();
     m_waitingForFinalResult = false;
-    m_waitingForFirstBlock = true;
-    m_headComplete = false;
-    m_cancelled = false;
     m_backupSaved = false;
-    m_received = 0;
-    m_length = 0;
-    m_position.Reset();
-    FreeBuffer();
-    m_state = kReadingBackup;
+    SetState(kReadingBackup);
+    m_reader.Open();
     // A silent sensor must not leave the read waiting for ever.
     m_watchdog.Start();
     if (!m_link.SendCommand("cal:data?")) {
@@ -187,86 +251,21 @@ void CSParameterUpdate::HandleBlocks(const std::vector<IO_BLOCK>& blocks) {
 }
 
 bool CSParameterUpdate::HandleBinary(const IO_BLOCK& block) {
-    if (m_state != kReadingBackup) return true;
-    const int n = block.BlockCount();
-    if (n > IO_BLOCK::kMaxDataBytes) {
-        if (!m_cancelled) CancelRead("Invalid binary block\r\nDownload cancelled");
-        return false;
-    }
-    if (!m_cancelled) m_watchdog.Start();
-    std::int64_t p = block.BlockIndex();
-    if (p < m_position.GetHighest()) p += 0x10000;
-    if (p == 0) {
-        m_length = 0;
-        m_waitingForFirstBlock = false;
-        m_headComplete = false;
-        m_cancelled = false;
-        m_backupSaved = false;
-        FreeBuffer();
-        std::memset(m_head, 0, sizeof m_head);
-        std::memcpy(m_head, block.BlockData(), static_cast<std::size_t>(n));
-        m_view.SetProgress(0);
+    switch (m_reader.Take(block)) {
+    case CBlockReader::Step::Ignored:
         return true;
-    }
-    if (m_cancelled) return false;
-    if (p == 9) {
-        if (m_waitingForFirstBlock) {
-            m_headComplete = false;
-            CancelRead("First binary block missing\r\nDownload cancelled");
-            return false;
-        }
-        m_headComplete = true;
-        m_received = 18;
-        m_length = block.U16(14);
-        std::memcpy(m_head + 9, block.BlockData(), static_cast<std::size_t>(n));
-        return true;
-    }
-    if (p == 18 && m_headComplete) {
-        m_length |= static_cast<std::int64_t>(block.U16(7)) << 16;
-        if (m_length <= 0) {
-            CancelRead("Filelength <= 0\r\nDownload cancelled");
-            return false;
-        }
-        if (m_length < kHeadSize || m_length > kMaxBufferLength) {
-            CancelRead("Filelength " + std::to_string(m_length) + " out of range\r\nDownload cancelled");
-            return false;
-        }
-        m_received = kHeadSize;
-        m_buffer.assign(static_cast<std::size_t>(m_length + 1), 0);
-        std::memcpy(m_buffer.data(), m_head, 18);
-        std::memcpy(m_buffer.data() + 18, block.BlockData(), static_cast<std::size_t>(n));
-        m_nextPosition = kHeadSize;
-        if (m_received == m_length) return SaveBackup();
-        return true;
-    }
-    if (!m_headComplete || m_buffer.empty()) {
-        CancelRead("Download initialization failed\r\nDownload cancelled");
+    case CBlockReader::Step::Cancelled:
+        if (!m_reader.GetCancelText().empty()) CancelRead(m_reader.GetCancelText());
         return false;
-    }
-    std::int64_t count = n;
-    if (m_received + count >= m_length) {
-        count = m_length - m_received;
-        m_received = m_length;
-    } else {
-        m_received += count;
-    }
-    p = m_position.Extend(p);
-    m_view.SetProgress(static_cast<int>(m_received * 25 / m_length));
-    if (p + count > m_length) {
-        CancelRead("Too many blocks");
-        return false;
-    }
-    if (p != m_nextPosition) {
-        // A block went missing: the backup would hold zeros in its place.
-        CancelRead("Block(s) missing");
-        return false;
-    }
-    m_nextPosition = p + count;
-    std::memcpy(m_buffer.data() + p, block.BlockData(), static_cast<std::size_t>(count));
-    if (m_received == m_length) {
-        m_headComplete = false;
+    case CBlockReader::Step::Complete:
+        m_view.SetProgress(25);
         return SaveBackup();
+    case CBlockReader::Step::Taken:
+        break;
     }
+    m_watchdog.Start();
+    const std::int64_t length = m_reader.GetLength();
+    m_view.SetProgress(length > 0 ? static_cast<int>(m_reader.GetReceived() * 25 / length) : 0);
     return true;
 }
 
@@ -274,9 +273,10 @@ bool CSParameterUpdate::SaveBackup() {
     std::string error;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_backupPath).parent_path(), ignored);
-    const bool saved =
-        WriteWholeFile(m_backupPath, m_buffer.data(), static_cast<std::size_t>(m_length), error);
-    FreeBuffer();
+    const bool saved = WriteWholeFile(m_backupPath, m_reader.GetData(),
+                                      static_cast<std::size_t>(m_reader.GetReceived()), error);
+    // The answer is complete: a block that comes now is no part of it.
+    m_reader.Close();
     if (!saved) {
         Fail(error);
         return false;
@@ -288,7 +288,6 @@ bool CSParameterUpdate::SaveBackup() {
 void CSParameterUpdate::CancelRead(const std::string& text) {
     // The rest of the batch, the sensor's result among it, is dropped: the
     // read ends here.
-    m_cancelled = true;
     m_view.SetProgress(0);
     Fail(text);
 }
@@ -296,22 +295,28 @@ void CSParameterUpdate::CancelRead(const std::string& text) {
 // ---- results ----
 
 void CSParameterUpdate::HandleResult(const IO_BLOCK& block) {
-    m_watchdog.Stop();
     std::string text;
-    if (!CZulFormat::GetResultText(block, text)) {
+    const bool success = CZulFormat::GetResultText(block, text);
+    if (m_state == kDownloading) {
+        if (!m_download.IsFinalResult(success)) return;
+        m_watchdog.Stop();
+        if (success)
+            Succeed();
+        else
+            Fail(text);
+        return;
+    }
+    m_watchdog.Stop();
+    if (!success) {
         Fail(text);
         return;
     }
-    if (m_state == kDownloading) {
-        Succeed();
-        return;
-    }
     if (m_state != kReadingBackup) return;
-    if (m_waitingForFirstBlock) {
+    if (m_reader.IsWaitingForFirstBlock()) {
         Fail("Command not accepted");
     } else if (!m_backupSaved) {
-        // The read stopped short of its length, or was cancelled (already said).
-        Fail(m_cancelled ? std::string() : std::string("Block(s) missing"));
+        // The read stopped short of its length.
+        Fail("Block(s) missing");
     } else {
         m_window.PostMessage(WM_SPARAM_DOWNLOAD, 0, 0);
     }
@@ -328,13 +333,18 @@ bool CSParameterUpdate::RecalculateAndDownload(bool restore) {
     RemoveTempFile();
     const std::string temp = TempFilePath();
     int status = 0;
+    std::string stepFile;  // the file the failing step concerns
     if (!restore) {
         const SParameterInputs& in = m_inputs;
         float lower = in.lowerLimit, upper = in.upperLimit;
         int active = in.activeByDefault ? 1 : 0;
         int size = 0;
+        stepFile = m_backupPath;
         status = m_morvane.loadBuf(TextOrNull(m_backupPath), &size);
         if (status == 0) {
+            stepFile = in.sParamFile;
+            if (!in.uncertaintyFile.empty() && !suite::CheckRegularFile(in.uncertaintyFile.c_str()))
+                stepFile = in.uncertaintyFile;
             if (in.keepCurrent)
                 status = m_morvane.recalSParaBuf(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                  &active, nullptr);
@@ -343,7 +353,10 @@ bool CSParameterUpdate::RecalculateAndDownload(bool restore) {
                     TextOrNull(in.sParamFile), TextOrNull(in.uncertaintyFile), TextOrNull(in.calibrationLab),
                     TextOrNull(in.calibrationEngineer), &lower, &upper, &active, TextOrNull(in.mnemonic));
         }
-        if (status == 0) status = m_morvane.storeBuf(temp.c_str(), size);
+        if (status == 0) {
+            stepFile = temp;
+            status = m_morvane.storeBuf(temp.c_str(), size);
+        }
     } else {
         std::string error;
         if (!CopyWholeFile(m_backupPath, temp, error)) {
@@ -352,30 +365,30 @@ bool CSParameterUpdate::RecalculateAndDownload(bool restore) {
         }
     }
     if (status != 0) {
-        const int length = m_morvane.errorText(status, 0, nullptr);
-        std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)) + 1, '\0');
-        m_morvane.errorText(status, length, text.data());
-        Fail(text.data(), MbIcon::None);
-        return false;
-    }
-    std::string error;
-    if (!m_sender.Open(temp, error)) {
-        Fail(error);
+        Fail(MorvaneText(status, stepFile), MbIcon::None);
         return false;
     }
     m_watchdog.Start();
-    m_waitingForFirstBlock = false;
     m_progressBase = restore ? 0 : 25;
-    m_state = kDownloading;
     m_succeeded = false;
-    const std::string header = FormatBlockHeader(m_sender.GetSize());
-    if (!m_link.Write(header.data(), static_cast<int>(header.size()))) {
-        Fail("The sensor link did not take the data.");
+    SetState(kDownloading);
+    std::string error;
+    if (!m_download.Start(temp, error)) {
+        Fail(error);
         return false;
     }
-    WaitWhileWriting(m_link);
     m_window.SetTimer(kDownloadTimer, kPieceTickMs);
     return true;
+}
+
+std::string CSParameterUpdate::MorvaneText(int status, const std::string& file) const {
+    const int length = m_morvane.errorText(status, 0, nullptr);
+    std::vector<char> text(static_cast<std::size_t>(std::max(length, 1)) + 1, '\0');
+    m_morvane.errorText(status, length, text.data());
+    // "The file could not be read." says which file.
+    if ((status == kFileNotRead || status == kFileNotWritten) && !file.empty())
+        return FileErrorText(file, text.data());
+    return text.data();
 }
 
 void CSParameterUpdate::SendPiece() {
@@ -385,28 +398,28 @@ void CSParameterUpdate::SendPiece() {
         Fail("Operation failed!");
         return;
     }
-    if (!m_sender.IsOpen()) {
+    if (!m_download.IsRunning()) {
         m_window.KillTimer(kDownloadTimer);
         return;
     }
     std::string error;
-    const long n = m_sender.SendNextPiece(m_link, error);
+    const long n = m_download.SendNextPiece(error);
     if (n < 0) {
         Fail(error);
         return;
     }
     if (n > 0) {
-        const std::uint64_t size = m_sender.GetSize();
+        const std::uint64_t size = m_download.GetSize();
         const int percent =
-            size == 0 ? 100
-                      : m_progressBase + static_cast<int>((50 - m_progressBase) * m_sender.GetSent() / size);
+            size == 0
+                ? 100
+                : m_progressBase + static_cast<int>((50 - m_progressBase) * m_download.GetSent() / size);
         m_view.SetProgress(percent);
         m_watchdog.Start();
     }
-    if (m_sender.IsComplete()) {
-        // Everything is sent, also when the size is a multiple of the piece
-        // size: the sensor now has its time to answer.
-        m_sender.Close();
+    if (m_download.IsComplete()) {
+        // Everything announced is sent, also when the size is a multiple of
+        // the piece size: the sensor now has its time to answer.
         RemoveTempFile();
         m_window.KillTimer(kDownloadTimer);
         m_window.SetTimer(kDownloadTimer, kFinalResultMs);
@@ -416,49 +429,60 @@ void CSParameterUpdate::SendPiece() {
 
 void CSParameterUpdate::Succeed() {
     StopDownload();
-    m_state = kIdle;
+    SetState(kIdle);
     m_succeeded = true;
     m_view.SetProgress(100);
-    Show("Operation successful !", "Tessaly", MbIcon::None);
-    if (AutoCloses()) EndProgram(kExitSuccess);
+    Show("Operation successful !", "Tessaly", MbIcon::None, false);
+    if (AutoCloses())
+        EndProgram(kExitSuccess);
+    else
+        m_view.SetProgress(0);  // ready for the next sensor
 }
 
-void CSParameterUpdate::Fail(const std::string& text, MbIcon icon) {
+void CSParameterUpdate::Fail(const std::string& text, MbIcon icon, bool overConsole) {
     StopDownload();
-    FreeBuffer();
-    m_state = kIdle;
-    m_waitingForFirstBlock = false;
+    SetState(kIdle);
     m_watchdog.Stop();
-    if (!text.empty()) Show(text, icon == MbIcon::Stop ? "Error" : "Tessaly", icon);
+    if (!text.empty()) Show(text, icon == MbIcon::Stop ? "Error" : "Tessaly", icon, true, overConsole);
+    m_view.SetProgress(0);
     if (IsUnattended()) EndProgram(kExitFailed);
 }
 
 void CSParameterUpdate::StopDownload() {
     m_waitingForFinalResult = false;
     m_window.KillTimer(kDownloadTimer);
-    m_sender.Close();
+    m_download.Stop();
     RemoveTempFile();
 }
 
-void CSParameterUpdate::Show(const std::string& text, const std::string& caption, MbIcon icon,
+void CSParameterUpdate::Show(const std::string& text, const std::string& caption, MbIcon icon, bool failure,
                              bool overConsole) {
+    if (IsUnattended()) {
+        // Nobody is there to press OK.
+        std::FILE* stream = failure ? stderr : stdout;
+        std::fprintf(stream, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stream);
+        return;
+    }
     CMessageBox* box = overConsole && m_consoleBox ? m_consoleBox : m_ownBox;
-    if (IsUnattended()) box = &g_streamBox;
     (box ? *box : GetMessageBox()).Show(text, caption, MbButtons::Ok, icon);
 }
 
 // ---- restore, timers, closing ----
 
 bool CSParameterUpdate::Restore(const std::string& backupPath) {
+    if (IsRunning()) {
+        Show(kTransferRunningText, "Error", MbIcon::Stop, true);
+        return false;
+    }
     m_backupPath = backupPath;
     // The name begins with the sensor's product and serial, then '_': a
     // serial that merely begins like another one does not match.
     const std::string prefix = BackupPrefix() + "_";
     if (GetFileTitle(backupPath).compare(0, prefix.size(), prefix) != 0) {
-        Show("Sensor Type/Serialnumbers don't match\r\nRestore cancelled", "Error", MbIcon::Stop);
+        Show("Sensor Type/Serialnumbers don't match\r\nRestore cancelled", "Error", MbIcon::Stop, true);
         return false;
     }
-    m_state = kIdle;
     return RecalculateAndDownload(true);
 }
 
@@ -468,9 +492,8 @@ void CSParameterUpdate::OnTimer(int timerId) {
         return;
     }
     if (timerId == kWatchdogTimer && !m_watchdog.IsStopped() && m_watchdog.GetElapsed() > kWatchdogLimitMs) {
-        m_watchdog.Stop();
-        Show("No response during timeout period !", "Error", MbIcon::Stop, true);
-        if (IsUnattended()) Fail(std::string());
+        // The transfer is over: the window is ready for the next one.
+        Fail("No response during timeout period !", MbIcon::Stop, true);
     }
 }
 
@@ -495,16 +518,12 @@ void CSParameterUpdate::Close() {
 void CSParameterUpdate::OnDestroy() {
     m_window.KillTimer(kWatchdogTimer);
     StopDownload();
-    FreeBuffer();
+    m_reader.Close();
+    m_state = kIdle;
     m_link.Exit(m_console);
 }
 
 void CSParameterUpdate::RemoveTempFile() {
     std::error_code ignored;
     std::filesystem::remove(TempFilePath(), ignored);
-}
-
-void CSParameterUpdate::FreeBuffer() {
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
 }

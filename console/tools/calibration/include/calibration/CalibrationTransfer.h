@@ -2,7 +2,8 @@
 // The calibration data transfer without its window: reads the sensor's
 // calibration data or its target descriptor into a file (SCPI queries
 // answered by 'B' blocks) and writes a calibration data file into the sensor
-// as a "CAL:DATA #" block, in pieces paced by a timer, with a watchdog.
+// as a "CAL:DATA #" block, in pieces paced by a timer, with a watchdog. One
+// transfer runs at a time.
 //
 // The window routes WM_USB_DATA to OnUsbData, timer ticks to OnTimer and
 // WM_DEVICECHANGE to OnDeviceChange, all on its GUI thread.
@@ -14,13 +15,18 @@
 #include "IO_BLOCK.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
-#include "calibration/BlockTransfer.h"
-#include "calibration/TransferLink.h"
+#include "transfer/BlockDownload.h"
+#include "transfer/BlockReader.h"
+#include "transfer/BlockTransfer.h"
+#include "transfer/TransferLink.h"
 
 class CTransferView {
 public:
     virtual ~CTransferView() = default;
     virtual void SetProgress(int percent) = 0;
+    // Read, Write and Descriptor Read may start a transfer: false from the
+    // start of one until it has ended.
+    virtual void EnableTransferStarts(bool enable) = 0;
 };
 
 class CCalibrationTransfer {
@@ -31,7 +37,6 @@ public:
     static constexpr unsigned kSendTickMs = 100;
     static constexpr std::uint32_t kWatchdogLimitMs = 40000;
     static constexpr std::size_t kReceiveBufferSize = 65535;
-    static constexpr std::size_t kHeadSize = 27;
 
     CCalibrationTransfer(CTransferLink& link, CMessageWindow& window, CTransferView& view);
     CCalibrationTransfer(const CCalibrationTransfer&) = delete;
@@ -49,6 +54,7 @@ public:
     void OnInitDialog();
     void OnDestroy();
 
+    // Each starts a transfer; refused (a message, nothing sent) while one runs.
     bool ReadCalibrationData(const std::string& path);
     bool ReadTargetDescriptor(const std::string& path);
     bool WriteCalibrationData(const std::string& path);
@@ -57,32 +63,34 @@ public:
     void HandleBlocks(const std::vector<IO_BLOCK>& blocks);
     void OnTimer(int timerId);
     void OnDeviceChange(unsigned event, std::uintptr_t broadcast);
+    // Writes the bytes the running read received into its file.
     bool SaveReceivedData();
 
     // Observation.
+    bool IsRunning() const { return m_job != Job::None; }
     int GetResultCount() const { return m_resultCount; }
-    std::int64_t GetReceived() const { return m_received; }
-    bool IsOverflow() const { return m_overflow; }
-    bool IsCancelled() const { return m_cancelled; }
-    bool IsSending() const { return m_sender.IsOpen(); }
-    std::uint64_t GetSent() const { return m_sender.GetSent(); }
+    std::int64_t GetReceived() const { return m_reader.GetReceived(); }
+    bool IsCancelled() const { return m_reader.IsCancelled(); }
+    bool IsSending() const { return m_download.IsRunning() && !m_download.IsComplete(); }
+    std::uint64_t GetSent() const { return m_download.GetSent(); }
     bool IsWatchdogRunning() const { return !m_watchdog.IsStopped(); }
-    bool HasReceiveBuffer() const { return !m_buffer.empty(); }
+    bool HasReceiveBuffer() const { return m_reader.HasData(); }
 
 private:
     enum class Job { None, CalibrationRead, DescriptorRead, Write };
 
-    void ClearTransferState();
+    // False, after saying so, while a transfer runs.
+    bool RefuseWhileRunning();
+    void BeginJob(Job job, const std::string& savePath);
+    void EndJob();
     // False ends the handling of this batch.
     bool HandleBinary(const IO_BLOCK& block);
     void HandleResult(const IO_BLOCK& block);
+    void HandleReadResult(bool success, const std::string& text);
     void FinishRead(const std::string& resultText, bool calibrationData);
     void SendPiece();
-    void StopSending();
     void Error(const std::string& text, bool overConsole = false);
     void Inform(const std::string& text);
-    void CancelRead(const std::string& text);
-    void FreeBuffer();
 
     CTransferLink& m_link;
     CMessageWindow& m_window;
@@ -94,18 +102,9 @@ private:
 
     Job m_job = Job::None;
     std::string m_savePath;
-    std::vector<std::uint8_t> m_buffer;  // zero-filled from the first block on; freed after saving
-    CBlockPosition m_position;
-    std::int64_t m_nextPosition = 0;
-    std::int64_t m_received = 0;
-    std::int64_t m_saveLength = 0;
-    bool m_overflow = false;
-    bool m_gap = false;
-    bool m_headComplete = false;
-    bool m_thirdPieceSeen = false;
-    bool m_waitingForFirstBlock = false;
-    bool m_cancelled = false;
     int m_resultCount = 0;
     CmsTimer m_watchdog;
-    CPieceSender m_sender;
+    // Lenient: a gap or a block beyond the buffer is reported with the result.
+    CBlockReader m_reader;
+    CBlockDownload m_download;
 };

@@ -80,6 +80,7 @@ public:
     int GetGaugeValue() const;
 
     void SetProgress(int percent) override;
+    void EnableTransferStarts(bool enable) override;
 
 private:
     class Messages;

@@ -224,6 +224,11 @@ void CZulCalibrationWindow::SetProgress(int percent) {
         ->SetValue(std::max(0, std::min(percent, 100)));
 }
 
+void CZulCalibrationWindow::EnableTransferStarts(bool enable) {
+    for (int id : {CalibrationId::kRead, CalibrationId::kWrite, CalibrationId::kDescriptorRead})
+        FindWindow(id)->Enable(enable);
+}
+
 int CZulCalibrationWindow::GetGaugeValue() const {
     return static_cast<wxGauge*>(FindWindow(CalibrationId::kProgress))->GetValue();
 }

@@ -3,7 +3,8 @@
 // data into a backup file, has the calibration calculation library load it,
 // recalculate its S-parameter device and store the result into a temporary
 // file, and writes that file into the sensor as a "CAL:DATA #" block. A
-// backup of the same sensor can be written back unchanged (restore).
+// backup of the same sensor can be written back unchanged (restore). One
+// transfer runs at a time.
 //
 // The window routes WM_USB_DATA to OnUsbData, its own messages to
 // OnMessage, timer ticks to OnTimer and WM_DEVICECHANGE to OnDeviceChange,
@@ -18,8 +19,10 @@
 #include "IO_BLOCK.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
-#include "calibration/BlockTransfer.h"
-#include "calibration/TransferLink.h"
+#include "transfer/BlockDownload.h"
+#include "transfer/BlockReader.h"
+#include "transfer/BlockTransfer.h"
+#include "transfer/TransferLink.h"
 
 // The four functions of the calibration calculation library, bound by name.
 struct CMorvaneFunctions {
@@ -56,6 +59,8 @@ public:
     virtual bool ReadControls(SParameterInputs& inputs) = 0;
     virtual void FillControls(const SParameterInputs& inputs) = 0;
     virtual void EnableStart(bool enable) = 0;
+    // Restore may start a transfer: false while one runs.
+    virtual void EnableRestore(bool enable) = 0;
 };
 
 class CSParameterUpdate {
@@ -68,7 +73,6 @@ public:
     static constexpr unsigned kFinalResultMs = 80000;
     static constexpr std::uint32_t kWatchdogLimitMs = 120000;
     static constexpr unsigned WM_SPARAM_DOWNLOAD = WM_USER_BASE + 109;
-    static constexpr std::int64_t kHeadSize = 27;
     // The largest calibration data buffer a sensor holds.
     static constexpr std::int64_t kMaxBufferLength = 0x400000;
     static constexpr const char* kTempFileName = "$temp.bin";
@@ -92,13 +96,16 @@ public:
 
     // The window opens: link, timer, the switches (which may start at once).
     void OnInitDialog();
-    // Checks the limits, names the backup and asks for the calibration data.
+    // Checks the inputs, names the backup and asks for the calibration data;
+    // refused while a transfer runs.
     bool Start();
     bool RecalculateAndDownload(bool restore);
-    // Writes the chosen backup back, when it belongs to the current sensor.
+    // Writes the chosen backup back, when it belongs to the current sensor;
+    // refused while a transfer runs.
     bool Restore(const std::string& backupPath);
     // Start is possible: keep current, or a sensor and a Touchstone file.
     bool IsStartEnabled() const;
+    // Start and Restore: enabled when possible and no transfer runs.
     void UpdateStartButton();
 
     void OnUsbData();
@@ -114,6 +121,9 @@ public:
     static std::string GetFileTitle(const std::string& path);
     // The message when the limits are not usable, else empty.
     static std::string CheckLimits(float lower, float upper);
+    // A power limit: the whole text (blanks around it aside) is one finite
+    // decimal number, '.' or ',' its separator.
+    static bool ParseLimit(const std::string& text, double& value);
     // A device string as a part of a file name: no folder separators or
     // control characters.
     static std::string FileNamePart(const std::string& text);
@@ -123,12 +133,20 @@ public:
 
     // Observation.
     State GetState() const { return m_state; }
+    bool IsRunning() const { return m_state != kIdle; }
     const std::string& GetBackupPath() const { return m_backupPath; }
     bool IsWaitingForFinalResult() const { return m_waitingForFinalResult; }
     bool IsUnattended() const;
-    std::uint64_t GetSent() const { return m_sender.GetSent(); }
+    std::uint64_t GetSent() const { return m_download.GetSent(); }
 
 private:
+    void SetState(State state);
+    // The switch's value as a power limit; else the message that refuses it.
+    static std::string ReadLimitSwitch(const char* name, const std::string& text, float& limit);
+    // The message when the mnemonic does not fit into a data set, else empty.
+    std::string CheckMnemonic() const;
+    // The message of a failed calculation library step.
+    std::string MorvaneText(int status, const std::string& file) const;
     bool HandleBinary(const IO_BLOCK& block);
     void HandleResult(const IO_BLOCK& block);
     bool SaveBackup();
@@ -136,13 +154,15 @@ private:
     void SendPiece();
     void Succeed();
     // Ends the running step; the message (when not empty) is shown first.
-    void Fail(const std::string& text, MbIcon icon = MbIcon::Stop);
-    void Show(const std::string& text, const std::string& caption, MbIcon icon, bool overConsole = false);
+    void Fail(const std::string& text, MbIcon icon = MbIcon::Stop, bool overConsole = false);
+    // Shows the text; an unattended run writes it to standard error when it
+    // reports a failure, else to standard output.
+    void Show(const std::string& text, const std::string& caption, MbIcon icon, bool failure,
+              bool overConsole = false);
     bool AutoCloses() const;
     void EndProgram(std::intptr_t code);
     void StopDownload();
     void RemoveTempFile();
-    void FreeBuffer();
 
     CTransferLink& m_link;
     CMessageWindow& m_window;
@@ -158,20 +178,13 @@ private:
 
     State m_state = kIdle;
     std::string m_backupPath;
-    std::vector<std::uint8_t> m_buffer;  // length + 1 bytes, zero-filled; freed once saved
-    std::uint8_t m_head[kHeadSize] = {};
-    CBlockPosition m_position;
-    std::int64_t m_nextPosition = 0;
-    std::int64_t m_received = 0;
-    std::int64_t m_length = 0;
-    bool m_headComplete = false;
-    bool m_waitingForFirstBlock = false;
-    bool m_cancelled = false;
     bool m_backupSaved = false;
     bool m_waitingForFinalResult = false;
     int m_progressBase = 0;
     CmsTimer m_watchdog;
-    CPieceSender m_sender;
+    // Strict: the backup is read whole or not at all.
+    CBlockReader m_reader;
+    CBlockDownload m_download;
     bool m_succeeded = false;
     bool m_endRequested = false;
 };

@@ -95,6 +95,7 @@ public:
     bool ReadControls(SParameterInputs& inputs) override;
     void FillControls(const SParameterInputs& inputs) override;
     void EnableStart(bool enable) override;
+    void EnableRestore(bool enable) override;
 
 private:
     class Messages;

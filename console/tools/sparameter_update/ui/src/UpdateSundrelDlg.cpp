@@ -15,7 +15,6 @@
 #include "BrowseForFolder.h"
 #include "CFormat.h"
 #include "CIniFile.h"
-#include "CLocaleNumber.h"
 #include "CUsbLayer.h"
 #include "WxMessageWindow.h"
 
@@ -249,9 +248,8 @@ std::string CUpdateSundrelWindow::Text(int id) const {
 }
 
 bool CUpdateSundrelWindow::ReadLimit(int id, float& limit) {
-    const std::string text = Text(id);
-    const double value = CLocaleNumber().StringToDouble(text);
-    if (text.find_first_not_of(" \t") == std::string::npos || !(value >= 0.0 && value <= kMaxLimit)) {
+    double value = 0.0;
+    if (!CSParameterUpdate::ParseLimit(Text(id), value) || !(value >= 0.0 && value <= kMaxLimit)) {
         constexpr const char* kText = "Please enter a number between 0 and 100000.";
         if (m_update && m_update->IsUnattended()) {
             std::fprintf(stderr, "Error: %s\n", kText);
@@ -301,6 +299,8 @@ void CUpdateSundrelWindow::FillControls(const SParameterInputs& inputs) {
 }
 
 void CUpdateSundrelWindow::EnableStart(bool enable) { FindWindow(SParameterId::kStart)->Enable(enable); }
+
+void CUpdateSundrelWindow::EnableRestore(bool enable) { FindWindow(SParameterId::kRestore)->Enable(enable); }
 
 void CUpdateSundrelWindow::OnKeepCurrent() {
     using namespace SParameterId;

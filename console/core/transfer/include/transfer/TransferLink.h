@@ -1,6 +1,7 @@
 #pragma once
 // What the block transfer tools need of the sensor link: commands, raw
-// writes, the reply queue and the current sensor's USB strings.
+// writes, the reply queue, the link's log and the current sensor's USB
+// strings.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     virtual std::vector<IO_BLOCK> TakeBlocks() = 0;
     virtual std::string GetProduct() const = 0;
     virtual std::string GetSerial() const = 0;
+    // Adds a line to the link's log (what the sensor did that a transfer
+    // ignored).
+    virtual void Log(const std::string& line) = 0;
 };
 
 // The console's USB link.
@@ -41,6 +45,7 @@ public:
     std::vector<IO_BLOCK> TakeBlocks() override;
     std::string GetProduct() const override;
     std::string GetSerial() const override;
+    void Log(const std::string& line) override;
 
 private:
     CUsbLayer& m_link;

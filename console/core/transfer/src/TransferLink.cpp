@@ -1,4 +1,4 @@
-#include "calibration/TransferLink.h"
+#include "transfer/TransferLink.h"
 
 #include "CUsbLayer.h"
 
@@ -33,3 +33,5 @@ std::vector<IO_BLOCK> CUsbTransferLink::TakeBlocks() {
 std::string CUsbTransferLink::GetProduct() const { return m_link.GetProduct(); }
 
 std::string CUsbTransferLink::GetSerial() const { return m_link.GetSerial(); }
+
+void CUsbTransferLink::Log(const std::string& line) { m_link.Log("%s\r\n", line.c_str()); }
