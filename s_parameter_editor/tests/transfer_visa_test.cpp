@@ -4,9 +4,12 @@
 // exclusive locks.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "ScpiLoopbackServer.h"
+#include "simsensor/SimUsbBus.h"
 #include "transfer/SensorList.h"
 #include "transfer/TransferWork.h"
 #include "transfer/VisaBinding.h"
@@ -121,6 +124,29 @@ TEST_F(VisaOverTcp, QueryBlockFramingAndRefusals) {
     }
 }
 
+// A refused block reply leaves nothing of itself on the session: the next
+// query on it gets its own reply at once, not the rest of the refused one
+// or a time-out (the session's time-out is long, so waiting for one fails).
+TEST_F(VisaOverTcp, RefusedBlockLeavesTheSessionReadyForTheNextQuery) {
+    const char* const refused[] = {
+        "#9999999999\n",  // a length over the limit: the library would wait for the block
+        "#0abc\n",        // a zero digit count
+        "#2x5abcde\n",    // a length that is no number
+        "15abcde\n",      // no block at all
+        "#15abcdeX\n",    // no line feed behind the block
+    };
+    const ViSession session = Open(5000);
+    for (const char* reply : refused) {
+        server.SetRawReply(reply);
+        std::string block;
+        EXPECT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_ERROR_INV_FMT) << reply;
+        server.SetRawReply("#15abcde\n");
+        EXPECT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_SUCCESS) << "after " << reply;
+        EXPECT_EQ(block, "abcde") << "after " << reply;
+    }
+    visa->viClose(session);
+}
+
 // How our VISA library frames replies: a definite-length block starts only
 // where a response element starts (the reply's start, or behind ',' or ';'
 // outside quotes), and a failed read leaves no half block behind for the
@@ -213,6 +239,51 @@ TEST_F(VisaOverTcp, ExclusiveLockKeepsOtherSessionsOut) {
     EXPECT_EQ(visa->viLock(second, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
     visa->viClose(second);  // closing releases the lock
     EXPECT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
+}
+
+// A device clear on a USB session: the sensor drops the replies it has not
+// sent and the session what it read ahead, so a reply left half read does
+// not reach the next query.
+TEST(VisaOverUsb, DeviceClearDropsAHalfReadReply) {
+    const char* library = std::getenv("ZUL_TEST_VISA_LIBRARY");
+    if (!library) GTEST_SKIP() << "our VISA library is not built";
+    setenv("ZUL_VISA_LIBRARY", library, 1);
+    // Our VISA library carries its own USB layer: it is given the test's bus.
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto setBackend = reinterpret_cast<void (*)(const std::shared_ptr<IUsbBackend>*)>(
+        dlsym(handle, "zulVisaSetUsbBackend"));
+    ASSERT_NE(setBackend, nullptr);
+    const auto bus = std::make_shared<SimUsbBus>();
+    SimIdentity id;
+    id.product = "ZUL-Z51";
+    id.serial = "100017";
+    bus->AddSensor(id)->Flash()->calibrationData.assign(5000, 0x5A);
+    const std::shared_ptr<IUsbBackend> backend = bus;
+    setBackend(&backend);
+
+    const VisaFunctions* visa = BoundVisa();
+    ASSERT_NE(visa, nullptr);
+    ViSession rm = 0, session = 0;
+    ViFindList list = 0;
+    ViUInt32 count = 0;
+    char name[256] = {};
+    ASSERT_EQ(visa->viOpenDefaultRM(&rm), VI_SUCCESS);
+    ASSERT_EQ(visa->viFindRsrc(rm, "USB?*INSTR", &list, &count, name), VI_SUCCESS);
+    ASSERT_EQ(visa->viOpen(rm, name, VI_NULL, VI_NULL, &session), VI_SUCCESS);
+    const unsigned char query[] = "cal:data?\n";
+    ASSERT_EQ(visa->viWrite(session, query, sizeof query - 1, &count), VI_SUCCESS);
+    unsigned char head[16];
+    ASSERT_EQ(visa->viRead(session, head, sizeof head, &count), VI_SUCCESS_MAX_CNT);
+    EXPECT_EQ(visa->viClear(session), VI_SUCCESS);
+    int code = -1;
+    std::string message;
+    EXPECT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(message, "No error");
+    visa->viClose(rm);
+    setBackend(nullptr);
+    dlclose(handle);
 }
 
 TEST(VisaResources, FindListsAndStatusTexts) {

@@ -11,7 +11,6 @@
 #include "MorvaneDLLError.h"
 #include "suite/FileIO.h"
 
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <boost/regex/pattern_except.hpp>
 #include <boost/spirit/include/qi_parse.hpp>
 
@@ -19,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace {
@@ -36,23 +36,21 @@ constexpr double kLinlevelsResolution = 10.0;
 
 [[noreturn]] void Fail(std::int32_t code, const char* text = nullptr) { throw MorvaneDLLError{code, text}; }
 
-std::shared_ptr<boost::iostreams::mapped_file_source> MapWholeFile(const char* path) {
+std::shared_ptr<const suite::MappedFile> MapWholeFile(const char* path) {
     if (path == nullptr) {
         Fail(kNullPath);
     }
-    // Only a regular file is mapped: opening a FIFO by name would wait for a
-    // writer, and a device has no size to map.
-    if (!suite::CheckRegularFile(path)) {
-        Fail(kCannotMapFile, path);
-    }
     try {
-        auto file = std::make_shared<boost::iostreams::mapped_file_source>(path);
+        // Opened once and mapped through that descriptor: only a regular file
+        // is taken, so a FIFO swapped in cannot make the caller wait for a
+        // writer, and a device (no size to map) is refused.
+        auto file = std::make_shared<suite::MappedFile>();
         // An empty file has nothing to map.
-        if (!file->is_open() || file->size() == 0 || file->data() == nullptr) {
+        if (!file->Open(path) || file->Size() == 0) {
             Fail(kCannotMapFile, path);
         }
         return file;
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         Fail(kCannotMapFile, path);
     }
 }
@@ -104,8 +102,8 @@ void CSensorDB::Parse(const std::function<void(const std::string&)>& messageCall
         sensordb_grammar grammar(callback, filter, calfreqsResolution, linlevelsResolution);
         const sensordb_skipper skipper;
 
-        Iterator first = m_mappedFile->data();
-        const Iterator last = first + m_mappedFile->size();
+        Iterator first = m_mappedFile->Data();
+        const Iterator last = first + m_mappedFile->Size();
         grammar.passedText.Enable(first, last);
         if (name == nullptr && stocknumber == nullptr && attribute == nullptr) {
             ReserveForEverySensor(first, last, m_data.sensorlist);

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +66,29 @@ TEST(Mapping, UnreadableFileIs1WithTheCallersPath) {
         EXPECT_EQ(error.code, 1) << path;
         EXPECT_EQ(error.text, path) << "the very pointer passed";
     }
+}
+
+// The file is opened by name once and mapped through that descriptor: a
+// second open by name could meet a FIFO swapped in after the first and wait
+// for a writer for ever.
+TEST(Mapping, TheFileIsOpenedByNameOnce) {
+    const TempDatabaseFile file(Database(SensorWith("a")));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: the queue merges two opens in a row into one.
+    ASSERT_GE(::inotify_add_watch(watch, file.path(), IN_OPEN | IN_CLOSE), 0);
+    const CSensorDB db(file.path());
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(Parse, SyntaxErrorIs502WithOneMessageOrNoneWithoutCallback) {

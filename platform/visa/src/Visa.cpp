@@ -464,6 +464,19 @@ __attribute__((visibility("default"))) ViStatus viRead(ViSession vi, unsigned ch
     return VI_SUCCESS_MAX_CNT;
 }
 
+// Device clear: what the instrument sent and nobody read yet is dropped, the
+// instrument is told to drop what it would still send, and the next read
+// starts a new message.
+__attribute__((visibility("default"))) ViStatus viClear(ViSession vi) {
+    const auto s = Find(vi, Object::Instrument);
+    if (!s) return VI_ERROR_INV_OBJECT;
+    if (LockedByOther(vi, s->resource.name)) return VI_ERROR_RSRC_LOCKED;
+    std::lock_guard<std::mutex> io(s->io);
+    s->input.clear();
+    s->framer.Reset();
+    return s->transport->Clear(s->timeoutMs);
+}
+
 __attribute__((visibility("default"))) ViStatus viStatusDesc(ViObject, ViStatus status, char* desc) {
     static const std::map<ViStatus, const char*> texts = {
         {VI_SUCCESS, "Operation completed successfully."},

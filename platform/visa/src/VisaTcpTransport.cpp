@@ -48,6 +48,20 @@ public:
         return VI_SUCCESS;
     }
 
+    // Plain TCP has no device clear message: what has arrived is dropped
+    // until nothing more is there. An instrument that keeps sending past the
+    // time-out cannot hold the caller: that is a time-out.
+    ViStatus Clear(std::uint32_t timeoutMs) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return VI_SUCCESS;
+            if (n == 0 || (n < 0 && errno != EINTR)) return VI_ERROR_CONN_LOST;
+            if (std::chrono::steady_clock::now() >= deadline) return VI_ERROR_TMO;
+        }
+    }
+
 private:
     int m_fd;
 };

@@ -15,6 +15,9 @@ public:
     virtual ViStatus Write(const std::string& bytes, std::uint32_t timeoutMs) = 0;
     // Appends what arrives within the time (at least one byte), or fails.
     virtual ViStatus Read(std::string& into, std::uint32_t timeoutMs) = 0;
+    // Device clear: whatever the instrument has sent and not yet been read
+    // is dropped, and it is told to drop what it would still send.
+    virtual ViStatus Clear(std::uint32_t timeoutMs) = 0;
 };
 
 class IUsbDevice;

@@ -8,6 +8,17 @@
 
 namespace {
 
+// The sensor drops its pending input and the replies it has not sent yet.
+ViStatus DeviceClear(IUsbDevice& device, std::uint32_t timeoutMs) {
+    UsbControlSetup clear;
+    clear.bmRequestType = 0x40;
+    clear.bRequest = 8;
+    std::uint32_t len = 0;
+    const UsbStatus status = device.ControlTransfer(clear, nullptr, len, timeoutMs);
+    if (status == USBIO_ERR_TIMEOUT) return VI_ERROR_TMO;
+    return status == USBIO_ERR_SUCCESS ? VI_SUCCESS : VI_ERROR_IO;
+}
+
 class UsbTransport : public VisaTransport {
 public:
     explicit UsbTransport(std::shared_ptr<IUsbDevice> device) : m_device(std::move(device)) {}
@@ -48,6 +59,14 @@ public:
             m_pending.append(reinterpret_cast<const char*>(buffer), len);
         }
         return VI_SUCCESS;
+    }
+
+    ViStatus Clear(std::uint32_t timeoutMs) override {
+        m_pending.clear();
+        m_text.clear();
+        m_binary.clear();
+        m_value = m_block = false;
+        return DeviceClear(*m_device, std::max(timeoutMs, 1u));
     }
 
 private:
@@ -115,10 +134,6 @@ std::unique_ptr<VisaTransport> MakeUsbTransport(std::shared_ptr<IUsbDevice> devi
         status = VI_ERROR_IO;
         return nullptr;
     }
-    UsbControlSetup clear;  // device clear: nothing of an earlier user is read
-    clear.bmRequestType = 0x40;
-    clear.bRequest = 8;
-    std::uint32_t len = 0;
-    device->ControlTransfer(clear, nullptr, len, 1000);
+    DeviceClear(*device, 1000);  // nothing of an earlier user is read
     return std::make_unique<UsbTransport>(std::move(device));
 }

@@ -64,6 +64,37 @@ bool AllDigits(const std::string& text) {
     return true;
 }
 
+// One definite-length block reply ("#<d><length><data>" and its line feed).
+ViStatus ReadBlockReply(const VisaFunctions& visa, ViSession session, std::string& block) {
+    ViStatus status = VI_SUCCESS;
+    char byte = 0;
+    ViUInt32 got = 0;
+    if ((status = ReadCounted(visa, session, &byte, 1, got)) != VI_SUCCESS_MAX_CNT) return status;
+    if (byte != '#') return VI_ERROR_INV_FMT;
+    if ((status = ReadCounted(visa, session, &byte, 1, got)) != VI_SUCCESS_MAX_CNT) return status;
+    // "#0" (a block of unknown length) is not a definite-length block.
+    if (byte < '1' || byte > '9') return VI_ERROR_INV_FMT;
+    std::string digits(static_cast<std::size_t>(byte - '0'), '\0');
+    if ((status = ReadCounted(visa, session, &digits[0], static_cast<ViUInt32>(digits.size()), got)) !=
+        VI_SUCCESS_MAX_CNT)
+        return status;
+    if (!AllDigits(digits)) return VI_ERROR_INV_FMT;
+    const unsigned long long length = std::stoull(digits);
+    if (length > SensorList::kMaxBlockLength) return VI_ERROR_INV_FMT;
+    block.assign(static_cast<std::size_t>(length), '\0');
+    if (length > 0) {
+        status = ReadCounted(visa, session, &block[0], static_cast<ViUInt32>(length), got);
+        block.resize(got);
+        if (status != VI_SUCCESS_MAX_CNT) return status;
+    }
+    // The line feed behind the block ends the reply.
+    got = 0;
+    status = visa.viRead(session, reinterpret_cast<unsigned char*>(&byte), 1, &got);
+    if (status < VI_SUCCESS) return status;
+    if (status != VI_SUCCESS || got != 1 || byte != '\n') return VI_ERROR_INV_FMT;
+    return VI_SUCCESS;
+}
+
 }  // namespace
 
 SensorList::SensorList(std::int32_t timeout) : m_timeout(timeout) {
@@ -197,32 +228,13 @@ ViStatus SensorList::VisaQueryBlock(ViSession session, std::string command, std:
     if (!visa) return VI_ERROR_SYSTEM_ERROR;
     ViStatus status = WriteText(*visa, session, command + "\n");
     if (status < VI_SUCCESS) return status;
-    char byte = 0;
-    ViUInt32 got = 0;
-    if ((status = ReadCounted(*visa, session, &byte, 1, got)) != VI_SUCCESS_MAX_CNT) return status;
-    if (byte != '#') return VI_ERROR_INV_FMT;
-    if ((status = ReadCounted(*visa, session, &byte, 1, got)) != VI_SUCCESS_MAX_CNT) return status;
-    // "#0" (a block of unknown length) is not a definite-length block.
-    if (byte < '1' || byte > '9') return VI_ERROR_INV_FMT;
-    std::string digits(static_cast<std::size_t>(byte - '0'), '\0');
-    if ((status = ReadCounted(*visa, session, &digits[0], static_cast<ViUInt32>(digits.size()), got)) !=
-        VI_SUCCESS_MAX_CNT)
-        return status;
-    if (!AllDigits(digits)) return VI_ERROR_INV_FMT;
-    const unsigned long long length = std::stoull(digits);
-    if (length > kMaxBlockLength) return VI_ERROR_INV_FMT;
-    block.assign(static_cast<std::size_t>(length), '\0');
-    if (length > 0) {
-        status = ReadCounted(*visa, session, &block[0], static_cast<ViUInt32>(length), got);
-        block.resize(got);
-        if (status != VI_SUCCESS_MAX_CNT) return status;
-    }
-    // The line feed behind the block ends the reply.
-    got = 0;
-    status = visa->viRead(session, reinterpret_cast<unsigned char*>(&byte), 1, &got);
-    if (status < VI_SUCCESS) return status;
-    if (status != VI_SUCCESS || got != 1 || byte != '\n') return VI_ERROR_INV_FMT;
-    return VI_SUCCESS;
+    status = ReadBlockReply(*visa, session, block);
+    // A refused reply may go on behind what was read, and the library may
+    // still take it for block data: a device clear drops it, so the next
+    // query on the session reads its own reply. The caller hears of the
+    // refusal; a clear that fails shows at the session's next operation.
+    if (status == VI_ERROR_INV_FMT) visa->viClear(session);
+    return status;
 }
 
 ViStatus SensorList::VisaQueryString(ViSession session, std::string command, std::string& reply) {

@@ -29,7 +29,8 @@ std::unique_ptr<VisaFunctions> Load(const std::string& path) {
         Bind(library, "viSetAttribute", functions->viSetAttribute) &&
         Bind(library, "viLock", functions->viLock) && Bind(library, "viUnlock", functions->viUnlock) &&
         Bind(library, "viRead", functions->viRead) && Bind(library, "viWrite", functions->viWrite) &&
-        Bind(library, "viStatusDesc", functions->viStatusDesc);
+        Bind(library, "viStatusDesc", functions->viStatusDesc) &&
+        Bind(library, "viClear", functions->viClear);
     if (complete) return functions;
     dlclose(library);
     return nullptr;

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace boost {
-namespace iostreams {
-class mapped_file_source;
+namespace suite {
+class MappedFile;
 }
-}  // namespace boost
 
 class VELLIX_API CSensorDB {
 public:
@@ -51,7 +49,7 @@ public:
     std::string Visualize() const;
 
 private:
-    std::shared_ptr<boost::iostreams::mapped_file_source> m_mappedFile;
+    std::shared_ptr<const suite::MappedFile> m_mappedFile;
     sensordb_data_t m_data;
     double m_parseTime = 0.0;  // seconds taken by the last Parse
 };

@@ -65,4 +65,5 @@ using ViUnlockFn = ViStatus (*)(ViSession vi);
 using ViReadFn = ViStatus (*)(ViSession vi, unsigned char* buf, ViUInt32 cnt, ViUInt32* retCnt);
 using ViWriteFn = ViStatus (*)(ViSession vi, const unsigned char* buf, ViUInt32 cnt, ViUInt32* retCnt);
 using ViStatusDescFn = ViStatus (*)(ViObject vi, ViStatus status, char* desc);
+using ViClearFn = ViStatus (*)(ViSession vi);
 }

@@ -18,6 +18,7 @@ struct VisaFunctions {
     ViReadFn viRead = nullptr;
     ViWriteFn viWrite = nullptr;
     ViStatusDescFn viStatusDesc = nullptr;
+    ViClearFn viClear = nullptr;
 };
 
 // The functions of the library the environment names now (each library is
