@@ -42,7 +42,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
-    LIBS sundrel_app)
+    LIBS sundrel_app
+    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
   if(TARGET s_parameter_editor_typing_tests)
     target_include_directories(s_parameter_editor_typing_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)

@@ -4,9 +4,12 @@
 // stays. The cases type and click through the display's input focus.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -23,6 +26,25 @@ namespace {
 
 using guipump::Flush;
 using guipump::PumpUntil;
+
+// What the screen shows of `window`, saved as a PNG into the artifact folder
+// (one picture per test program run: the display's later captures go stale).
+bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
+    window.Raise();
+    window.Update();
+    Flush();
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
+    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
+    std::filesystem::create_directories(folder);
+    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+}
 
 void Command(wxWindow& window, int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -134,6 +156,9 @@ TEST_F(EscapeInTheEditor, EndsTheCellEditFirstThenCancelsTheEditorAndTheMainWind
         user.Char(WXK_ESCAPE);
         editEnded = PumpUntil([&] { return !alive || !grid.CellEdit().IsShown(); }) && alive;
         editorStayed = editEnded && editor.IsShown() && MainWindowStays();
+        if (editorStayed) {
+            EXPECT_TRUE(Screenshot(editor, dir, "sundrel_device_editor_after_escape.png"));
+        }
         if (!alive) wxEventLoopBase::GetActive()->Exit();  // no window is left to end the modal run
         if (!editorStayed) return;
         cellAfterEscape = grid.GetTextMatrix(1, 1);
@@ -170,6 +195,7 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     EXPECT_TRUE(editorClosed);
     Flush();
     ASSERT_TRUE(MainWindowStays());
+    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_editor_escape.png"));
     EXPECT_FALSE(std::filesystem::exists(config));
     EXPECT_EQ(DataSetBytes(), before);
 }
