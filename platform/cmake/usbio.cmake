@@ -11,20 +11,29 @@ if(NOT SUITE_LIBS_ONLY)
   add_library(platform_usbio_api INTERFACE)
   target_include_directories(platform_usbio_api INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/usbio/include)
 
-  # The calibration data set a new simulated sensor holds: a real buffer,
-  # compiled in so that the programs need no data files at run time.
-  set(_seed ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/data/calibration.bin)
+  # The data sets a new simulated sensor holds (factory and user, version 3.1,
+  # both naming the default simulated sensor): real buffers, compiled in so
+  # that the programs need no data files at run time.
   set(_seed_cpp ${CMAKE_CURRENT_BINARY_DIR}/SimSeedCalibration.cpp)
-  file(READ ${_seed} _seed_hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _seed_bytes "${_seed_hex}")
-  file(CONFIGURE OUTPUT ${_seed_cpp} CONTENT
-    "#include <cstdint>\n#include <vector>\nstd::vector<std::uint8_t> SimSeedCalibrationData() {\n    return {${_seed_bytes}};\n}\n")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_seed})
+  set(_seed_code "#include <cstdint>\n#include <vector>\n")
+  foreach(_seed IN ITEMS calibration:SimSeedCalibrationData user_calibration:SimSeedUserCalibrationData)
+    string(REPLACE ":" ";" _seed "${_seed}")
+    list(GET _seed 0 _seed_file)
+    list(GET _seed 1 _seed_function)
+    set(_seed_path ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/data/${_seed_file}.bin)
+    file(READ ${_seed_path} _seed_hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _seed_bytes "${_seed_hex}")
+    string(APPEND _seed_code
+      "std::vector<std::uint8_t> ${_seed_function}() {\n    return {${_seed_bytes}};\n}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_seed_path})
+  endforeach()
+  file(CONFIGURE OUTPUT ${_seed_cpp} CONTENT "${_seed_code}")
 
   add_library(platform_simsensor STATIC
     ${_seed_cpp}
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
+    simsensor/src/SimDataSet.cpp
     simsensor/src/SimFlash.cpp
     simsensor/src/SimReading.cpp
     simsensor/src/SimReplyBlock.cpp
@@ -52,7 +61,8 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_layer_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_libusb_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
-    LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB)
+    # quorra comes later in the configure order; the name is resolved at generation.
+    LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB quorra)
 
   # The libusb backend end to end: the simulated sensor behind an emulated
   # usbdevfs (umockdev), driven through the console's link.

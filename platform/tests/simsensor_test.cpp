@@ -1,15 +1,22 @@
 // The simulated sensor as a device: descriptors, vendor requests of both
-// personalities, re-enumeration, the firmware download and SCPI replies.
+// personalities, re-enumeration, the firmware download and SCPI replies; and
+// the programs' sensor: data sets that name it, the calibration dates it
+// answers from them, and readings with a little noise.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "quorra/Quorra.h"
+#include "quorra/QuorraUtil.h"
+#include "simsensor/SimDataSet.h"
 #include "simsensor/SimUsbBus.h"
 
 namespace {
@@ -569,6 +576,187 @@ TEST(SimEnvironmentTest, TheVariableNamesOneFolderPerSensor) {
     EXPECT_GT(sensors[0]->Transcript().EntryLimit(), 0u);  // a program's sensor keeps a bounded record
     EXPECT_EQ(CreateSimulatedBusFromEnvironment(), nullptr);
     std::filesystem::remove_all(base);
+}
+
+// The data set of a buffer as the programs read it.
+CQuorra DataSet(const Bytes& buffer) {
+    CQuorra set;
+    set.EnableUtf8Support(true);
+    CQuorraUtil::LoadQorFromBuffer2(set, reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    return set;
+}
+
+Bytes Buffer(CQuorra& set, char version, char revision) {
+    std::string buffer;
+    CQuorraUtil::StoreQorToBuffer2(set, buffer, version, revision);
+    return Bytes(buffer.begin(), buffer.end());
+}
+
+const CMeasurement* const kDateKinds[5] = {&CMeasurement::Misc, &CMeasurement::Abso, &CMeasurement::Refl,
+                                           &CMeasurement::Temp, &CMeasurement::Lin};
+const char* const kDateItems[5] = {"cal. misc.", "cal. abs.", "cal. refl.", "cal. temp.", "cal. lin."};
+
+// The sensors a program gets from ZUL_SIMULATED_SENSOR, one per folder below a fresh folder.
+struct ProgramSensors : ::testing::Test {
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                       ("simprogram-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::shared_ptr<SimUsbBus> bus;
+
+    void TearDown() override {
+        bus.reset();
+        std::filesystem::remove_all(base);
+    }
+    // `ini` gives each folder's sensor.ini ("" for none).
+    void Start(const std::vector<std::string>& ini) {
+        std::string value;
+        for (std::size_t i = 0; i < ini.size(); ++i) {
+            const auto folder = base / std::to_string(i);
+            std::filesystem::create_directories(folder);
+            if (!ini[i].empty()) {
+                std::FILE* file = std::fopen((folder / "sensor.ini").c_str(), "w");
+                ASSERT_NE(file, nullptr);
+                std::fputs(ini[i].c_str(), file);
+                std::fclose(file);
+            }
+            value += (i ? ":" : "") + folder.string();
+        }
+        ::setenv("ZUL_SIMULATED_SENSOR", value.c_str(), 1);
+        bus = CreateSimulatedBusFromEnvironment();
+        ::unsetenv("ZUL_SIMULATED_SENSOR");
+        ASSERT_NE(bus, nullptr);
+    }
+    std::shared_ptr<IUsbDevice> Open(SimSensor& sensor) {
+        UsbStatus status = USBIO_ERR_FAILED;
+        auto device = bus->OpenDevice(sensor.Path(), status);
+        EXPECT_EQ(status, USBIO_ERR_SUCCESS);
+        if (device) {
+            EXPECT_EQ(device->SetConfiguration(0, {{0, 0, 4096}}), USBIO_ERR_SUCCESS);
+        }
+        return device;
+    }
+    // The text a query answers, or nothing when its 'R' block reports an error.
+    static std::optional<std::string> Query(IUsbDevice& d, const std::string& line) {
+        SimFixture::Send(d, line + "\n");
+        const Bytes replies = SimFixture::Replies(d);
+        std::string text;
+        bool texts = false;
+        for (std::size_t at = 0; at + 16 <= replies.size(); at += 16) {
+            const char* block = reinterpret_cast<const char*>(&replies[at]);
+            if (block[0] == 'T') {
+                text.append(block + 6, strnlen(block + 6, 10));
+                texts = true;
+            } else if (block[0] == 'R' && block[1] == 0 && texts) {
+                return text;
+            }
+        }
+        return std::nullopt;
+    }
+    // One reading in W, as the measurement block carries it.
+    static float Measure(IUsbDevice& d) {
+        SimFixture::Send(d, "init:imm\n");
+        Bytes replies;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const Bytes more = SimFixture::Replies(d);
+            replies.insert(replies.end(), more.begin(), more.end());
+            for (std::size_t at = 0; at + 16 <= replies.size(); at += 16) {
+                if (replies[at] != 'E') continue;
+                float watts = 0;
+                std::memcpy(&watts, &replies[at + 4], sizeof watts);
+                return watts;
+            }
+            if (std::chrono::steady_clock::now() > end) return -1.0f;
+        }
+    }
+};
+
+TEST_F(ProgramSensors, EachSensorsDataSetsNameItAndItAnswersTheirCalibrationDates) {
+    Start({"", "product=Probe & Co M\xC3\xBCnchen\nserial=A-7\n", "user_data_set=0\n"});
+    const auto sensors = bus->Sensors();
+    ASSERT_EQ(sensors.size(), 3u);
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        const SimIdentity id = sensors[i]->Identity();
+        SCOPED_TRACE(id.product + " " + id.serial);
+        CQuorra factory = DataSet(sensors[i]->Flash()->calibrationData);
+        EXPECT_EQ(factory.GetSensorName(), id.product);
+        EXPECT_EQ(factory.GetSerialNumber(), id.serial);
+        EXPECT_GT(factory.GetChannelNumber(), 0);
+        if (id.userDataSet) {
+            CQuorra user = DataSet(sensors[i]->Flash()->userCalibrationData);
+            EXPECT_EQ(user.GetSensorName(), id.product);
+            EXPECT_EQ(user.GetSerialNumber(), id.serial);
+            EXPECT_EQ(user.GetChannelNumber(), 0);
+            EXPECT_GE(user.GetSParaDeviceNumber(), 1);
+        } else {
+            EXPECT_TRUE(sensors[i]->Flash()->userCalibrationData.empty());
+        }
+        EXPECT_EQ(std::filesystem::exists(base / std::to_string(i) / "user_calibration.bin"), id.userDataSet);
+        auto d = Open(*sensors[i]);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_FALSE(factory.GetCalDate(kDateKinds[k]).empty());
+            EXPECT_EQ(Query(*d, std::string("syst:info? \"") + kDateItems[k] + "\""),
+                      factory.GetCalDate(kDateKinds[k]))
+                << kDateItems[k];
+        }
+    }
+    EXPECT_EQ(sensors[0]->Identity().product, SimIdentity().product);
+    EXPECT_EQ(sensors[0]->Identity().serial, "100001");
+    EXPECT_EQ(sensors[1]->Identity().product, "Probe & Co M\xC3\xBCnchen");
+}
+
+TEST_F(ProgramSensors, TheDatesAnsweredAreThoseOfTheFactoryDataSetStoredLast) {
+    Start({"info.cal. lin.=from the ini\n"});
+    SimSensor& sensor = *bus->Sensors()[0];
+    auto d = Open(sensor);
+    CQuorra factory = DataSet(sensor.Flash()->calibrationData);
+    factory.SetCalDate(&CMeasurement::Refl, "2027-01-02");
+    factory.SetCalDate(&CMeasurement::Temp, "");
+    const Bytes stored = Buffer(factory, '3', '1');
+    const std::string length = std::to_string(stored.size());
+    SimFixture::Send(*d, "cal:data #" + std::to_string(length.size()) + length +
+                             std::string(stored.begin(), stored.end()));
+    const Bytes done = SimFixture::Replies(*d);
+    ASSERT_GE(done.size(), 16u);
+    EXPECT_EQ(Bytes(done.end() - 16, done.end()), Block({'R', 0, 1, 1}));
+    EXPECT_EQ(Query(*d, "syst:info? \"cal. refl.\""), "2027-01-02");
+    EXPECT_EQ(Query(*d, "syst:info? 'cal. temp.'"), "");  // an empty date is an empty text, at once
+    EXPECT_EQ(Query(*d, "syst:info? \"cal. lin.\""), "from the ini");
+    EXPECT_EQ(Query(*d, "syst:info? \"cal. nothing\""), std::nullopt);
+}
+
+TEST_F(ProgramSensors, ReadingsCarryALittleNoise) {
+    Start({""});
+    auto d = Open(*bus->Sensors()[0]);
+    SimFixture::Send(*d, "sens:aver:coun 1\nsens:pow:avg:aper 1e-5\n");
+    SimFixture::Replies(*d);
+    const float first = Measure(*d), second = Measure(*d);
+    EXPECT_NE(first, second);
+    for (float watts : {first, second}) EXPECT_NEAR(watts, 1e-3, 1e-5);
+}
+
+TEST(SimDataSetTest, OnlyAnIntactVersion31BufferIsRenamed) {
+    CQuorra set;
+    set.SetSensorName("old");
+    set.SetSerialNumber("1");
+    set.SetStockNumber("1424.6721.02");
+    const Bytes v31 = Buffer(set, '3', '1');
+    Bytes renamed = v31;
+    ASSERT_TRUE(simdataset::Rename(renamed, "ZUL <6G> & M\xC3\xBCller", "100009"));
+    CQuorra back = DataSet(renamed);
+    EXPECT_EQ(back.GetSensorName(), "ZUL <6G> & M\xC3\xBCller");
+    EXPECT_EQ(back.GetSerialNumber(), "100009");
+    EXPECT_EQ(back.GetStockNumber(), "1424.6721.02");
+
+    Bytes flipped = v31;
+    flipped[30] ^= 1;
+    const Bytes refused[] = {Buffer(set, '3', '0'), flipped, Bytes(v31.begin(), v31.end() - 1), Bytes(30, 0)};
+    for (const Bytes& buffer : refused) {
+        Bytes copy = buffer;
+        EXPECT_FALSE(simdataset::Rename(copy, "new", "2"));
+        EXPECT_EQ(copy, buffer);
+        EXPECT_EQ(simdataset::CalDate(buffer, "misc"), std::nullopt);
+    }
 }
 
 TEST(SimTranscriptTest, KeepsTheNewestEntriesWithinItsLimit) {

@@ -34,6 +34,9 @@ CDevice::CDevice(long deviceIndex, CQuorra* dataSet, bool writeProtected, wxWind
       m_dataSet(dataSet),
       m_writeProtected(writeProtected),
       m_prompts(&DesktopPrompts()) {
+    // As a dialog's: the editor's keys, commands and grid messages stay here
+    // and never reach the main window behind it.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     BuildMenus();
     BuildControls();
     BindEvents();
@@ -192,6 +195,7 @@ void CDevice::Layout_() {
 }
 
 int CDevice::DoModal() {
+    m_ended = false;
     wxWindowDisabler disabler(this);
     Show();
     Raise();
@@ -205,6 +209,7 @@ int CDevice::DoModal() {
 
 void CDevice::EndModal(int code) {
     m_returnCode = code;
+    m_ended = true;
     if (m_loop) {
         m_loop->Exit(code);
     } else {
@@ -279,7 +284,10 @@ void CDevice::OnBnClickedOk() {
 void CDevice::OnBnClickedCancel() { EndModal(wxID_CANCEL); }
 
 void CDevice::OnCharHook(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_ESCAPE || m_grid->HasFocusWithin()) {
+    // Escape in a cell being edited ends that edit only (the cell edit takes
+    // it); anywhere else in the editor it is Cancel.
+    const bool cellEditing = m_grid->EditLogic().IsEditing() && m_grid->HasFocusWithin();
+    if (event.GetKeyCode() != WXK_ESCAPE || cellEditing) {
         event.Skip();
         return;
     }

@@ -34,6 +34,8 @@ public:
     // Ends the modal run (or, outside one, hides the editor) with `code`.
     void EndModal(int code);
     int GetReturnCode() const { return m_returnCode; }
+    // OK or Cancel has ended the editor (its modal run returns once control is back in it).
+    bool Ended() const { return m_ended; }
 
     CEditFlexGrid& Grid() { return *m_grid; }
     wxTextCtrl* MnemonicEdit() const { return m_editMnemonic; }
@@ -100,4 +102,5 @@ private:
     UserPrompts* m_prompts;
     wxGUIEventLoop* m_loop = nullptr;
     int m_returnCode = wxID_CANCEL;
+    bool m_ended = false;
 };

@@ -1,6 +1,9 @@
 #include "TransferDialogs.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
@@ -21,6 +24,12 @@ enum {
 };
 
 wxString Latin1(const std::string& text) { return wxString(FromLatin1(text)); }
+
+// The sensor list's columns and their usual widths in pixels.
+constexpr int kListColumns = 4;
+const char* const kListHeaders[kListColumns] = {"Resource Descriptor", "Type", "Serial No.",
+                                                "Connection Type"};
+const int kListWidths[kListColumns] = {240, 60, 60, 100};
 
 // Shows the wait cursor for the life of the object.
 class WaitCursor {
@@ -133,9 +142,8 @@ CUploadDialog::CUploadDialog(std::int32_t timeout, std::int32_t calDataTimeout, 
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 3);
     SetSizerAndFit(top);
 
-    const char* const headers[] = {"Resource Descriptor", "Type", "Serial No.", "Connection Type"};
-    const int widths[] = {240, 60, 60, 100};
-    for (int c = 0; c < 4; ++c) m_list->AppendColumn(headers[c], wxLIST_FORMAT_LEFT, widths[c]);
+    for (int c = 0; c < kListColumns; ++c)
+        m_list->AppendColumn(kListHeaders[c], wxLIST_FORMAT_LEFT, kListWidths[c]);
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { RefreshList(); }, IDC_REBUILD);
@@ -164,8 +172,34 @@ void CUploadDialog::RefreshList() {
         m_list->SetItem(row, 2, Latin1(e.serialNo));
         m_list->SetItem(row, 3, e.connectionType == 1 ? "VISA" : "Ostrel.dll");
     }
+    FitColumns();
     m_uploadButton->Disable();
     m_okButton->Disable();
+}
+
+void CUploadDialog::FitColumns() {
+    // Each column as wide as its title and its widest value, never narrower than usual.
+    const int padding = ConvertDialogToPixels(wxSize(12, 0)).x;
+    int total = 0;
+    for (int c = 0; c < kListColumns; ++c) {
+        int width = m_list->GetTextExtent(kListHeaders[c]).x;
+        for (long row = 0; row < m_list->GetItemCount(); ++row)
+            width = std::max(width, m_list->GetTextExtent(m_list->GetItemText(row, c)).x);
+        width = std::max(width + padding, kListWidths[c]);
+        m_list->SetColumnWidth(c, width);
+        total += width;
+    }
+    // The list grows (and the dialog with it) until every column is in view
+    // beside a vertical scroll bar; it never shrinks under the user's hands.
+    const int frame = m_list->GetSize().x - m_list->GetClientSize().x;
+    const int wanted = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + frame;
+    if (m_list->GetSize().x >= wanted) return;
+    m_list->SetMinSize(wxSize(wanted, m_list->GetMinSize().y));
+    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
+    SetMinSize(fitting);
+    SetSize(std::max(GetSize().x, fitting.x), std::max(GetSize().y, fitting.y));
+    Layout();
+    if (!IsShown()) CentreOnScreen();
 }
 
 void CUploadDialog::OnListClick() { m_uploadButton->Enable(m_list->GetSelectedItemCount() > 0); }

@@ -97,6 +97,8 @@ public:
     wxButton* CancelButton() const { return m_cancelButton; }
 
 private:
+    // Sizes the list's columns to their titles and values, and the list to its columns.
+    void FitColumns();
     void OnUploadLegacyDone(wxThreadEvent& event);
     void OnUploadVisaDone(wxThreadEvent& event);
     void EnableAll(bool enable);

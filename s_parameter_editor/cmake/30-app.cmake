@@ -35,6 +35,19 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     LIBS sundrel_app platform_simsensor
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
         "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
+  # Typed keys and mouse clicks go through the display's input focus, which a
+  # window of another test program could take: these cases run alone.
+  suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor SERIAL
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
+      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
+    LIBS sundrel_app
+    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
+  if(TARGET s_parameter_editor_typing_tests)
+    target_include_directories(s_parameter_editor_typing_tests PRIVATE
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+  endif()
   if(TARGET s_parameter_editor_gui_tests)
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE

@@ -1,6 +1,7 @@
 // Sensor > Load and Save through the upload and download dialogs on a
 // virtual display, against the simulated sensor: on the Ostrel path (no VISA
-// library) and on the VISA path through our own VISA library.
+// library) and on the VISA path through our own VISA library; and the whole
+// road on the sensor a program gets by default, with default options.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,10 +12,13 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include "CDevice.h"
 #include "CSundrelDlg.h"
 #include "SampleSets.h"
 #include "SundrelIds.h"
@@ -40,7 +44,13 @@ public:
         return answer;
     }
 
+    int RunDeviceEditor(CDevice& editor) override {
+        editor.Show();
+        return onEditor ? onEditor(editor) : wxID_CANCEL;
+    }
+
     std::function<int(wxDialog&)> onModal;
+    std::function<int(CDevice&)> onEditor;
 };
 
 void Click(wxButton* button) {
@@ -69,12 +79,26 @@ void Screenshot(wxWindow& window, const std::string& name) {
     window.Update();
     for (wxWindow* child : window.GetChildren()) child->Update();
     Flush();
+    // Copied from the window itself: the display's own captures go stale
+    // after a window was shown and hidden again. A frame's menu bar lies
+    // outside the window's picture and is copied on its own.
     const wxRect rect = window.GetScreenRect();
     wxBitmap shot(rect.GetSize());
     {
-        wxScreenDC screen;
         wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+        const auto* frame = dynamic_cast<const wxFrame*>(&window);
+        wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+        const wxPoint client = window.ClientToScreen(wxPoint(0, 0)) - rect.GetPosition();
+        {
+            wxWindowDC source(&window);
+            memory.Blit(client.x, client.y, rect.GetWidth() - client.x, rect.GetHeight() - client.y, &source,
+                        0, 0);
+        }
+        if (bar) {
+            wxWindowDC source(bar);
+            const wxPoint at = bar->GetScreenPosition() - rect.GetPosition();
+            memory.Blit(at.x, at.y, bar->GetSize().x, bar->GetSize().y, &source, 0, 0);
+        }
     }
     const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
     const std::filesystem::path folder = artifacts ? artifacts : std::filesystem::temp_directory_path();
@@ -97,15 +121,28 @@ protected:
     void SetUp() override {
         const char* visa = std::getenv("ZUL_TEST_VISA_LIBRARY");
         setenv("ZUL_VISA_LIBRARY", UseVisa() && visa ? visa : "/nonexistent/libvisa.so", 1);
+        PlugSensor();
+        SetUsbBackend(bus);
+        if (UseVisa() && visa) ShareBusWithVisa(visa, bus);
+
+        main = new CSundrelDlg(nullptr, dir.Path() + "/Sundrel.cfg");
+        main->SetPrompts(prompts);
+        main->SetFocusProbe([] { return true; });
+        if (!DefaultOptions()) {
+            main->Session().Options().timeout = 2000;
+            main->Session().Options().calDataTimeout = 10000;
+        }
+        main->Show();
+        Flush();
+    }
+    // One sensor on the bus, with data sets of its own.
+    virtual void PlugSensor() {
         bus = std::make_shared<SimUsbBus>();
         SimIdentity id;
         id.product = "ZUL-Z51";
         id.serial = "100017";
         for (int i = 0; i < 5; ++i) id.infoItems[kDateKeys[i]] = "2024-01-0" + std::to_string(i + 1);
         sensor = bus->AddSensor(id);
-        SetUsbBackend(bus);
-        if (UseVisa() && visa) ShareBusWithVisa(visa, bus);
-
         CQuorra user = UserSetWithDevices();
         user.SetSensorName("ZUL-Z51");
         sensor->Flash()->userCalibrationData = Bytes(user, '3', '0');
@@ -113,15 +150,9 @@ protected:
         factory.SetSensorName("ZUL-Z51");
         for (int i = 0; i < 5; ++i) factory.SetCalDate(kKinds[i], "2024-01-0" + std::to_string(i + 1));
         sensor->Flash()->calibrationData = Bytes(factory, '3', '1');
-
-        main = new CSundrelDlg(nullptr, dir.Path() + "/Sundrel.cfg");
-        main->SetPrompts(prompts);
-        main->SetFocusProbe([] { return true; });
-        main->Session().Options().timeout = 2000;
-        main->Session().Options().calDataTimeout = 10000;
-        main->Show();
-        Flush();
     }
+    // The options file's defaults, as a new user has them.
+    virtual bool DefaultOptions() const { return false; }
     void TearDown() override {
         if (main) main->Destroy();
         Flush();
@@ -177,6 +208,18 @@ protected:
         Command(ID_SENSOR_SAVE);
         return ended;
     }
+    // Device > Edit of the selected device; `edit` acts in the shown editor.
+    void EditDevice(long row, const std::function<void(CDevice&)>& edit) {
+        main->Grid().SetRow(row);
+        main->Grid().SetCol(1);
+        prompts.onEditor = [&](CDevice& editor) {
+            edit(editor);
+            Click(editor.OkButton());
+            Flush();
+            return editor.GetReturnCode();
+        };
+        Command(ID_DEVICE_EDIT);
+    }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
         main->ProcessWindowEvent(event);
@@ -191,6 +234,33 @@ protected:
     std::shared_ptr<SimUsbBus> bus;
     std::shared_ptr<SimSensor> sensor;
     CSundrelDlg* main = nullptr;
+};
+
+// The sensor a program gets from ZUL_SIMULATED_SENSOR, new, and Sundrel
+// with its default options; the parameter: the VISA path, else Ostrel.
+class DefaultSimulatedSensor : public SensorTransfer, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !std::getenv("ZUL_TEST_VISA_LIBRARY"))
+            GTEST_SKIP() << "our VISA library is not built";
+        SensorTransfer::SetUp();
+    }
+    void PlugSensor() override {
+        setenv("ZUL_SIMULATED_SENSOR", (dir.Path() + "/sensor").c_str(), 1);
+        bus = CreateSimulatedBusFromEnvironment();
+        unsetenv("ZUL_SIMULATED_SENSOR");
+        ASSERT_NE(bus, nullptr);
+        sensor = bus->Sensors().at(0);
+    }
+    bool DefaultOptions() const override { return true; }
+    bool UseVisa() const override { return GetParam(); }
+    std::string Shot(const std::string& name) const { return name + (UseVisa() ? "_visa.png" : ".png"); }
+    std::string DataSetBytes() {
+        std::string bytes;
+        CQuorraUtil::StoreQorToBuffer2(main->Session().DataSet(), bytes, main->Session().GetVersion(),
+                                       main->Session().GetRevision());
+        return bytes;
+    }
 };
 
 class SensorTransferVisa : public SensorTransfer {
@@ -323,5 +393,93 @@ TEST_F(SensorTransferVisa, VisaFactoryDataSetDateCheckNoThenYes) {
     LoadFromSensor();
     EXPECT_EQ(main->Session().DataSet().GetSPDMnemonic(0), "factory visa");
 }
+
+// Sensor > Load, a cell edited in the device editor, Sensor > Save, and Load
+// again gives the edited data set, with nothing asked or reported on the way.
+TEST_P(DefaultSimulatedSensor, LoadEditACellSaveAndLoadAgain) {
+    const SimIdentity id = sensor->Identity();
+    LoadFromSensor();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    EXPECT_EQ(main->GetTitle(), wxString::FromUTF8("Upload from " + id.product + " Ser.# " + id.serial));
+    ASSERT_TRUE(main->Session().IsUserDataSet());
+    ASSERT_GE(main->Session().DataSet().GetSParaDeviceNumber(), 1);
+    EditDevice(1, [&](CDevice& editor) {
+        CEditFlexGrid& grid = editor.Grid();
+        grid.DoubleClick(1, 5);  // S21-Re of the second point
+        ASSERT_TRUE(grid.CellEdit().IsShown());
+        grid.CellEdit().ChangeValue("0.875");
+        grid.KeyDown(kKeyEnter, 0);
+        EXPECT_EQ(grid.GetTextMatrix(2, 5), "0.875");
+    });
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    EXPECT_DOUBLE_EQ(std::get<0>(main->Session().DataSet().GetSParaValue(0, 1, &SParaType::S21)), 0.875);
+    Screenshot(*main, Shot("sundrel_default_sensor_main"));
+    const std::string saved = DataSetBytes();
+
+    EXPECT_TRUE(SaveToSensor());
+    EXPECT_TRUE(prompts.Said("Download successful."))
+        << (prompts.messages.empty() ? "" : prompts.messages[0].text);
+    EXPECT_TRUE(prompts.questions.empty()) << prompts.questions[0];
+
+    main->Session().DataSet().SetSPDMnemonic(0, "changed after the save");
+    prompts.messages.clear();
+    LoadFromSensor();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    EXPECT_TRUE(DataSetBytes() == saved) << "the data set loaded again differs from the one saved";
+}
+
+// With "Always Use Factory Data Set" ticked the factory data set goes the
+// same road; its calibration dates are the sensor's, so nothing is asked.
+TEST_P(DefaultSimulatedSensor, TheFactoryDataSetIsSavedWithoutADateQuestion) {
+    Command(ID_SENSOR_ALWAYS_FACTORY);
+    LoadFromSensor();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    ASSERT_GT(main->Session().DataSet().GetChannelNumber(), 0);
+    EditDevice(2, [&](CDevice& editor) {  // the first device is write-protected
+        editor.MnemonicEdit()->ChangeValue("factory edit");
+        editor.LowerLimitEdit()->ChangeValue("1e-9");
+        editor.UpperLimitEdit()->ChangeValue("0.1");
+    });
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    EXPECT_EQ(main->Session().DataSet().GetSPDMnemonic(1), "factory edit");
+    const std::string saved = DataSetBytes();
+    EXPECT_TRUE(SaveToSensor(Shot("sundrel_default_sensor_download")));
+    EXPECT_TRUE(prompts.questions.empty()) << prompts.questions[0];
+    EXPECT_TRUE(prompts.Said("Download successful."));
+    LoadFromSensor();
+    EXPECT_TRUE(DataSetBytes() == saved) << "the data set loaded again differs from the one saved";
+}
+
+// Every column of the sensor list is as wide as its title and its values,
+// and all of them are in view at the dialog's default size.
+TEST_P(DefaultSimulatedSensor, TheSensorListShowsEveryTitleAndValueWhole) {
+    bool shown = false;
+    prompts.onModal = [&](wxDialog& d) {
+        auto& dialog = dynamic_cast<CUploadDialog&>(d);
+        wxListCtrl* list = dialog.List();
+        EXPECT_EQ(list->GetItemCount(), 1);
+        int total = 0;
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(c, column);
+            const int width = list->GetColumnWidth(c);
+            for (const wxString& text : {column.GetText(), list->GetItemText(0, c)})
+                EXPECT_LE(list->GetTextExtent(text).x + 8, width) << text;
+            total += width;
+        }
+        EXPECT_LE(total, list->GetClientSize().x);
+        Screenshot(dialog, Shot("sundrel_default_sensor_list"));
+        shown = true;
+        return wxID_CANCEL;
+    };
+    Command(ID_SENSOR_LOAD);
+    EXPECT_TRUE(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(OstrelAndVisa, DefaultSimulatedSensor, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Visa" : "Ostrel");
+                         });
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "simsensor/SimDataSet.h"
+
 namespace {
 // Sensor error codes used by the simulation.
 constexpr std::uint8_t kNoError = 0;
@@ -224,6 +226,20 @@ void SimCommandProcessor::QueueErrors(const std::vector<SimBlock>& out, std::siz
         if (out[i][0] == 'R' && out[i][1] != kNoError && errors_.size() < 32) errors_.push_back(out[i][1]);
 }
 
+std::optional<std::string> SimCommandProcessor::InfoItem(const std::string& key) const {
+    const auto item = identity_.infoItems.find(key);
+    if (item != identity_.infoItems.end()) return item->second;
+    // The calibration dates are those of the factory data set the sensor holds.
+    static const std::pair<const char*, const char*> kDateItems[] = {{"cal. misc.", "misc"},
+                                                                     {"cal. abs.", "abs"},
+                                                                     {"cal. refl.", "refl"},
+                                                                     {"cal. temp.", "temp"},
+                                                                     {"cal. lin.", "lin"}};
+    for (const auto& [name, procedure] : kDateItems)
+        if (key == name) return simdataset::CalDate(flash_.calibrationData, procedure);
+    return std::nullopt;
+}
+
 std::string SimCommandProcessor::HeaderList() const {
     std::string list;
     for (const auto& c : kCommands) {
@@ -438,9 +454,9 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
             std::string key = args;
             if (key.size() >= 2 && (key[0] == '"' || key[0] == '\'') && key.back() == key[0])
                 key = key.substr(1, key.size() - 2);
-            const auto item = identity_.infoItems.find(Lower(key));
-            if (item == identity_.infoItems.end()) return respond(kParameterError);
-            for (const auto& b : simblock::TextPieces(g, p, item->second)) out.push_back(b);
+            const std::optional<std::string> item = InfoItem(Lower(key));
+            if (!item) return respond(kParameterError);
+            for (const auto& b : simblock::TextPieces(g, p, *item)) out.push_back(b);
             return respond(kNoError);
         }
         char text[512];

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "simsensor/SimDataSet.h"
 #include "suite/FileIO.h"
 
 namespace fs = std::filesystem;
 
-// The real calibration data set compiled into the simulation.
+// The real data sets compiled into the simulation (they name the default identity).
 std::vector<std::uint8_t> SimSeedCalibrationData();
+std::vector<std::uint8_t> SimSeedUserCalibrationData();
 
 namespace {
 // An unreadable or missing file reads as empty flash.
@@ -74,18 +76,24 @@ SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
     return id;
 }
 
-void SimFlash::Load() {
+void SimFlash::Load(const SimIdentity& owner) {
     if (folder_.empty()) return;
     const fs::path dir(folder_);
     firmware = ReadAll(dir / "firmware.bin");
     calibrationData = ReadAll(dir / "calibration.bin");
     userCalibrationData = ReadAll(dir / "user_calibration.bin");
     targetDescriptor = ReadAll(dir / "target_descriptor.bin");
-    // A new sensor comes with a calibration data set and a target descriptor.
+    // A new sensor comes with its data sets, which name it, and a target descriptor.
     std::error_code ec;
     if (!fs::exists(dir / "calibration.bin", ec) && !ec) {
         calibrationData = SimSeedCalibrationData();
+        simdataset::Rename(calibrationData, owner.product, owner.serial);
         SaveCalibrationData();
+        if (owner.userDataSet && !fs::exists(dir / "user_calibration.bin", ec) && !ec) {
+            userCalibrationData = SimSeedUserCalibrationData();
+            simdataset::Rename(userCalibrationData, owner.product, owner.serial);
+            SaveUserCalibrationData();
+        }
     }
     if (!fs::exists(dir / "target_descriptor.bin", ec) && !ec) {
         static const char kDescriptor[] = "ZUL target descriptor 1.0";

@@ -46,8 +46,9 @@ SimBlock IntValue(std::uint8_t group, std::uint8_t parameter, std::int32_t value
 }
 
 std::vector<SimBlock> TextPieces(std::uint8_t group, std::uint8_t parameter, const std::string& text) {
+    // An empty text is one empty piece, so that the reply still says "text".
     std::vector<SimBlock> blocks;
-    for (std::size_t pos = 0, i = 0; pos < text.size(); pos += 10, ++i) {
+    for (std::size_t pos = 0, i = 0; pos < text.size() || i == 0; pos += 10, ++i) {
         SimBlock b = Head('T', 0, group, parameter);
         b[4] = static_cast<std::uint8_t>(i);
         b[5] = static_cast<std::uint8_t>(i >> 8);

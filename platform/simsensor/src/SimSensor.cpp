@@ -30,7 +30,7 @@ SimSensor::SimSensor(std::string name, std::shared_ptr<SimClock> clock, SimIdent
       flash_(flash ? std::move(flash) : std::make_shared<SimFlash>()),
       identity_(flash_->LoadIdentity(identity)),
       commands_(identity_, *flash_, faults_, transcript_) {
-    flash_->Load();
+    flash_->Load(identity_);
 }
 
 std::string SimSensor::PathLocked() const { return "sim:" + name_ + "#" + std::to_string(generation_); }

@@ -5,6 +5,8 @@
 
 namespace {
 constexpr std::size_t kProgramTranscriptEntries = 10000;
+// A real sensor's reading is never perfectly steady: about 0.1 % of the 1 mW it reads.
+constexpr double kProgramReadingNoiseW = 1e-6;
 
 // The device object a layer gets for an attached simulated sensor; it stands
 // for one enumeration of the sensor and goes stale when the sensor detaches.
@@ -150,6 +152,10 @@ std::shared_ptr<SimUsbBus> CreateSimulatedBusFromEnvironment() {
         auto sensor = bus->AddSensor(id, std::make_shared<SimFlash>(folders[i]));
         // Programs run for hours: keep only the recent record.
         sensor->Transcript().SetEntryLimit(kProgramTranscriptEntries);
+        SimReading reading;
+        reading.noiseW = kProgramReadingNoiseW;
+        reading.seed = static_cast<std::uint32_t>(i + 1);
+        sensor->SetReading(reading);
     }
     return bus;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ private:
     // The data as 'B' blocks, cut short when a fault asks for it.
     void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
     std::uint8_t InjectedError(const std::string& header) const;
+    // What "syst:info? <key>" answers (key in lower case): the identity's item,
+    // else a calibration date of the stored factory data set; nothing when unknown.
+    std::optional<std::string> InfoItem(const std::string& key) const;
     // The reply to "syst:help:head?": one header per line.
     std::string HeaderList() const;
     // Every error reported in an 'R' block since index `from` joins the queue.

@@ -45,9 +45,11 @@ public:
     std::vector<std::uint8_t> userCalibrationData;
     std::vector<std::uint8_t> targetDescriptor;
 
-    // Reads the folder; a folder without them gets a real calibration data set
-    // and a target descriptor.
-    void Load();
+    // Reads the folder. A new sensor's folder (no calibration data set yet)
+    // gets real data sets that name `owner` as their sensor: the factory data
+    // set, and the user data set where the firmware knows one. A folder
+    // without a target descriptor gets one.
+    void Load(const SimIdentity& owner = SimIdentity());
     // false when a file could not be written (the old one then stays).
     bool SaveFirmware() const;
     bool SaveCalibrationData() const;

@@ -14,7 +14,7 @@ SimBlock Response(std::uint8_t group, std::uint8_t parameter, std::uint8_t error
 SimBlock FloatValue(std::uint8_t group, std::uint8_t parameter, float value);         // 'L'
 SimBlock MaskValue(std::uint8_t group, std::uint8_t parameter, std::uint32_t value);  // 'M'
 SimBlock IntValue(std::uint8_t group, std::uint8_t parameter, std::int32_t value);    // 'N'
-// 'T' pieces of ten characters, indexed 0, 1, 2, ...
+// 'T' pieces of ten characters, indexed 0, 1, 2, ... (an empty text is one empty piece)
 std::vector<SimBlock> TextPieces(std::uint8_t group, std::uint8_t parameter, const std::string& text);
 // 'B' blocks at positions 0, 9, 18, ... (16-bit), up to nine bytes each.
 std::vector<SimBlock> BinaryBlocks(const std::vector<std::uint8_t>& data);

@@ -1,0 +1,203 @@
+// Keys typed into the device editor's real modal run on a virtual display,
+// opened by a double click on the main window's device list: Escape ends the
+// cell edit in progress, else it is the editor's Cancel, and the main window
+// stays. The cases type and click through the display's input focus.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "CDevice.h"
+#include "CSundrelDlg.h"
+#include "SundrelIds.h"
+#include "quorra/QuorraUtil.h"
+#include "support/GuiPump.h"
+#include "support/RecordingPrompts.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using guipump::Flush;
+using guipump::PumpUntil;
+
+// What the screen shows of `window`, saved as a PNG into the artifact folder
+// (one picture per test program run: the display's later captures go stale).
+bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
+    window.Raise();
+    window.Update();
+    Flush();
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+    }
+    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
+    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
+    std::filesystem::create_directories(folder);
+    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+}
+
+void Command(wxWindow& window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    window.ProcessWindowEvent(event);
+    Flush();
+}
+
+// The editor's own modal run; `script` acts inside it as the user would.
+class ModalEditorPrompts : public RecordingPrompts {
+public:
+    int RunDeviceEditor(CDevice& editor) override {
+        if (script) editor.CallAfter([this, &editor] { script(editor); });
+        const int result = UserPrompts::RunDeviceEditor(editor);
+        ran = true;
+        return result;
+    }
+
+    std::function<void(CDevice&)> script;
+    bool ran = false;
+};
+
+// The centre of a data cell of `grid` on the screen (grid rows: data row - 1).
+wxPoint CellCentre(CEditFlexGrid& grid, int row, int col) {
+    grid.MakeCellVisible(row, col);
+    const wxRect cell = grid.CellToRect(row, col);
+    const wxPoint centre =
+        grid.CalcScrolledPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+    return grid.GetGridWindow()->ClientToScreen(centre);
+}
+
+// The editor's run ends as Cancel (it closes once the script gives control
+// back to its modal run); a run that would not end is ended here, so that
+// the test fails instead of waiting for ever.
+bool EndsAsCancel(const wxWeakRef<wxWindow>& alive) {
+    auto* editor = static_cast<CDevice*>(alive.get());
+    const bool ended = PumpUntil([&] { return !alive || editor->Ended(); }) && alive;
+    if (!alive)
+        wxEventLoopBase::GetActive()->Exit();  // no window is left to end the modal run
+    else if (!ended)
+        editor->EndModal(wxID_ABORT);
+    return ended && editor->GetReturnCode() == wxID_CANCEL;
+}
+
+// A window holds the keyboard focus once the display has handed it over.
+bool FocusTo(wxWindow* window) {
+    window->Raise();
+    window->SetFocus();
+    return PumpUntil([&] { return wxWindow::FindFocus() == window; });
+}
+
+class EscapeInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = new CSundrelDlg(nullptr, config);
+        main->SetPrompts(prompts);
+        mainAlive = main;
+        main->Show();
+        ASSERT_TRUE(PumpUntil([&] { return main->IsShownOnScreen(); }));
+        Command(*main, ID_DEVICE_APPEND);
+        ASSERT_EQ(main->Grid().GetTextMatrix(1, 0), "1001");
+        before = DataSetBytes();
+        statusBefore = main->StatusLine()->GetValue();
+    }
+    void TearDown() override {
+        if (MainWindowStays()) main->Destroy();
+        Flush();
+    }
+    // The main window is there, shown, and not on its way out.
+    bool MainWindowStays() const { return mainAlive && main->IsShown() && !main->IsBeingDeleted(); }
+    // Double-clicks the device's row in the main window, as the user opens the editor.
+    void OpenByDoubleClick() {
+        ASSERT_TRUE(FocusTo(&main->Grid()));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(CellCentre(main->Grid(), 0, 1));
+        mouse.MouseDblClick();
+        ASSERT_TRUE(PumpUntil([&] { return prompts.ran; }));
+    }
+    std::string DataSetBytes() {
+        std::string now;
+        CQuorraUtil::StoreQorToBuffer2(main->Session().DataSet(), now, '3', '1');
+        return now;
+    }
+
+    TempDir dir;
+    const std::string config = dir.Path() + "/Sundrel.cfg";
+    ModalEditorPrompts prompts;
+    CSundrelDlg* main = nullptr;
+    wxWeakRef<wxWindow> mainAlive;
+    std::string before;
+    wxString statusBefore;
+};
+
+TEST_F(EscapeInTheEditor, EndsTheCellEditFirstThenCancelsTheEditorAndTheMainWindowStays) {
+    bool editEnded = false, editorStayed = false, editorClosed = false;
+    wxString cellAfterEscape;
+    prompts.script = [&](CDevice& editor) {
+        const wxWeakRef<wxWindow> alive(&editor);
+        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+        CEditFlexGrid& grid = editor.Grid();
+        ASSERT_TRUE(FocusTo(&grid));
+        wxUIActionSimulator user;
+        user.MouseMove(CellCentre(grid, 0, 1));
+        user.MouseDblClick();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return grid.CellEdit().IsShown() && wxWindow::FindFocus() == &grid.CellEdit(); }));
+        user.Text("5e9");
+        ASSERT_TRUE(PumpUntil([&] { return grid.CellEdit().GetValue() == "5e9"; }));
+        // Escape while a cell is edited drops the text and ends that edit only.
+        user.Char(WXK_ESCAPE);
+        editEnded = PumpUntil([&] { return !alive || !grid.CellEdit().IsShown(); }) && alive;
+        editorStayed = editEnded && editor.IsShown() && MainWindowStays();
+        if (editorStayed) {
+            EXPECT_TRUE(Screenshot(editor, dir, "sundrel_device_editor_after_escape.png"));
+        }
+        if (!alive) wxEventLoopBase::GetActive()->Exit();  // no window is left to end the modal run
+        if (!editorStayed) return;
+        cellAfterEscape = grid.GetTextMatrix(1, 1);
+        // Escape again, no cell being edited: the editor's Cancel.
+        ASSERT_TRUE(FocusTo(&grid));
+        user.Char(WXK_ESCAPE);
+        editorClosed = EndsAsCancel(alive);
+    };
+    OpenByDoubleClick();
+    EXPECT_TRUE(editEnded);
+    EXPECT_TRUE(editorStayed) << "the first Escape closed a window";
+    EXPECT_EQ(cellAfterEscape, "0");
+    EXPECT_TRUE(editorClosed);
+    Flush();
+    ASSERT_TRUE(MainWindowStays());
+    EXPECT_FALSE(std::filesystem::exists(config)) << "the main window ended";
+    EXPECT_EQ(DataSetBytes(), before);
+    EXPECT_EQ(main->StatusLine()->GetValue(), statusBefore);
+}
+
+TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
+    bool editorClosed = false;
+    prompts.script = [&](CDevice& editor) {
+        const wxWeakRef<wxWindow> alive(&editor);
+        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+        wxUIActionSimulator user;
+        user.Text("typed");
+        ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+        user.Char(WXK_ESCAPE);
+        editorClosed = EndsAsCancel(alive);
+    };
+    OpenByDoubleClick();
+    EXPECT_TRUE(editorClosed);
+    Flush();
+    ASSERT_TRUE(MainWindowStays());
+    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_editor_escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_EQ(DataSetBytes(), before);
+}
+
+}  // namespace
