@@ -30,9 +30,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app platform_simsensor
+    LIBS sundrel_app platform_simsensor suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
         "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   if(TARGET s_parameter_editor_gui_tests)
@@ -40,6 +39,6 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_gui_tests PRIVATE
-      S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      S2P_TEST_DATA="${SUITE_SOURCE_DIR}/touchstone/tests/data")
   endif()
 endif()
