@@ -24,7 +24,7 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/device_editor_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
     LIBS sundrel_editor suite_test_tempdir)
-  if(TARGET s_parameter_editor_logic_tests)
+  if(SUITE_TESTS)
     target_include_directories(s_parameter_editor_logic_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_logic_tests PRIVATE

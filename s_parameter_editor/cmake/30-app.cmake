@@ -1,6 +1,6 @@
 # The program sundrel: the wx windows over the editor's logic, and the GUI
 # tests that drive them on a virtual display.
-if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundrel_transfer)
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
   set(_sapp ${CMAKE_CURRENT_SOURCE_DIR}/app)
   add_library(sundrel_app STATIC
@@ -34,7 +34,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     LIBS sundrel_app platform_simsensor suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
         "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
-  if(TARGET s_parameter_editor_gui_tests)
+  if(SUITE_TESTS)
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
