@@ -1,6 +1,4 @@
 # Firmware payload checksum and zip container unpacking.
-if(TARGET console_firmware)
-  suite_add_benchmark(bench_firmware
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/firmware_bench.cpp
-    LIBS console_firmware)
-endif()
+suite_add_benchmark(bench_firmware
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/firmware_bench.cpp
+  LIBS console_firmware)

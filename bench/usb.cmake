@@ -1,7 +1,5 @@
 # Streaming a firmware image through the link's file writer into the
 # simulated sensor.
-if(TARGET console_link AND TARGET platform_simsensor)
-  suite_add_benchmark(bench_usb_stream
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/usb_bench.cpp
-    LIBS console_link platform_simsensor)
-endif()
+suite_add_benchmark(bench_usb_stream
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/usb_bench.cpp
+  LIBS console_link platform_simsensor)

@@ -2,7 +2,7 @@
 # exported), and libFuzzer targets run the two readers (clang fuzz build
 # only). The 4.0 target builds its archives with the library's own zip and
 # MD5 sources, which it compiles in.
-if(TARGET quorra_tests)
+if(SUITE_TESTS)
   target_sources(quorra_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src/v4/Md5.cpp)
 endif()
 
@@ -19,6 +19,6 @@ suite_add_fuzzer(fuzz_quorra_v4 LABEL calibration_data
   LIBS quorra PkgConfig::MINIZIP
   CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/v4
   SECONDS 25)
-if(TARGET fuzz_quorra_v4)
+if(SUITE_FUZZ)
   target_include_directories(fuzz_quorra_v4 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 endif()

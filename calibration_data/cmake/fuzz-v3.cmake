@@ -5,6 +5,6 @@ suite_add_fuzzer(fuzz_quorra_v3 LABEL calibration_data
   LIBS quorra
   CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/v3
   SECONDS 20)
-if(TARGET fuzz_quorra_v3)
+if(SUITE_FUZZ)
   target_include_directories(fuzz_quorra_v3 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 endif()

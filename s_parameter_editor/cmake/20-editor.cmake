@@ -22,14 +22,13 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/session_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/sensor_id_fields_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/device_editor_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_editor)
-  if(TARGET s_parameter_editor_logic_tests)
+    LIBS sundrel_editor suite_test_tempdir)
+  if(SUITE_TESTS)
     target_include_directories(s_parameter_editor_logic_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_logic_tests PRIVATE
-      S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      S2P_TEST_DATA="${SUITE_SOURCE_DIR}/touchstone/tests/data")
   endif()
 endif()
 

@@ -2,7 +2,7 @@
 # VISA library bound at run time, the workers of upload and download, and the
 # calibration date check; with their headless tests against the simulated
 # sensor (our VISA library stands in for an installed one).
-if(NOT SUITE_LIBS_ONLY AND TARGET ostrel)
+if(NOT SUITE_LIBS_ONLY)
   set(_tr ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
   add_library(sundrel_transfer STATIC
     ${_tr}/src/SensorList.cpp
@@ -17,11 +17,10 @@ if(NOT SUITE_LIBS_ONLY AND TARGET ostrel)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_ostrel_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_visa_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/ScpiLoopbackServer.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_transfer sundrel_editor platform_simsensor
+    LIBS sundrel_transfer sundrel_editor platform_simsensor suite_test_tempdir
     ENV "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
-  if(TARGET s_parameter_editor_transfer_tests)
+  if(SUITE_TESTS)
     add_dependencies(s_parameter_editor_transfer_tests platform_visa)
     target_include_directories(s_parameter_editor_transfer_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)

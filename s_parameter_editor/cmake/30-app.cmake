@@ -1,6 +1,6 @@
 # The program sundrel: the wx windows over the editor's logic, and the GUI
 # tests that drive them on a virtual display.
-if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundrel_transfer)
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
   set(_sapp ${CMAKE_CURRENT_SOURCE_DIR}/app)
   add_library(sundrel_app STATIC
@@ -30,9 +30,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app platform_simsensor
+    LIBS sundrel_app platform_simsensor suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
         "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   # Typed keys and mouse clicks go through the display's input focus, which a
@@ -41,18 +40,15 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET sundrel_editor AND TARGET sundre
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TempDir.cpp
-    LIBS sundrel_app
+    LIBS sundrel_app suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
-  if(TARGET s_parameter_editor_typing_tests)
+  if(SUITE_TESTS)
     target_include_directories(s_parameter_editor_typing_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
-  endif()
-  if(TARGET s_parameter_editor_gui_tests)
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_gui_tests PRIVATE
-      S2P_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      S2P_TEST_DATA="${SUITE_SOURCE_DIR}/touchstone/tests/data")
   endif()
 endif()

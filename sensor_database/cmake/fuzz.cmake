@@ -14,7 +14,7 @@ suite_add_fuzzer(vellix_filter_fuzzer LABEL sensor_database
   CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/filter_corpus
   DICT ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/filter.dict
   SECONDS 20)
-if(TARGET vellix_filter_fuzzer)
+if(SUITE_FUZZ)
   target_compile_definitions(vellix_filter_fuzzer PRIVATE
     VELLIX_FILTER_DATABASE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/db/filter_sensors.xml")
 endif()

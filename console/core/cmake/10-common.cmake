@@ -14,7 +14,7 @@ if(CONSOLE_COMMON_TESTS)
   suite_add_gtest(console_common_tests LABEL console_core
     SOURCES ${CONSOLE_COMMON_TESTS}
     LIBS console_common)
-  if(TARGET console_common_tests)
+  if(SUITE_TESTS)
     target_compile_definitions(console_common_tests PRIVATE
       CONSOLE_COMMON_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common")
   endif()

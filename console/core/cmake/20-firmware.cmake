@@ -26,7 +26,7 @@ if(NOT SUITE_LIBS_ONLY)
       SOURCES ${_fw_test_sources}
       LIBS console_firmware
       ENV "FIRMWARE_TEST_DATA=${_fw_tests}/data/firmware")
-    if(TARGET console_firmware_tests)
+    if(SUITE_TESTS)
       target_include_directories(console_firmware_tests PRIVATE ${_fw}/src)
       target_compile_definitions(console_firmware_tests PRIVATE
         FIRMWARE_TEST_DATA_DIR="${_fw_tests}/data/firmware")
@@ -41,7 +41,7 @@ if(NOT SUITE_LIBS_ONLY)
         LIBS console_firmware
         CORPUS ${_fw_fuzz}/firmware_${_fuzzer}_corpus
         SECONDS 25)
-      if(TARGET firmware_${_fuzzer}_fuzz)
+      if(SUITE_FUZZ)
         target_include_directories(firmware_${_fuzzer}_fuzz PRIVATE ${_fw}/src)
       endif()
     endif()

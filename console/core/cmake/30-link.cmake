@@ -1,5 +1,5 @@
 # The USB link to a sensor over the platform's USB layer.
-if(TARGET console_common AND TARGET platform_usbio)
+if(NOT SUITE_LIBS_ONLY)
   set(_link ${CMAKE_CURRENT_SOURCE_DIR}/link)
   add_library(console_link STATIC
     ${_link}/src/CUsbLayerDevice.cpp

@@ -2,7 +2,7 @@
 # of the transfer tools, the reader of 'B' reply blocks, the "CAL:DATA #"
 # block download and the whole-file helpers. The calibration data transfer
 # and the S-parameter update both use it.
-if(TARGET console_common AND TARGET console_link)
+if(NOT SUITE_LIBS_ONLY)
   set(_transfer ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
   file(GLOB _transfer_sources CONFIGURE_DEPENDS ${_transfer}/src/*.cpp)
   add_library(console_transfer STATIC ${_transfer_sources})

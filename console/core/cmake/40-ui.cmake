@@ -2,7 +2,7 @@
 # buttons, files, menus, folders, hex view, combos): console_ui_logic holds
 # their display-free part, console_ui the wx classes. Both need only
 # wxWidgets and the settings store, never the link.
-if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_common)
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   find_package(wxWidgets REQUIRED COMPONENTS core base)
 
   set(_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui)
@@ -48,7 +48,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY AND TARGET console_common)
     suite_add_gtest(console_ui_tests LABEL console_core
       SOURCES ${_ui_tests}
       LIBS console_ui_logic)
-    if(TARGET console_ui_tests)
+    if(SUITE_TESTS)
       target_include_directories(console_ui_tests PRIVATE ${_tests}/support)
     endif()
   endif()

@@ -1,6 +1,6 @@
 # The console host: the tool contract (ConsoleTool.h), the sensor chooser and
 # the start-up dispatch. The tools' windows and the application link it.
-if(TARGET console_ui AND TARGET console_link)
+if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   set(_host ${CMAKE_CURRENT_SOURCE_DIR}/host)
   set(_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 

@@ -1,6 +1,6 @@
 #include "S2PReading.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 S2PReading ReadS2PFile(char kind, const std::string& path) {
     S2PReading result;

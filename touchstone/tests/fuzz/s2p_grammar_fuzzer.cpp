@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../touchstone/src/S2PGrammar.h"
+#include "../../src/S2PGrammar.h"
 
 namespace {
 
