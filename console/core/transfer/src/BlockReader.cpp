@@ -10,6 +10,11 @@ void CBlockReader::Open() {
     Close();
     m_open = true;
     m_waitingForFirstBlock = true;
+    ResetProgress();
+    m_position.Reset();
+}
+
+void CBlockReader::ResetProgress() {
     m_cancelled = false;
     m_gap = false;
     m_complete = false;
@@ -17,7 +22,6 @@ void CBlockReader::Open() {
     m_next = 0;
     m_length = 0;
     m_headPieces = 0;
-    m_position.Reset();
 }
 
 void CBlockReader::Close() {
@@ -69,13 +73,7 @@ CBlockReader::Step CBlockReader::Take(const IO_BLOCK& block) {
 
 void CBlockReader::Restart() {
     m_waitingForFirstBlock = false;
-    m_cancelled = false;
-    m_gap = false;
-    m_complete = false;
-    m_received = 0;
-    m_next = 0;
-    m_length = 0;
-    m_headPieces = 0;
+    ResetProgress();
     const std::size_t size = m_policy.length == BlockReadPolicy::Length::Unknown
                                  ? m_policy.capacity
                                  : static_cast<std::size_t>(kHeadSize);

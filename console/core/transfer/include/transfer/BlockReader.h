@@ -79,6 +79,8 @@ public:
 
 private:
     void Restart();
+    // What one answer has brought so far, forgotten when another begins.
+    void ResetProgress();
     Step Store(std::int64_t position, int count, const std::uint8_t* bytes);
     Step TakeLengthFromHead();
     Step Cancel(const std::string& text);
