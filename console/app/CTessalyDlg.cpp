@@ -15,7 +15,6 @@
 #include "ConsoleIds.h"
 #include "DialogTemplate.h"
 #include "FilePath.h"
-#include "MachineSettings.h"
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
 #include "suite/FileIO.h"
@@ -48,6 +47,7 @@ CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CTool
     m_sParameterUpdate = MakeTool(m_factory.sParameterUpdate, "Update S-Parameters");
     m_helpFilePath = AppPaths().GetDefaultHelpPath();
     m_switches.Parse(commandLine);
+    m_machine = CMachineSettings::Load();
     m_interface = &m_link;
     m_settingsFile.SetFileName(AppPaths().GetTempFilePath());
     m_settingsFile.Load(nullptr, this);
@@ -180,8 +180,7 @@ void CTessalyDlg::OnClose(wxCloseEvent& event) {
 void CTessalyDlg::OnInitDialog() {
     SetIcons(wxIconBundle(MakeConsoleIcon(32)));
     SetBusy(false);
-    m_permissions =
-        CToolPermissions(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"));
+    m_permissions = CToolPermissions(m_machine.GetConfig());
     const struct {
         int id;
         ConsoleTool tool;
@@ -199,7 +198,7 @@ void CTessalyDlg::OnInitDialog() {
     if (m_switches.IsDebug()) OpenDebugWindow();
     const std::string unknown = UnknownSwitchMessage(m_switches);
     if (!unknown.empty()) ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
-    switch (ChooseStartupTool(m_switches, m_permissions, GetServiceAccessCode())) {
+    switch (ChooseStartupTool(m_switches, m_permissions, m_machine.GetServiceCode())) {
     case ConsoleTool::Terminal:
         OpenTerminal();
         break;
@@ -267,6 +266,7 @@ CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     context.console = &m_messages;
     context.link = &m_link;
     context.switches = &m_switches;
+    context.machine = &m_machine;
     context.autoClose = autoClose;
     return context;
 }

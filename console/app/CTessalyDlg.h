@@ -17,6 +17,7 @@
 #include "CUserFile.h"
 #include "ConsoleDispatch.h"
 #include "ConsoleTool.h"
+#include "MachineSettings.h"
 #include "WxMessageWindow.h"
 
 class wxButton;
@@ -40,8 +41,9 @@ public:
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
 
-    // Parses the switches and loads every window's settings; the window is
-    // made by Open or ShowModal.
+    // Parses the switches, reads the machine settings (once, for the whole
+    // run) and loads every window's settings; the window is made by Open or
+    // ShowModal.
     CTessalyDlg(wxWindow* parent, const std::string& commandLine,
                 CToolFactory factory = CToolFactory::Default());
     ~CTessalyDlg() override;
@@ -81,6 +83,7 @@ public:
     const std::string& GetHelpFilePath() const { return m_helpFilePath; }
     CUsbLayer& GetLink() { return m_link; }
     const CCommandSwitches& GetSwitches() const { return m_switches; }
+    const CMachineSettings& GetMachineSettings() const { return m_machine; }
     CMessageWindow& GetMessageWindow() { return m_messages; }
     CConsoleTool* GetTool(ConsoleTool which) const;
     const CToolPermissions& GetPermissions() const { return m_permissions; }
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<CConsoleTool> m_sParameterUpdate;
     CInterface* m_interface = nullptr;
     CCommandSwitches m_switches;
+    CMachineSettings m_machine;
     CWxMessageWindow m_messages;
     CUsbLayer m_link;
     CUserFile m_settingsFile;

@@ -13,6 +13,7 @@
 #include "CArchive.h"
 
 class CCommandSwitches;
+class CMachineSettings;
 class CMessageWindow;
 class CUsbLayer;
 class CTessalyDlg;
@@ -24,6 +25,7 @@ struct CToolContext {
     CUsbLayer* link = nullptr;
     const CCommandSwitches* switches = nullptr;
     bool autoClose = false;
+    const CMachineSettings* machine = nullptr;  // read once at start-up
 };
 
 class CConsoleTool : public CSerializable {
@@ -31,7 +33,8 @@ public:
     ~CConsoleTool() override = default;
 
     virtual const char* GetToolName() const = 0;
-    // Before creation: the console, the link, the switches, AUTOCLOSE.
+    // Before creation: the console, the link, the switches, the machine
+    // settings, AUTOCLOSE.
     virtual void Attach(const CToolContext& context) { m_context = context; }
     // Creates the window modeless with the console as parent; false when
     // the tool cannot open.

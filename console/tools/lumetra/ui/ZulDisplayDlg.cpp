@@ -43,7 +43,7 @@ constexpr int kIdleFocusMs = 60000;
 
 // ---- the tool object ----
 
-CZulDisplayDlg::CZulDisplayDlg() : m_alternativeLayout(CZulDisplayEngine::UsesAlternativeLayout()) {
+CZulDisplayDlg::CZulDisplayDlg() {
     for (int i = 0; i < kFieldCount; ++i) colours[static_cast<std::size_t>(i)] = DefaultColour(i);
     m_simulation.ParseTexts();
 }
@@ -79,6 +79,11 @@ bool CZulDisplayDlg::CreateToolWindow(wxWindow* parent) {
 }
 
 wxWindow* CZulDisplayDlg::GetToolWindow() const { return m_window.get(); }
+
+void CZulDisplayDlg::Attach(const CToolContext& context) {
+    CConsoleTool::Attach(context);
+    if (context.machine) m_alternativeLayout = CZulDisplayEngine::UsesAlternativeLayout(*context.machine);
+}
 
 CZulDisplayWindow* CZulDisplayDlg::GetWindow() const {
     return static_cast<CZulDisplayWindow*>(m_window.get());

@@ -42,6 +42,8 @@ public:
     ~CZulDisplayDlg() override;
 
     const char* GetToolName() const override { return kTitle; }
+    // The layout comes from the machine settings of the context.
+    void Attach(const CToolContext& context) override;
     bool CreateToolWindow(wxWindow* parent) override;
     wxWindow* GetToolWindow() const override;
     void DestroyToolWindow() override;
@@ -73,7 +75,7 @@ public:
 private:
     CZulMeasState m_settings;
     CSimulateMeas m_simulation;
-    bool m_alternativeLayout;
+    bool m_alternativeLayout = false;
     std::string m_remoteFolder;
     wxWeakRef<wxFrame> m_window;
     CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};

@@ -84,6 +84,7 @@ CZulCalibrationWindow::CZulCalibrationWindow(wxWindow* parent, CZulCalibration& 
     m_link = std::make_unique<CUsbTransferLink>(*context.link);
     m_transfer = std::make_unique<CCalibrationTransfer>(*m_link, *m_messages, *this);
     m_transfer->SetMainDlg(context.console);
+    if (context.machine) m_transfer->SetServiceCode(context.machine->GetServiceCode());
     m_messages->Wx().Attach(this,
                             [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
     m_transfer->OnInitDialog();

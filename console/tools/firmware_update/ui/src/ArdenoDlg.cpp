@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include "CUsbLayer.h"
+#include "MachineSettings.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -83,6 +84,7 @@ CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
     m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
     m_update->SetMainDlg(context.console);
     m_update->SetCommandLine(context.switches);
+    if (context.machine) m_update->SetFirmwareFolder(context.machine->GetFirmwareFolder());
     m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get()});
     m_update->SetFilePath(tool.FilePath());
     m_messages->Wx().Attach(this,
