@@ -70,23 +70,9 @@ COLORREF CZulDisplayDlg::DefaultColour(int field) {
     }
 }
 
-bool CZulDisplayDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CZulDisplayWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CZulDisplayDlg::GetToolWindow() const { return m_window.get(); }
-
 void CZulDisplayDlg::Attach(const CToolContext& context) {
     CConsoleTool::Attach(context);
     if (context.machine) m_alternativeLayout = CZulDisplayEngine::UsesAlternativeLayout(*context.machine);
-}
-
-CZulDisplayWindow* CZulDisplayDlg::GetWindow() const {
-    return static_cast<CZulDisplayWindow*>(m_window.get());
 }
 
 void CZulDisplayDlg::DestroyToolWindow() {

@@ -33,7 +33,7 @@ class CUsbDisplayLink;
 class wxPanel;
 class wxTextCtrl;
 
-class CZulDisplayDlg : public CConsoleTool {
+class CZulDisplayDlg : public CWindowTool<CZulDisplayDlg, CZulDisplayWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Lumetra";
     static constexpr const char* kSection = "Display";
@@ -44,14 +44,11 @@ public:
     const char* GetToolName() const override { return kTitle; }
     // The layout comes from the machine settings of the context.
     void Attach(const CToolContext& context) override;
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
     void DestroyToolWindow() override;
     // Sections "MeasState", "Simulation" and "Display" (field colours,
     // refresh period), then the look of the error queue and status windows.
     void Serialize(CArchive& ar) override;
 
-    CZulDisplayWindow* GetWindow() const;
     CZulMeasState& Settings() { return m_settings; }
     CSimulateMeas& Simulation() { return m_simulation; }
     bool UsesAlternativeLayout() const { return m_alternativeLayout; }
@@ -77,7 +74,6 @@ private:
     CSimulateMeas m_simulation;
     bool m_alternativeLayout = false;
     std::string m_remoteFolder;
-    wxWeakRef<wxFrame> m_window;
     CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
     CSensorStatusDlg m_status{CSensorStatusDlg::kSensorStatus};
 };

@@ -22,21 +22,7 @@ constexpr int kPanePoints = 10;
 
 CArdenoDlg::CArdenoDlg() : m_paneFont(kPanePoints) {}
 
-CArdenoDlg::~CArdenoDlg() {
-    if (m_window) m_window->Destroy();
-}
-
-bool CArdenoDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CArdenoWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CArdenoDlg::GetToolWindow() const { return m_window.get(); }
-
-CArdenoWindow* CArdenoDlg::GetWindow() const { return static_cast<CArdenoWindow*>(m_window.get()); }
+CArdenoDlg::~CArdenoDlg() = default;
 
 void CArdenoDlg::Serialize(CArchive& ar) {
     m_fileCombo.SetTarget(&m_filePath, nullptr);
