@@ -1,6 +1,7 @@
 #include "CTessalyDlg.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -15,39 +16,24 @@
 #include "ConsoleIds.h"
 #include "DialogTemplate.h"
 #include "FilePath.h"
-#include "MachineSettings.h"
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
 #include "suite/FileIO.h"
 
-namespace {
-
-const int kToolButtons[] = {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE};
-
-std::unique_ptr<CConsoleTool> MakeTool(const CToolFactory::Make& make, const char* name) {
-    if (make)
-        if (auto tool = make()) return tool;
-    return std::make_unique<CUnavailableTool>(name);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 wxRect& CTessalyDlg::DisplayRect() {
     static wxRect rect;
     return rect;
 }
 
-CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolFactory factory)
-    : wxFrame(), m_factory(std::move(factory)), m_link(&m_messages), m_settingsFile(this) {
-    m_calibration = MakeTool(m_factory.calibration, "Calibration data transfer");
+CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolTable tools)
+    : wxFrame(), m_table(std::move(tools)), m_link(&m_messages), m_settingsFile(this) {
     DisplayRect() = wxRect();
-    m_display = MakeTool(m_factory.display, "Lumetra");
-    m_terminal = MakeTool(m_factory.terminal, "Terminal");
-    m_debug = MakeTool(m_factory.debug, "USB debug window");
-    m_firmwareUpdate = MakeTool(m_factory.firmwareUpdate, "Firmware Update");
-    m_sParameterUpdate = MakeTool(m_factory.sParameterUpdate, "Update S-Parameters");
+    for (const CToolDescriptor& descriptor : m_table) m_tools.push_back(MakeTool(descriptor.tool));
     m_helpFilePath = AppPaths().GetDefaultHelpPath();
     m_switches.Parse(commandLine);
+    m_machine = CMachineSettings::Load();
     m_interface = &m_link;
     m_settingsFile.SetFileName(AppPaths().GetTempFilePath());
     m_settingsFile.Load(nullptr, this);
@@ -59,25 +45,28 @@ CTessalyDlg::~CTessalyDlg() {
     // Tool windows go before the tool objects that own them.
     DestroyChildren();
     m_messages.Detach();
-    m_display.reset();
+    m_tools.clear();
     std::remove(AppPaths().GetTempFilePath().c_str());
 }
 
+std::size_t CTessalyDlg::Index(ConsoleTool which) const {
+    for (std::size_t i = 0; i < m_table.size(); ++i)
+        if (m_table[i].tool == which) return i;
+    throw std::out_of_range("The console has no such tool.");
+}
+
+const CToolDescriptor& CTessalyDlg::Descriptor(ConsoleTool which) const { return m_table.at(Index(which)); }
+
+std::unique_ptr<CConsoleTool> CTessalyDlg::MakeTool(ConsoleTool which) const {
+    const CToolDescriptor& descriptor = Descriptor(which);
+    if (descriptor.make)
+        if (auto tool = descriptor.make()) return tool;
+    return std::make_unique<CUnavailableTool>(descriptor.name);
+}
+
 CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const {
-    switch (which) {
-    case ConsoleTool::Display:
-        return m_display.get();
-    case ConsoleTool::Terminal:
-        return m_terminal.get();
-    case ConsoleTool::FirmwareUpdate:
-        return m_firmwareUpdate.get();
-    case ConsoleTool::SParameterUpdate:
-        return m_sParameterUpdate.get();
-    case ConsoleTool::Calibration:
-        return m_calibration.get();
-    case ConsoleTool::None:
-        break;
-    }
+    for (std::size_t i = 0; i < m_table.size(); ++i)
+        if (m_table[i].tool == which) return m_tools[i].get();
     return nullptr;
 }
 
@@ -102,10 +91,9 @@ void CTessalyDlg::CreateControls() {
     auto place = [panel](wxWindow* w, int x, int y, int cx, int cy) {
         PlaceInDialogUnits(panel, w, x, y, cx, cy);
     };
-    place(new wxButton(panel, IDC_LUMETRA, "&Lumetra"), 7, 7, 100, 14);
-    place(new wxButton(panel, IDC_TERMINAL, "&Terminal"), 7, 25, 100, 14);
-    place(new wxButton(panel, IDC_FIRMWARE_UPDATE, "&Firmware Update"), 7, 43, 100, 14);
-    place(new wxButton(panel, IDC_SPARAM_UPDATE, "&Update S-Parameters"), 7, 61, 100, 14);
+    for (const CToolDescriptor& tool : m_table)
+        if (tool.button != 0)
+            place(new wxButton(panel, tool.button, tool.buttonText), 7, 7 + 18 * tool.buttonRow, 100, 14);
     auto* ok = new wxButton(panel, IDC_OK, "&OK");
     place(ok, 117, 7, 50, 14);
     ok->SetDefault();
@@ -117,14 +105,12 @@ void CTessalyDlg::CreateControls() {
     SetClientSize(TemplateClientSize(panel, 174, 94));
     SetSizeHints(GetSize(), GetSize());
 
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenDisplay(); }, IDC_LUMETRA);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTerminal(); }, IDC_TERMINAL);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenFirmwareUpdate(); }, IDC_FIRMWARE_UPDATE);
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OpenSParameterUpdate(); }, IDC_SPARAM_UPDATE);
+    for (const CToolDescriptor& tool : m_table)
+        if (tool.button != 0) {
+            const auto open = tool.open;
+            Bind(
+                wxEVT_BUTTON, [this, open](wxCommandEvent&) { (this->*open)(); }, tool.button);
+        }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_OK);
     Bind(
@@ -180,17 +166,10 @@ void CTessalyDlg::OnClose(wxCloseEvent& event) {
 void CTessalyDlg::OnInitDialog() {
     SetIcons(wxIconBundle(MakeConsoleIcon(32)));
     SetBusy(false);
-    m_permissions =
-        CToolPermissions(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"));
-    const struct {
-        int id;
-        ConsoleTool tool;
-    } buttons[] = {{IDC_LUMETRA, ConsoleTool::Display},
-                   {IDC_TERMINAL, ConsoleTool::Terminal},
-                   {IDC_FIRMWARE_UPDATE, ConsoleTool::FirmwareUpdate},
-                   {IDC_SPARAM_UPDATE, ConsoleTool::SParameterUpdate}};
-    for (const auto& b : buttons)
-        if (wxWindow* button = FindWindow(b.id)) button->Show(m_permissions.Allows(b.tool));
+    m_permissions = CToolPermissions(m_machine.GetConfig());
+    for (const CToolDescriptor& tool : m_table)
+        if (tool.button != 0)
+            if (wxWindow* button = FindWindow(tool.button)) button->Show(m_permissions.Allows(tool.tool));
     SetTitle(kTitle);
     m_link.SetOwnerWindow(&m_messages);
     m_link.SetChooser(&CTessalyDlg::DeviceChooserCallback, this);
@@ -199,25 +178,8 @@ void CTessalyDlg::OnInitDialog() {
     if (m_switches.IsDebug()) OpenDebugWindow();
     const std::string unknown = UnknownSwitchMessage(m_switches);
     if (!unknown.empty()) ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
-    switch (ChooseStartupTool(m_switches, m_permissions, GetServiceAccessCode())) {
-    case ConsoleTool::Terminal:
-        OpenTerminal();
-        break;
-    case ConsoleTool::Display:
-        OpenDisplay();
-        break;
-    case ConsoleTool::FirmwareUpdate:
-        OpenFirmwareUpdate();
-        break;
-    case ConsoleTool::SParameterUpdate:
-        OpenSParameterUpdate();
-        break;
-    case ConsoleTool::Calibration:
-        OpenCalibration();
-        break;
-    case ConsoleTool::None:
-        break;
-    }
+    const ConsoleTool startup = ChooseStartupTool(m_switches, m_permissions, m_machine.GetServiceCode());
+    if (startup != ConsoleTool::None) (this->*Descriptor(startup).open)();
 }
 
 // ------------------------------------------------------------ settings
@@ -232,9 +194,7 @@ void CTessalyDlg::Serialize(CArchive& ar) {
         IniWriteString("Ardeno", "HelpFilePath", m_helpFilePath);
         IniWriteString("Ardeno", "BackupPath", AppPaths().GetBackupPath());
     }
-    for (CConsoleTool* tool : {m_terminal.get(), m_calibration.get(), m_display.get(), m_debug.get(),
-                               m_firmwareUpdate.get(), m_sParameterUpdate.get()})
-        tool->Serialize(ar);
+    for (const auto& tool : m_tools) tool->Serialize(ar);
 }
 
 bool CTessalyDlg::SaveSettings() {
@@ -246,7 +206,10 @@ bool CTessalyDlg::SaveSettings() {
 }
 
 void CTessalyDlg::SetBusy(bool busy) {
-    for (int id : {IDC_LUMETRA, IDC_TERMINAL, IDC_FIRMWARE_UPDATE, IDC_SPARAM_UPDATE, IDC_OK, IDC_CANCEL})
+    std::vector<int> buttons = {IDC_OK, IDC_CANCEL};
+    for (const CToolDescriptor& tool : m_table)
+        if (tool.button != 0) buttons.push_back(tool.button);
+    for (int id : buttons)
         if (wxWindow* button = FindWindow(id)) button->Enable(!busy);
     if (m_status) {
         m_status->SetLabel(busy ? kBusyText : "");
@@ -263,18 +226,19 @@ void CTessalyDlg::OnOK() {
 
 CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     CToolContext context;
-    context.mainDlg = this;
     context.console = &m_messages;
     context.link = &m_link;
     context.switches = &m_switches;
+    context.machine = &m_machine;
     context.autoClose = autoClose;
     return context;
 }
 
 void CTessalyDlg::CloseOtherTools() {
-    for (CConsoleTool* tool :
-         {m_terminal.get(), m_firmwareUpdate.get(), m_calibration.get(), m_sParameterUpdate.get()})
-        tool->DestroyToolWindow();
+    // The display and the debug window stay.
+    for (std::size_t i = 0; i < m_table.size(); ++i)
+        if (m_table[i].tool != ConsoleTool::Display && m_table[i].tool != ConsoleTool::Debug)
+            m_tools[i]->DestroyToolWindow();
 }
 
 void CTessalyDlg::ShrinkConsole() {
@@ -295,13 +259,14 @@ bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole) {
 
 void CTessalyDlg::OpenDisplay() {
     CloseOtherTools();
-    m_display = MakeTool(m_factory.display, "Lumetra");
+    std::unique_ptr<CConsoleTool>& display = m_tools.at(Index(ConsoleTool::Display));
+    display = MakeTool(ConsoleTool::Display);
     // The new object takes its settings from the memory store again.
     m_settingsFile.Load(nullptr, this);
-    m_display->Attach(MakeContext(m_switches.IsAutoClose()));
-    const bool hadWindow = m_display->HasWindow();
-    if (!ShowTool(*m_display, true) || hadWindow) return;
-    wxWindow* window = m_display->GetToolWindow();
+    display->Attach(MakeContext(m_switches.IsAutoClose()));
+    const bool hadWindow = display->HasWindow();
+    if (!ShowTool(*display, true) || hadWindow) return;
+    wxWindow* window = display->GetToolWindow();
     if (!window) return;
     wxRect& remembered = DisplayRect();
     if (remembered.GetY() + remembered.GetHeight() != 0) window->Move(remembered.GetPosition());
@@ -314,22 +279,24 @@ void CTessalyDlg::OpenExclusiveTool(CConsoleTool& tool) {
     ShowTool(tool, true);
 }
 
-void CTessalyDlg::OpenTerminal() { OpenExclusiveTool(*m_terminal); }
+void CTessalyDlg::OpenTerminal() { OpenExclusiveTool(Tool(ConsoleTool::Terminal)); }
 
-void CTessalyDlg::OpenFirmwareUpdate() { OpenExclusiveTool(*m_firmwareUpdate); }
+void CTessalyDlg::OpenFirmwareUpdate() { OpenExclusiveTool(Tool(ConsoleTool::FirmwareUpdate)); }
 
-void CTessalyDlg::OpenSParameterUpdate() { OpenExclusiveTool(*m_sParameterUpdate); }
+void CTessalyDlg::OpenSParameterUpdate() { OpenExclusiveTool(Tool(ConsoleTool::SParameterUpdate)); }
 
 void CTessalyDlg::OpenCalibration() {
-    m_calibration->Attach(MakeContext(m_switches.IsAutoClose()));
+    CConsoleTool& calibration = Tool(ConsoleTool::Calibration);
+    calibration.Attach(MakeContext(m_switches.IsAutoClose()));
     CloseOtherTools();
-    ShowTool(*m_calibration, true);
+    ShowTool(calibration, true);
 }
 
 void CTessalyDlg::OpenDebugWindow() {
-    if (m_debug->HasWindow()) return;
-    m_debug->Attach(MakeContext(false));
-    ShowTool(*m_debug, false);
+    CConsoleTool& debug = Tool(ConsoleTool::Debug);
+    if (debug.HasWindow()) return;
+    debug.Attach(MakeContext(false));
+    ShowTool(debug, false);
 }
 
 void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam) {

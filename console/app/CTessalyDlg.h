@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -17,19 +18,33 @@
 #include "CUserFile.h"
 #include "ConsoleDispatch.h"
 #include "ConsoleTool.h"
+#include "MachineSettings.h"
 #include "WxMessageWindow.h"
 
 class wxButton;
 class wxStaticText;
 class CSelectUsbDevice;
 
-// Makes the console's tools; tests give their own.
-struct CToolFactory {
+class CTessalyDlg;
+
+// One tool of the console: the name it keeps when this build lacks it, its
+// button (id, text and row on the console; id 0: none), how the console
+// opens it (by its button or its start-up switch) and what makes its object.
+struct CToolDescriptor {
     using Make = std::function<std::unique_ptr<CConsoleTool>()>;
-    Make terminal, calibration, display, debug, firmwareUpdate, sParameterUpdate;
-    // The tools of this build.
-    static CToolFactory Default();
+    ConsoleTool tool;
+    const char* name;
+    int button;
+    const char* buttonText;
+    int buttonRow;
+    void (CTessalyDlg::*open)();
+    Make make;
 };
+// In the order in which the tools keep their settings in the settings file.
+using CToolTable = std::vector<CToolDescriptor>;
+
+// The tools of this build (ConsoleTools.cpp); tests give their own makers.
+CToolTable DefaultToolTable();
 
 class CTessalyDlg : public wxFrame, public CSerializable {
 public:
@@ -40,10 +55,10 @@ public:
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
 
-    // Parses the switches and loads every window's settings; the window is
-    // made by Open or ShowModal.
-    CTessalyDlg(wxWindow* parent, const std::string& commandLine,
-                CToolFactory factory = CToolFactory::Default());
+    // Parses the switches, reads the machine settings (once, for the whole
+    // run) and loads every window's settings; the window is made by Open or
+    // ShowModal.
+    CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolTable tools = DefaultToolTable());
     ~CTessalyDlg() override;
 
     // Creates the window and initialises it as it opens (buttons, title,
@@ -81,6 +96,7 @@ public:
     const std::string& GetHelpFilePath() const { return m_helpFilePath; }
     CUsbLayer& GetLink() { return m_link; }
     const CCommandSwitches& GetSwitches() const { return m_switches; }
+    const CMachineSettings& GetMachineSettings() const { return m_machine; }
     CMessageWindow& GetMessageWindow() { return m_messages; }
     CConsoleTool* GetTool(ConsoleTool which) const;
     const CToolPermissions& GetPermissions() const { return m_permissions; }
@@ -102,16 +118,19 @@ private:
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
 
-    CToolFactory m_factory;
+    // The table's descriptor of the tool, which exists.
+    const CToolDescriptor& Descriptor(ConsoleTool which) const;
+    // A new object of the tool (an unavailable tool where the build has none).
+    std::unique_ptr<CConsoleTool> MakeTool(ConsoleTool which) const;
+    CConsoleTool& Tool(ConsoleTool which) const { return *m_tools.at(Index(which)); }
+    std::size_t Index(ConsoleTool which) const;
+
+    CToolTable m_table;
+    std::vector<std::unique_ptr<CConsoleTool>> m_tools;  // one per table row
     std::string m_helpFilePath;
-    std::unique_ptr<CConsoleTool> m_calibration;
-    std::unique_ptr<CConsoleTool> m_display;
-    std::unique_ptr<CConsoleTool> m_terminal;
-    std::unique_ptr<CConsoleTool> m_debug;
-    std::unique_ptr<CConsoleTool> m_firmwareUpdate;
-    std::unique_ptr<CConsoleTool> m_sParameterUpdate;
     CInterface* m_interface = nullptr;
     CCommandSwitches m_switches;
+    CMachineSettings m_machine;
     CWxMessageWindow m_messages;
     CUsbLayer m_link;
     CUserFile m_settingsFile;

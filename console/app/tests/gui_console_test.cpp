@@ -74,8 +74,8 @@ protected:
         ConsoleSettingsFolder::TearDown();
     }
 
-    CToolFactory Fakes() {
-        CToolFactory factory;
+    CToolTable Fakes() {
+        CToolTable table = DefaultToolTable();
         auto make = [this](const std::string& name) {
             return [this, name]() -> std::unique_ptr<CConsoleTool> {
                 const int n = ++made[name];
@@ -84,13 +84,12 @@ protected:
                 return tool;
             };
         };
-        factory.terminal = make("Terminal");
-        factory.calibration = make("Calibration");
-        factory.display = make("Display");
-        factory.debug = make("Debug");
-        factory.firmwareUpdate = make("Firmware");
-        factory.sParameterUpdate = make("SParameter");
-        return factory;
+        const std::map<ConsoleTool, std::string> names = {
+            {ConsoleTool::Terminal, "Terminal"},       {ConsoleTool::Calibration, "Calibration"},
+            {ConsoleTool::Display, "Display"},         {ConsoleTool::Debug, "Debug"},
+            {ConsoleTool::FirmwareUpdate, "Firmware"}, {ConsoleTool::SParameterUpdate, "SParameter"}};
+        for (CToolDescriptor& tool : table) tool.make = make(names.at(tool.tool));
+        return table;
     }
 
     void OpenConsole(const std::string& config, const std::string& commandLine, bool fakes = true) {
@@ -262,9 +261,10 @@ TEST_F(ConsoleTest, ASaveThatCannotBeWrittenIsReportedNotShownAsDone) {
 TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays) {
     // Every tool is built now: a build without one keeps its button this way.
     uitest::WriteText(machineFile, "Config=\n");
-    CToolFactory factory = Fakes();
-    factory.sParameterUpdate = [] { return std::make_unique<CUnavailableTool>("Update S-Parameters"); };
-    console = new CTessalyDlg(nullptr, "", factory);
+    CToolTable table = Fakes();
+    for (CToolDescriptor& tool : table)
+        if (tool.tool == ConsoleTool::SParameterUpdate) tool.make = nullptr;  // the row without a maker
+    console = new CTessalyDlg(nullptr, "", table);
     console->Open();
     guitest::Pump(100);
     const wxSize size = console->GetSize();

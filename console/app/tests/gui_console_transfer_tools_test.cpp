@@ -83,6 +83,20 @@ TEST_F(ConsoleTransferTools, CalibOpensWithTheMachineServiceCodeAndReadsTheSenso
               std::string(flash->calibrationData.begin(), flash->calibrationData.end()));
 }
 
+TEST_F(ConsoleTransferTools, MachineSettingsAreReadOnceWhenTheConsoleStarts) {
+    uitest::WriteText(machineFile, "ServiceCode=4711\nConfig=C\n");
+    console = new CTessalyDlg(nullptr, "CALIB 4711");
+    // A later change of the file does not reach this run.
+    uitest::WriteText(machineFile, "ServiceCode=1234\nConfig=T\n");
+    console->Open();
+    guitest::Pump(100);
+    EXPECT_FALSE(console->FindWindow(IDC_TERMINAL)->IsShown());
+    auto* tool = dynamic_cast<CZulCalibration*>(console->GetTool(ConsoleTool::Calibration));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->HasWindow());
+    EXPECT_EQ(tool->GetWindow()->GetTransfer().GetServiceCode(), "4711");
+}
+
 TEST_F(ConsoleTransferTools, SParameterButtonOpensTheUpdateReadyToStart) {
     OpenConsole("", "");
     Click(console, IDC_SPARAM_UPDATE);

@@ -29,7 +29,7 @@ protected:
     fs::path m_path;
 };
 
-TEST_F(MachineSettingsTest, RegistryValuesComeFromTheFile) {
+TEST_F(MachineSettingsTest, ValuesComeFromTheFile) {
     Write(
         "# console settings\r\n"
         "config = PT\r\n"
@@ -39,22 +39,22 @@ TEST_F(MachineSettingsTest, RegistryValuesComeFromTheFile) {
         "Config=ignored second line\n"
         "not a key line\n");
     EXPECT_EQ(CMachineSettings::GetPath(), m_path.string());
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"), "PT");
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "ScreenLayout"), "Parvix");
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::ClassesRoot, kFirmwareFolderRegistryKey, ""), "/srv/fw files");
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, "SOFTWARE\\Other", "Config"), "");
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::ClassesRoot, kConsoleRegistryKey, "Config"), "");
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Unknown"), "");
-    EXPECT_EQ(GetServiceAccessCode(), "8062");
+    const CMachineSettings settings = CMachineSettings::Load();
+    EXPECT_EQ(settings.GetConfig(), "PT");
+    EXPECT_EQ(settings.GetScreenLayout(), "Parvix");
+    EXPECT_EQ(settings.GetFirmwareFolder(), "/srv/fw files");
+    EXPECT_EQ(settings.Get("Unknown"), "");
+    EXPECT_FALSE(settings.Has("not a key line"));
+    EXPECT_EQ(settings.GetServiceCode(), "8062");
 }
 
 TEST_F(MachineSettingsTest, ServiceCodeSettingAndDefault) {
-    EXPECT_EQ(GetServiceAccessCode(), "8062");  // no file
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "Config"), "");
+    EXPECT_EQ(CMachineSettings::Load().GetServiceCode(), "8062");  // no file
+    EXPECT_EQ(CMachineSettings::Load().GetConfig(), "");
     Write("ServiceCode=1234\n");
-    EXPECT_EQ(GetServiceAccessCode(), "1234");
+    EXPECT_EQ(CMachineSettings::Load().GetServiceCode(), "1234");
     Write("ServiceCode=\n");
-    EXPECT_EQ(GetServiceAccessCode(), "");
+    EXPECT_EQ(CMachineSettings::Load().GetServiceCode(), "");
 }
 
 TEST(MachineSettingsPath, DefaultWithoutVariable) {

@@ -116,13 +116,14 @@ TEST(CommandSwitches, CalibrationCodeComesFromMachineSettings) {
     setenv(CMachineSettings::kPathVariable, path.c_str(), 1);
     CCommandSwitches switches;
     switches.Parse("calib=4711");
-    EXPECT_TRUE(switches.IsCalibrationCodeValid());
+    EXPECT_TRUE(switches.IsCalibrationCodeValid(CMachineSettings::Load().GetServiceCode()));
     switches.Parse("calib=8062");
-    EXPECT_FALSE(switches.IsCalibrationCodeValid());
+    EXPECT_FALSE(switches.IsCalibrationCodeValid(CMachineSettings::Load().GetServiceCode()));
 
     std::filesystem::remove(path);
     switches.Parse("calib=8062");
-    EXPECT_TRUE(switches.IsCalibrationCodeValid());  // the default code
+    EXPECT_TRUE(
+        switches.IsCalibrationCodeValid(CMachineSettings::Load().GetServiceCode()));  // the default code
     unsetenv(CMachineSettings::kPathVariable);
 }
 

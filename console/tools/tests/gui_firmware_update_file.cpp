@@ -59,7 +59,7 @@ struct UpdateFileField : uitest::SettingsFolder {
         link = std::make_unique<CUsbLayer>(&console);
         frame = new wxFrame(nullptr, wxID_ANY, "ZUL Control Console", wxPoint(10, 10), wxSize(200, 120));
         frame->Show();
-        tool.Attach({nullptr, &console, link.get(), &switches, false});
+        tool.Attach({&console, link.get(), &switches, false});
         ASSERT_TRUE(tool.CreateToolWindow(frame));
     }
     void TearDown() override {

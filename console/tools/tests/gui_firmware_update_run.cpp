@@ -181,7 +181,7 @@ struct UpdateWindows : ::testing::Test {
 
 TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
     CArdenoDlg tool;
-    tool.Attach({nullptr, &console, link.get(), &switches, false});
+    tool.Attach({&console, link.get(), &switches, false});
     ASSERT_TRUE(tool.CreateToolWindow(frame));
     CArdenoWindow* window = tool.GetWindow();
     ASSERT_NE(window, nullptr);
@@ -230,7 +230,7 @@ TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
 TEST_F(UpdateWindows, DebugWindowShowsTheLinksLog) {
     ASSERT_EQ(link->Initialize(nullptr, false), 1);
     CDebugDlg tool;
-    tool.Attach({nullptr, &console, link.get(), &switches, false});
+    tool.Attach({&console, link.get(), &switches, false});
     ASSERT_TRUE(tool.CreateToolWindow(frame));
     CDebugWindow* window = tool.GetWindow();
     ASSERT_NE(window, nullptr);

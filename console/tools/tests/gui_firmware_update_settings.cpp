@@ -124,7 +124,7 @@ struct UpdateWindowSettings : uitest::SettingsFolder {
     }
     std::unique_ptr<CConsoleTool> LoadedTool(const ToolCase& c) {
         auto tool = c.make();
-        tool->Attach({nullptr, &console, link.get(), &switches, false});
+        tool->Attach({&console, link.get(), &switches, false});
         Pass(*tool, CArchive::kLoad);
         return tool;
     }

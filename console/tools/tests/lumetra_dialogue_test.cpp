@@ -349,15 +349,10 @@ namespace lumetratest {
 namespace {
 
 TEST(LumetraLayout, ScreenLayoutParvixSelectsTheAlternative) {
-    const std::string path = ::testing::TempDir() + "lumetra-machine.conf";
-    setenv(CMachineSettings::kPathVariable, path.c_str(), 1);
     for (const auto& [text, alternative] : std::vector<std::pair<std::string, bool>>{
-             {"ScreenLayout=Parvix\n", true}, {"ScreenLayout=Other\n", false}, {"", false}}) {
-        std::ofstream(path) << text;
-        EXPECT_EQ(CZulDisplayEngine::UsesAlternativeLayout(), alternative) << text;
-    }
-    unsetenv(CMachineSettings::kPathVariable);
-    std::remove(path.c_str());
+             {"ScreenLayout=Parvix\n", true}, {"ScreenLayout=Other\n", false}, {"", false}})
+        EXPECT_EQ(CZulDisplayEngine::UsesAlternativeLayout(CMachineSettings::FromText(text)), alternative)
+            << text;
 }
 
 }  // namespace

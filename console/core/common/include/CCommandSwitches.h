@@ -56,7 +56,6 @@ public:
     bool IsMnemonic() const { return m_mnemonic; }
     // CALIB given and its value equal to the service access code of the
     // machine-wide settings (exact compare; an empty code never matches).
-    bool IsCalibrationCodeValid() const;
     bool IsCalibrationCodeValid(const std::string& serviceCode) const;
 
     const std::string& GetFullText() const { return m_fullText; }

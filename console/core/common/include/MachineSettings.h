@@ -10,6 +10,7 @@
 // Keys are matched ignoring letter case; blanks around keys and values are
 // removed; lines starting with '#' or ';' are comments. The file is
 // /etc/tessaly/tessaly.conf unless TESSALY_MACHINE_SETTINGS names another.
+// The console reads it once at start-up and hands it to its tools.
 
 #include <map>
 #include <string>
@@ -39,17 +40,3 @@ public:
 private:
     std::map<std::string, std::string> m_values;  // key in lower case
 };
-
-// The service access code in force (machine-wide settings, default "8062").
-std::string GetServiceAccessCode();
-
-// Registry roots the console reads.
-enum class RegistryRoot { LocalMachine, ClassesRoot };
-constexpr const char* kConsoleRegistryKey = "SOFTWARE\\Velto&Marrune\\ZulDezuzur";
-constexpr const char* kFirmwareFolderRegistryKey = "ZUL.FirmwareFile\\Srcdir";
-
-// One registry text, taken from the machine-wide settings: under the
-// console's key the values Config, ScreenLayout and ServiceCode; the default
-// value (empty name) of the firmware-folder key is FirmwareFolder. Empty
-// text for anything else.
-std::string ReadRegistryString(RegistryRoot root, const std::string& subKey, const std::string& valueName);

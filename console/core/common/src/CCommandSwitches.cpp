@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "MachineSettings.h"
-
 namespace {
 
 const char* const kValueSwitches[] = {"UPDATE", "S-PARAMETER", "S-UNCERTAINTIES", "MNEMONIC", "CALIB",
@@ -138,10 +136,6 @@ void CCommandSwitches::Parse(const std::string& commandLine) {
 
     m_rest = Remainder();
     m_unknown = !m_rest.empty();
-}
-
-bool CCommandSwitches::IsCalibrationCodeValid() const {
-    return IsCalibrationCodeValid(GetServiceAccessCode());
 }
 
 bool CCommandSwitches::IsCalibrationCodeValid(const std::string& serviceCode) const {

@@ -22,8 +22,6 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool SameKey(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
 }  // namespace
 
 std::string CMachineSettings::GetPath() {
@@ -64,18 +62,4 @@ bool CMachineSettings::Has(const std::string& key) const { return m_values.count
 
 std::string CMachineSettings::GetServiceCode() const {
     return Has("ServiceCode") ? Get("ServiceCode") : std::string(kDefaultServiceCode);
-}
-
-std::string GetServiceAccessCode() { return CMachineSettings::Load().GetServiceCode(); }
-
-std::string ReadRegistryString(RegistryRoot root, const std::string& subKey, const std::string& valueName) {
-    const CMachineSettings settings = CMachineSettings::Load();
-    if (root == RegistryRoot::LocalMachine && SameKey(subKey, kConsoleRegistryKey)) {
-        for (const char* name : {"Config", "ScreenLayout", "ServiceCode"})
-            if (SameKey(valueName, name)) return settings.Get(name);
-        return std::string();
-    }
-    if (root == RegistryRoot::ClassesRoot && SameKey(subKey, kFirmwareFolderRegistryKey) && valueName.empty())
-        return settings.GetFirmwareFolder();
-    return std::string();
 }

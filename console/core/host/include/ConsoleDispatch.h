@@ -7,7 +7,8 @@
 
 class CCommandSwitches;
 
-enum class ConsoleTool { None, Display, Terminal, FirmwareUpdate, SParameterUpdate, Calibration };
+// Debug is the USB debug window: no letter, no button, opened by DEBUG.
+enum class ConsoleTool { None, Display, Terminal, FirmwareUpdate, SParameterUpdate, Calibration, Debug };
 
 // The tools the letters allow: P display, T terminal, F firmware update,
 // S S-parameter update, C calibration transfer (upper case, anywhere in the

@@ -13,17 +13,17 @@
 #include "CArchive.h"
 
 class CCommandSwitches;
+class CMachineSettings;
 class CMessageWindow;
 class CUsbLayer;
-class CTessalyDlg;
 
 // What a tool gets from the console before its window is created.
 struct CToolContext {
-    CTessalyDlg* mainDlg = nullptr;
     CMessageWindow* console = nullptr;  // receives WM_TOOL_CLOSED
     CUsbLayer* link = nullptr;
     const CCommandSwitches* switches = nullptr;
     bool autoClose = false;
+    const CMachineSettings* machine = nullptr;  // read once at start-up
 };
 
 class CConsoleTool : public CSerializable {
@@ -31,7 +31,8 @@ public:
     ~CConsoleTool() override = default;
 
     virtual const char* GetToolName() const = 0;
-    // Before creation: the console, the link, the switches, AUTOCLOSE.
+    // Before creation: the console, the link, the switches, the machine
+    // settings, AUTOCLOSE.
     virtual void Attach(const CToolContext& context) { m_context = context; }
     // Creates the window modeless with the console as parent; false when
     // the tool cannot open.
@@ -47,6 +48,33 @@ public:
 
 protected:
     CToolContext m_context;
+};
+
+// A tool that owns one window, made when the tool opens as
+// Window(parent, tool) and shown modeless; Base is the toolkit class of the
+// window, whose destruction the tool notices. Tool is the class deriving
+// from this one.
+template <class Tool, class Window, class Base>
+class CWindowTool : public CConsoleTool {
+public:
+    // The toolkit deletes the window later.
+    ~CWindowTool() override {
+        if (m_window) m_window->Destroy();
+    }
+    // False without a link: a tool window always talks to the sensor.
+    bool CreateToolWindow(wxWindow* parent) override {
+        if (m_window) return true;
+        if (!m_context.link) return false;
+        auto* window = new Window(parent, static_cast<Tool&>(*this));
+        m_window = window;
+        window->Show();
+        return true;
+    }
+    wxWindow* GetToolWindow() const override { return m_window.get(); }
+    Window* GetWindow() const { return static_cast<Window*>(m_window.get()); }
+
+private:
+    wxWeakRef<Base> m_window;
 };
 
 // A tool that this build does not have: it keeps its button and its place

@@ -17,6 +17,7 @@ char CToolPermissions::Letter(ConsoleTool tool) {
     case ConsoleTool::Calibration:
         return 'C';
     case ConsoleTool::None:
+    case ConsoleTool::Debug:
         break;
     }
     return '\0';

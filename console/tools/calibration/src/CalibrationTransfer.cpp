@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "CZulFormat.h"
-#include "MachineSettings.h"
 
 namespace {
 constexpr const char* kCalibrationMagic = "V&M_CALIB_DATA";
@@ -22,12 +21,7 @@ BlockReadPolicy ReadPolicy() {
 }  // namespace
 
 CCalibrationTransfer::CCalibrationTransfer(CTransferLink& link, CMessageWindow& window, CTransferView& view)
-    : m_link(link),
-      m_window(window),
-      m_view(view),
-      m_serviceCode(GetServiceAccessCode()),
-      m_reader(link, ReadPolicy()),
-      m_download(link) {
+    : m_link(link), m_window(window), m_view(view), m_reader(link, ReadPolicy()), m_download(link) {
     m_watchdog.Stop();
 }
 

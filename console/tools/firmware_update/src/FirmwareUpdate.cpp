@@ -9,7 +9,6 @@
 
 #include "CFormat.h"
 #include "CUsbLayer.h"
-#include "MachineSettings.h"
 #include "firmware/Checksum.h"
 #include "suite/FileIO.h"
 
@@ -150,11 +149,7 @@ void CFirmwareUpdate::OnInitDialog() {
     OneSensorTest(true);
     m_link.SetCallback(this);
     m_checker.Setup(&Box(false), &m_runPath, m_deviceLink.get());
-    if (m_filePath.empty()) {
-        const std::string folder =
-            ReadRegistryString(RegistryRoot::ClassesRoot, kFirmwareFolderRegistryKey, "");
-        m_filePath = folder.empty() ? "*.zul" : folder + "/*.zul";
-    }
+    if (m_filePath.empty()) m_filePath = m_firmwareFolder.empty() ? "*.zul" : m_firmwareFolder + "/*.zul";
     m_view.SetFilePath(m_filePath);
     SetState(kIdle);
     m_view.EnableControls(false);

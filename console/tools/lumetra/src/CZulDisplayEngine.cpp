@@ -40,8 +40,8 @@ CZulDisplayEngine::CZulDisplayEngine(CDisplayLink& link, CMessageWindow& window,
 
 CZulDisplayEngine::~CZulDisplayEngine() = default;
 
-bool CZulDisplayEngine::UsesAlternativeLayout() {
-    return ReadRegistryString(RegistryRoot::LocalMachine, kConsoleRegistryKey, "ScreenLayout") == "Parvix";
+bool CZulDisplayEngine::UsesAlternativeLayout(const CMachineSettings& machine) {
+    return machine.GetScreenLayout() == "Parvix";
 }
 
 void CZulDisplayEngine::SetStateObserver(std::function<void(int)> observer) {

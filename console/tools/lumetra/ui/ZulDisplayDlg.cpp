@@ -43,7 +43,7 @@ constexpr int kIdleFocusMs = 60000;
 
 // ---- the tool object ----
 
-CZulDisplayDlg::CZulDisplayDlg() : m_alternativeLayout(CZulDisplayEngine::UsesAlternativeLayout()) {
+CZulDisplayDlg::CZulDisplayDlg() {
     for (int i = 0; i < kFieldCount; ++i) colours[static_cast<std::size_t>(i)] = DefaultColour(i);
     m_simulation.ParseTexts();
 }
@@ -70,18 +70,9 @@ COLORREF CZulDisplayDlg::DefaultColour(int field) {
     }
 }
 
-bool CZulDisplayDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CZulDisplayWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CZulDisplayDlg::GetToolWindow() const { return m_window.get(); }
-
-CZulDisplayWindow* CZulDisplayDlg::GetWindow() const {
-    return static_cast<CZulDisplayWindow*>(m_window.get());
+void CZulDisplayDlg::Attach(const CToolContext& context) {
+    CConsoleTool::Attach(context);
+    if (context.machine) m_alternativeLayout = CZulDisplayEngine::UsesAlternativeLayout(*context.machine);
 }
 
 void CZulDisplayDlg::DestroyToolWindow() {

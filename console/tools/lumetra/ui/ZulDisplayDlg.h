@@ -33,7 +33,7 @@ class CUsbDisplayLink;
 class wxPanel;
 class wxTextCtrl;
 
-class CZulDisplayDlg : public CConsoleTool {
+class CZulDisplayDlg : public CWindowTool<CZulDisplayDlg, CZulDisplayWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Lumetra";
     static constexpr const char* kSection = "Display";
@@ -42,14 +42,13 @@ public:
     ~CZulDisplayDlg() override;
 
     const char* GetToolName() const override { return kTitle; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
+    // The layout comes from the machine settings of the context.
+    void Attach(const CToolContext& context) override;
     void DestroyToolWindow() override;
     // Sections "MeasState", "Simulation" and "Display" (field colours,
     // refresh period), then the look of the error queue and status windows.
     void Serialize(CArchive& ar) override;
 
-    CZulDisplayWindow* GetWindow() const;
     CZulMeasState& Settings() { return m_settings; }
     CSimulateMeas& Simulation() { return m_simulation; }
     bool UsesAlternativeLayout() const { return m_alternativeLayout; }
@@ -73,9 +72,8 @@ public:
 private:
     CZulMeasState m_settings;
     CSimulateMeas m_simulation;
-    bool m_alternativeLayout;
+    bool m_alternativeLayout = false;
     std::string m_remoteFolder;
-    wxWeakRef<wxFrame> m_window;
     CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
     CSensorStatusDlg m_status{CSensorStatusDlg::kSensorStatus};
 };

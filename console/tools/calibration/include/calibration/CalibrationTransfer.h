@@ -19,6 +19,7 @@
 #include "transfer/BlockReader.h"
 #include "transfer/BlockTransfer.h"
 #include "transfer/TransferLink.h"
+#include "MachineSettings.h"
 
 class CTransferView {
 public:
@@ -46,9 +47,10 @@ public:
     void SetBoxes(CMessageBox* own, CMessageBox* console);
     // The console's window: it gets the link's messages once this one closes.
     void SetMainDlg(CMessageWindow* console) { m_console = console; }
-    // The code sent to unlock the service commands (default: the machine's
-    // service access code).
+    // The code sent to unlock the service commands (default "8062"; the
+    // console gives the machine's service access code).
     void SetServiceCode(const std::string& code) { m_serviceCode = code; }
+    const std::string& GetServiceCode() const { return m_serviceCode; }
 
     // The window opens and closes.
     void OnInitDialog();
@@ -98,7 +100,7 @@ private:
     CMessageWindow* m_console = nullptr;
     CMessageBox* m_ownBox = nullptr;
     CMessageBox* m_consoleBox = nullptr;
-    std::string m_serviceCode;
+    std::string m_serviceCode = CMachineSettings::kDefaultServiceCode;
 
     Job m_job = Job::None;
     std::string m_savePath;

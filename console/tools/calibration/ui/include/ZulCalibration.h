@@ -30,7 +30,7 @@ constexpr int kDescriptorRead = 1040;
 constexpr int kProgress = 1057;
 }  // namespace CalibrationId
 
-class CZulCalibration : public CConsoleTool {
+class CZulCalibration : public CWindowTool<CZulCalibration, CZulCalibrationWindow, wxDialog> {
 public:
     static constexpr const char* kTitle = "Calibration";
     static constexpr const char* kSection = "Calibration";
@@ -39,13 +39,10 @@ public:
     ~CZulCalibration() override;
 
     const char* GetToolName() const override { return kTitle; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
     // The mask words (kept as read), the read and write combos, the window's
     // placement, the hex view and the descriptor combo.
     void Serialize(CArchive& ar) override;
 
-    CZulCalibrationWindow* GetWindow() const;
     std::string& ReadFile() { return m_readFile; }
     std::string& WriteFile() { return m_writeFile; }
     std::string& DescriptorFile() { return m_descriptorFile; }
@@ -63,7 +60,6 @@ private:
     int m_uploadMask[2] = {0, 0};
     CUserResize m_layout;
     CBinaryView m_hexView;
-    wxWeakRef<wxDialog> m_window;
 };
 
 class CZulCalibrationWindow : public wxDialog, public CTransferView {

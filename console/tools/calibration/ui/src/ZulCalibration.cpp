@@ -32,23 +32,7 @@ std::string ComboText(wxWindow* window, int id) {
 
 CZulCalibration::CZulCalibration() = default;
 
-CZulCalibration::~CZulCalibration() {
-    if (m_window) m_window->Destroy();
-}
-
-bool CZulCalibration::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CZulCalibrationWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CZulCalibration::GetToolWindow() const { return m_window.get(); }
-
-CZulCalibrationWindow* CZulCalibration::GetWindow() const {
-    return static_cast<CZulCalibrationWindow*>(m_window.get());
-}
+CZulCalibration::~CZulCalibration() = default;
 
 void CZulCalibration::Serialize(CArchive& ar) {
     SerializeInt(ar, "DlMask0", m_downloadMask[0]);
@@ -84,6 +68,7 @@ CZulCalibrationWindow::CZulCalibrationWindow(wxWindow* parent, CZulCalibration& 
     m_link = std::make_unique<CUsbTransferLink>(*context.link);
     m_transfer = std::make_unique<CCalibrationTransfer>(*m_link, *m_messages, *this);
     m_transfer->SetMainDlg(context.console);
+    if (context.machine) m_transfer->SetServiceCode(context.machine->GetServiceCode());
     m_messages->Wx().Attach(this,
                             [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
     m_transfer->OnInitDialog();

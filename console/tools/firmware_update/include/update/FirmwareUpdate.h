@@ -82,6 +82,9 @@ public:
     // Set before OnInitDialog.
     void SetMainDlg(CMessageWindow* console) { m_console = console; }
     void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
+    // Where the file chooser starts when no file was chosen yet (the
+    // machine's FirmwareFolder; empty: the working folder).
+    void SetFirmwareFolder(const std::string& folder) { m_firmwareFolder = folder; }
     void SetBoxes(const Boxes& boxes) { m_boxes = boxes; }
     // Vendor requests go through this (default: the link itself).
     void SetRequests(CUpdateRequests* requests);
@@ -156,6 +159,7 @@ private:
     CFirmwareUpdateView& m_view;
     CMessageWindow* m_console = nullptr;
     const CCommandSwitches* m_switches = nullptr;
+    std::string m_firmwareFolder;
     Boxes m_boxes;
     std::unique_ptr<CUpdateRequests> m_ownRequests;
     CUpdateRequests* m_requests = nullptr;

@@ -15,20 +15,17 @@
 
 class CArdenoWindow;
 
-class CArdenoDlg : public CConsoleTool {
+class CArdenoDlg : public CWindowTool<CArdenoDlg, CArdenoWindow, wxDialog> {
 public:
     static constexpr const char* kTitle = "Firmware Update";
     CArdenoDlg();
     ~CArdenoDlg() override;
 
     const char* GetToolName() const override { return kTitle; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
     // The file combo's history and text, the window's placement, then the
     // state pane's font.
     void Serialize(CArchive& ar) override;
 
-    CArdenoWindow* GetWindow() const;
     CUserComboFile& FileCombo() { return m_fileCombo; }
     std::string& FilePath() { return m_filePath; }
     CUserResize& Layout() { return m_layout; }
@@ -39,7 +36,6 @@ private:
     CUserComboFile m_fileCombo;
     CUserResize m_layout;
     CPaneFont m_paneFont;
-    wxWeakRef<wxDialog> m_window;
 };
 
 // Controls of the firmware update window.

@@ -13,24 +13,20 @@
 
 class CDebugWindow;
 
-class CDebugDlg : public CConsoleTool {
+class CDebugDlg : public CWindowTool<CDebugDlg, CDebugWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Debug Window";
     CDebugDlg();
     ~CDebugDlg() override;
     const char* GetToolName() const override { return "USB debug window"; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override { return m_window.get(); }
     // The log pane's font, then the window's placement.
     void Serialize(CArchive& ar) override;
-    CDebugWindow* GetWindow() const;
     CUserResize& Layout() { return m_layout; }
     CWinFont& PaneFont() { return m_paneFont; }
 
 private:
     CPaneFont m_paneFont;
     CUserResize m_layout;
-    wxWeakRef<wxFrame> m_window;
 };
 
 namespace DebugId {

@@ -9,6 +9,7 @@
 #include <wx/thread.h>
 
 #include "CUsbLayer.h"
+#include "MachineSettings.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -21,21 +22,7 @@ constexpr int kPanePoints = 10;
 
 CArdenoDlg::CArdenoDlg() : m_paneFont(kPanePoints) {}
 
-CArdenoDlg::~CArdenoDlg() {
-    if (m_window) m_window->Destroy();
-}
-
-bool CArdenoDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CArdenoWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CArdenoDlg::GetToolWindow() const { return m_window.get(); }
-
-CArdenoWindow* CArdenoDlg::GetWindow() const { return static_cast<CArdenoWindow*>(m_window.get()); }
+CArdenoDlg::~CArdenoDlg() = default;
 
 void CArdenoDlg::Serialize(CArchive& ar) {
     m_fileCombo.SetTarget(&m_filePath, nullptr);
@@ -83,6 +70,7 @@ CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
     m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
     m_update->SetMainDlg(context.console);
     m_update->SetCommandLine(context.switches);
+    if (context.machine) m_update->SetFirmwareFolder(context.machine->GetFirmwareFolder());
     m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get()});
     m_update->SetFilePath(tool.FilePath());
     m_messages->Wx().Attach(this,

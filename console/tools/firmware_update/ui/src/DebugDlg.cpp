@@ -50,24 +50,12 @@ class CDebugWindow::Messages : public CWxMessageWindow {};
 
 CDebugDlg::CDebugDlg() : m_paneFont(kPanePoints, kBackground, kTextColour) {}
 
-CDebugDlg::~CDebugDlg() {
-    if (m_window) m_window->Destroy();
-}
-
-bool CDebugDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CDebugWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
+CDebugDlg::~CDebugDlg() = default;
 
 void CDebugDlg::Serialize(CArchive& ar) {
     m_paneFont.Serialize(ar);
     m_layout.Serialize(ar);
 }
-
-CDebugWindow* CDebugDlg::GetWindow() const { return static_cast<CDebugWindow*>(m_window.get()); }
 
 CDebugWindow::CDebugWindow(wxWindow* parent, CDebugDlg& tool)
     : wxFrame(parent, wxID_ANY, CDebugDlg::kTitle, wxDefaultPosition, wxSize(560, 420),

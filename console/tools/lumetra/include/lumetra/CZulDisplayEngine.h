@@ -25,6 +25,8 @@
 #include "lumetra/DisplayLink.h"
 #include "lumetra/DisplayView.h"
 
+class CMachineSettings;
+
 class CZulDisplayEngine : public CCallbackInterface {
 public:
     enum State {
@@ -135,7 +137,7 @@ public:
     static std::string FormatMegahertz(double megahertz);
     static std::string FormatOffset(double db);
     // The machine-wide ScreenLayout value "Parvix" selects the alternative layout.
-    static bool UsesAlternativeLayout();
+    static bool UsesAlternativeLayout(const CMachineSettings& machine);
 
 private:
     using Lock = std::unique_lock<std::recursive_mutex>;

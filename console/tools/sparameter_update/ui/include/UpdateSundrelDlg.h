@@ -35,7 +35,7 @@ constexpr int kBackupFolder = 1209;
 constexpr int kRestore = 1207;
 }  // namespace SParameterId
 
-class CUpdateSundrelDlg : public CConsoleTool {
+class CUpdateSundrelDlg : public CWindowTool<CUpdateSundrelDlg, CUpdateSundrelWindow, wxDialog> {
 public:
     static constexpr const char* kTitle = "Update S-Parameters";
     static constexpr const char* kSection = "UpdateSParam";
@@ -44,13 +44,10 @@ public:
     ~CUpdateSundrelDlg() override;
 
     const char* GetToolName() const override { return kTitle; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
     // Default, MaxPower, MinPower, CalLab, CalUser, then the two file combos,
     // the window's placement and the hex view.
     void Serialize(CArchive& ar) override;
 
-    CUpdateSundrelWindow* GetWindow() const;
     SParameterInputs& Inputs() { return m_inputs; }
     CUserComboFile& SParamCombo() { return m_sParamCombo; }
     CUserComboFile& UncertaintyCombo() { return m_uncertaintyCombo; }
@@ -61,7 +58,6 @@ private:
     CUserComboFile m_sParamCombo, m_uncertaintyCombo;
     CUserResize m_layout;
     CBinaryView m_hexView;
-    wxWeakRef<wxDialog> m_window;
 };
 
 // "Restore S-Parameters": the backup file to write back.

@@ -30,23 +30,7 @@ constexpr double kMaxLimit = 100000.0;
 
 CUpdateSundrelDlg::CUpdateSundrelDlg() = default;
 
-CUpdateSundrelDlg::~CUpdateSundrelDlg() {
-    if (m_window) m_window->Destroy();
-}
-
-bool CUpdateSundrelDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CUpdateSundrelWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CUpdateSundrelDlg::GetToolWindow() const { return m_window.get(); }
-
-CUpdateSundrelWindow* CUpdateSundrelDlg::GetWindow() const {
-    return static_cast<CUpdateSundrelWindow*>(m_window.get());
-}
+CUpdateSundrelDlg::~CUpdateSundrelDlg() = default;
 
 void CUpdateSundrelDlg::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {

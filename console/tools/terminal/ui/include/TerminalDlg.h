@@ -20,7 +20,7 @@
 
 class CTerminalWindow;
 
-class CTerminalDlg : public CConsoleTool {
+class CTerminalDlg : public CWindowTool<CTerminalDlg, CTerminalWindow, wxFrame> {
 public:
     static constexpr const char* kName = "Terminal";
     CTerminalDlg();
@@ -30,15 +30,11 @@ public:
     // The link of the context is the terminal's link.
     void Attach(const CToolContext& context) override;
     void SetInterface(CUsbLayer* link);
-    void SetMainDlg(CTessalyDlg* mainDlg, CMessageWindow* console);
     void SetAutoClose(bool autoClose) { m_context.autoClose = autoClose; }
-    bool CreateToolWindow(wxWindow* parent) override;
-    wxWindow* GetToolWindow() const override;
     // Section "Terminal", the two fonts, the placement, the command file
     // combo, then the post-filter, response-time and loop windows.
     void Serialize(CArchive& ar) override;
 
-    CTerminalWindow* GetWindow() const;
     CTerminal& Logic() { return m_terminal; }
     CUserComboFile& FileCombo() { return m_fileCombo; }
     CUserResize& Layout() { return m_layout; }
@@ -57,7 +53,6 @@ private:
     CTerminalLoopControls m_loopWindow;
     CTerminalPostfilter m_postfilterWindow;
     CTerminalResponseTime m_responseTimeWindow;
-    wxWeakRef<wxFrame> m_window;
 };
 
 // Controls and menu commands of the terminal window.

@@ -70,40 +70,20 @@ CTerminalDlg::CTerminalDlg()
       m_responseTimeWindow(m_terminal.ResponseTime()) {}
 
 CTerminalDlg::~CTerminalDlg() {
-    if (!m_window) return;
     // The toolkit destroys the window later; by then this object is gone.
-    GetWindow()->Shutdown();
-    m_window->Destroy();
+    if (CTerminalWindow* window = GetWindow()) window->Shutdown();
 }
 
 void CTerminalDlg::Attach(const CToolContext& context) {
     CConsoleTool::Attach(context);
     SetInterface(context.link);
-    SetMainDlg(context.mainDlg, context.console);
+    m_terminal.SetMainDlg(context.console);
 }
 
 void CTerminalDlg::SetInterface(CUsbLayer* link) {
     m_context.link = link;
     m_terminal.SetInterface(link, link);
 }
-
-void CTerminalDlg::SetMainDlg(CTessalyDlg* mainDlg, CMessageWindow* console) {
-    m_context.mainDlg = mainDlg;
-    m_context.console = console;
-    m_terminal.SetMainDlg(console);
-}
-
-bool CTerminalDlg::CreateToolWindow(wxWindow* parent) {
-    if (m_window) return true;
-    if (!m_context.link) return false;
-    m_window = new CTerminalWindow(parent, *this);
-    m_window->Show();
-    return true;
-}
-
-wxWindow* CTerminalDlg::GetToolWindow() const { return m_window.get(); }
-
-CTerminalWindow* CTerminalDlg::GetWindow() const { return static_cast<CTerminalWindow*>(m_window.get()); }
 
 void CTerminalDlg::Serialize(CArchive& ar) {
     m_terminal.SerializeOptions(ar.IsStoring());
