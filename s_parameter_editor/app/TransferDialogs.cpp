@@ -8,7 +8,6 @@
 #include <wx/utils.h>
 
 #include "sundrel/TextConversion.h"
-#include "transfer/VisaBinding.h"
 
 namespace {
 
@@ -37,10 +36,6 @@ public:
     WaitCursor() { wxBeginBusyCursor(); }
     ~WaitCursor() { wxEndBusyCursor(); }
 };
-
-bool LockTolerated(ViStatus status) {
-    return status == VI_ERROR_NSUP_OPER || status == VI_WARN_EXT_FUNC_NIMPL;
-}
 
 }  // namespace
 
@@ -93,27 +88,29 @@ void CTransferDialog::Finish(int code) {
         Hide();
 }
 
-bool CTransferDialog::LockSession() {
-    const ViStatus status = Visa()->viLock(m_session, VI_EXCLUSIVE_LOCK, 5000, nullptr, nullptr);
-    if (status == VI_SUCCESS) {
-        m_locked = true;
-        return true;
+bool CTransferDialog::StartWorker(int message, transfer::Work work) {
+    try {
+        m_worker = std::thread([this, message, work]() {
+            const std::int32_t status = work();
+            auto* event = new wxThreadEvent(wxEVT_THREAD, message);
+            event->SetInt(status);
+            wxQueueEvent(this, event);
+        });
+    } catch (const std::exception&) {
+        return false;
     }
-    if (LockTolerated(status)) return true;
-    ReportVisaError(status);
-    CloseVisaSessions();
-    return false;
+    return true;
 }
 
-void CTransferDialog::CloseVisaSessions() {
-    const VisaFunctions* visa = Visa();
-    if (!visa) return;
-    if (m_locked) visa->viUnlock(m_session);
-    m_locked = false;
-    if (m_session) visa->viClose(m_session);
-    if (m_resourceManager) visa->viClose(m_resourceManager);
-    m_session = 0;
-    m_resourceManager = 0;
+bool CTransferDialog::NewSession(const SensorListEntry& entry) {
+    m_session =
+        transfer::MakeSensorSession(entry.connectionType, m_timeout, [this](const char* text) { Log(text); });
+    return m_session != nullptr;
+}
+
+void CTransferDialog::CloseSession() {
+    if (m_session) m_session->Close();
+    m_session.reset();
 }
 
 // ---------------------------------------------------------------- upload
@@ -155,8 +152,7 @@ CUploadDialog::CUploadDialog(std::int32_t timeout, std::int32_t calDataTimeout, 
         wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListClick(); }, IDC_SENSOR_LIST);
     Bind(
         wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListClick(); }, IDC_SENSOR_LIST);
-    Bind(wxEVT_THREAD, &CUploadDialog::OnUploadLegacyDone, this, WM_UPLOAD_LEGACY_DONE);
-    Bind(wxEVT_THREAD, &CUploadDialog::OnUploadVisaDone, this, WM_UPLOAD_VISA_DONE);
+    Bind(wxEVT_THREAD, &CUploadDialog::OnUploadDone, this, WM_UPLOAD_DONE);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { RefreshList(); });
     CentreOnScreen();
 }
@@ -220,78 +216,30 @@ void CUploadDialog::OnUpload() {
         return;
     }
     const SensorListEntry entry = m_sensors.at(static_cast<std::size_t>(row));
-    const bool factory = m_alwaysUseFactoryDataSet;
-    const std::int32_t timeout = m_calDataTimeout;
-    if (entry.connectionType == 0) {
-        m_sensorHandle = 0;
-        if (ReportDriverError(ZulOpenSensor(entry.resourceDescriptor.c_str(), &m_sensorHandle)) ||
-            m_sensorHandle == 0)
-            return;
-        const ZulHandle handle = m_sensorHandle;
-        if (!StartWorker(WM_UPLOAD_LEGACY_DONE, [handle, timeout, factory](long&) {
-                return transfer::UploadLegacyWork(handle, timeout, factory);
-            })) {
-            m_prompts->Message(this, "Failed to start upload thread!", AppName(), wxICON_ERROR);
-            ZulCloseSensor(m_sensorHandle);
-            return;
-        }
-        EnableAll(false);
-    } else if (entry.connectionType == 1) {
-        const VisaFunctions* visa = Visa();
-        if (!visa || ReportVisaError(visa->viOpenDefaultRM(&m_resourceManager))) return;
-        if (ReportVisaError(visa->viOpen(m_resourceManager, entry.resourceDescriptor.c_str(), VI_NULL,
-                                         VI_NULL, &m_session))) {
-            CloseVisaSessions();
-            return;
-        }
-        if (!LockSession()) return;
-        if (ReportVisaError(
-                visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout)))) {
-            CloseVisaSessions();
-            return;
-        }
-        const ViSession session = m_session;
-        std::string* data = &m_calData;
-        if (!StartWorker(WM_UPLOAD_VISA_DONE, [session, timeout, data, factory](long& length) {
-                const ViStatus status = transfer::UploadVisaWork(session, timeout, data, factory);
-                length = static_cast<long>(data->size());
-                return status;
-            })) {
-            m_prompts->Message(this, "Failed to start upload thread!", AppName(), wxICON_ERROR);
-            CloseVisaSessions();
-            return;
-        }
-        EnableAll(false);
+    if (!NewSession(entry)) return;
+    if (!m_session->Open(entry.resourceDescriptor) || !m_session->Prepare()) {
+        CloseSession();
+        return;
     }
+    if (!StartWorker(WM_UPLOAD_DONE,
+                     m_session->UploadWork(m_calDataTimeout, m_alwaysUseFactoryDataSet, &m_calData))) {
+        m_prompts->Message(this, "Failed to start upload thread!", AppName(), wxICON_ERROR);
+        CloseSession();
+        return;
+    }
+    EnableAll(false);
 }
 
-void CUploadDialog::OnUploadLegacyDone(wxThreadEvent& event) {
+void CUploadDialog::OnUploadDone(wxThreadEvent& event) {
     JoinWorker();
     m_list->Enable();
     m_rebuildButton->Enable();
     m_cancelButton->Enable();
-    if (!ReportDriverError(event.GetInt())) {
-        m_calData = transfer::ReadBinaryResult(m_sensorHandle, m_timeout,
-                                               [this](ZulStatus s) { return ReportDriverError(s); });
+    if (m_session && m_session->TakeUpload(event.GetInt(), m_calData)) {
         m_okButton->Enable();
         m_okButton->SetFocus();
     }
-    ZulCloseSensor(m_sensorHandle);
-    m_sensorHandle = 0;
-}
-
-void CUploadDialog::OnUploadVisaDone(wxThreadEvent& event) {
-    JoinWorker();
-    m_list->Enable();
-    m_rebuildButton->Enable();
-    m_cancelButton->Enable();
-    if (ReportVisaError(event.GetInt())) {
-        m_calData.clear();
-    } else {
-        m_okButton->Enable();
-        m_okButton->SetFocus();
-    }
-    CloseVisaSessions();
+    CloseSession();
 }
 
 // ---------------------------------------------------------------- download
@@ -320,8 +268,7 @@ CDownloadDialog::CDownloadDialog(std::int32_t timeout, std::int32_t calDataTimeo
         wxEVT_BUTTON, [this](wxCommandEvent&) { Rescan(); }, IDC_RESCAN);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnDownload(); }, IDC_DOWNLOAD);
-    Bind(wxEVT_THREAD, &CDownloadDialog::OnDownloadLegacyDone, this, WM_DOWNLOAD_LEGACY_DONE);
-    Bind(wxEVT_THREAD, &CDownloadDialog::OnDownloadVisaDone, this, WM_DOWNLOAD_VISA_DONE);
+    Bind(wxEVT_THREAD, &CDownloadDialog::OnDownloadDone, this, WM_DOWNLOAD_DONE);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { Rescan(); });
     CentreOnScreen();
 }
@@ -368,10 +315,34 @@ bool CDownloadDialog::CheckCalDates(const transfer::CalDates& sensorDates) {
 void CDownloadDialog::OnDownload() {
     if (!m_compatibleFound || WorkerRunning()) return;
     const SensorListEntry entry = m_sensors.at(static_cast<std::size_t>(m_compatibleIndex));
-    if (entry.connectionType == 0)
-        DownloadOstrel(entry);
-    else if (entry.connectionType == 1)
-        DownloadVisa(entry);
+    if (!NewSession(entry)) return;
+    if (!m_session->Open(entry.resourceDescriptor)) {
+        CloseSession();
+        Rescan();
+        return;
+    }
+    if (m_useFactoryDataSet) {
+        // Dates that cannot be read, or a "No" to the question, end the dialog.
+        transfer::CalDates sensorDates;
+        if (!m_session->ReadCalDates(sensorDates) || !CheckCalDates(sensorDates)) {
+            CloseSession();
+            Finish(wxID_CANCEL);
+            return;
+        }
+    }
+    if (!m_session->Prepare()) {
+        CloseSession();
+        Rescan();
+        return;
+    }
+    if (!StartWorker(WM_DOWNLOAD_DONE,
+                     m_session->DownloadWork(m_calDataTimeout, m_useFactoryDataSet, &m_calData))) {
+        m_prompts->Message(this, "Failed to start download thread!", AppName(), wxICON_ERROR);
+        CloseSession();
+        Rescan();
+        return;
+    }
+    Running();
 }
 
 void CDownloadDialog::Running() {
@@ -381,143 +352,22 @@ void CDownloadDialog::Running() {
     m_cancelButton->Disable();
 }
 
-void CDownloadDialog::DownloadOstrel(const SensorListEntry& entry) {
-    m_sensorHandle = 0;
-    if (ReportDriverError(ZulOpenSensor(entry.resourceDescriptor.c_str(), &m_sensorHandle)) ||
-        m_sensorHandle == 0) {
-        Rescan();
-        return;
-    }
-    const auto report = [this](ZulStatus s) { return ReportDriverError(s); };
-    if (m_useFactoryDataSet) {
-        transfer::CalDates sensorDates;
-        for (std::size_t i = 0; i < 5; ++i) {
-            if (ReportDriverError(ZulEmptyAllBuffers(m_sensorHandle)) ||
-                ReportDriverError(ZulSendCommand(m_sensorHandle, transfer::kOstrelDateQueries[i], m_timeout)))
-                continue;
-            sensorDates[i] = transfer::ReadStringResult(m_sensorHandle, m_timeout, report);
-        }
-        if (!CheckCalDates(sensorDates)) {
-            ZulCloseSensor(m_sensorHandle);
-            m_sensorHandle = 0;
-            Finish(wxID_CANCEL);
-            return;
-        }
-    }
-    const ZulHandle handle = m_sensorHandle;
-    const std::int32_t timeout = m_calDataTimeout;
-    const bool factory = m_useFactoryDataSet;
-    const std::string* data = &m_calData;
-    if (!StartWorker(WM_DOWNLOAD_LEGACY_DONE, [handle, timeout, factory, data](long&) {
-            return transfer::DownloadLegacyWork(handle, timeout, factory, data);
-        })) {
-        m_prompts->Message(this, "Failed to start download thread!", AppName(), wxICON_ERROR);
-        ZulCloseSensor(m_sensorHandle);
-        Rescan();
-        return;
-    }
-    Running();
-}
-
-void CDownloadDialog::DownloadVisa(const SensorListEntry& entry) {
-    const VisaFunctions* visa = Visa();
-    if (!visa || ReportVisaError(visa->viOpenDefaultRM(&m_resourceManager))) {
-        Rescan();
-        return;
-    }
-    if (ReportVisaError(visa->viOpen(m_resourceManager, entry.resourceDescriptor.c_str(), VI_NULL, VI_NULL,
-                                     &m_session))) {
-        CloseVisaSessions();
-        Rescan();
-        return;
-    }
-    if (!LockSession()) {
-        Rescan();
-        return;
-    }
-    if (m_useFactoryDataSet) {
-        transfer::CalDates sensorDates;
-        for (std::size_t i = 0; i < 5; ++i) {
-            if (ReportVisaError(VisaQueryString(m_session, transfer::kVisaDateQueries[i], sensorDates[i]))) {
-                CloseVisaSessions();
-                Finish(wxID_CANCEL);
-                return;
-            }
-        }
-        if (!CheckCalDates(sensorDates)) {
-            CloseVisaSessions();
-            Finish(wxID_CANCEL);
-            return;
-        }
-    }
-    if (ReportVisaError(
-            visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout)))) {
-        CloseVisaSessions();
-        Rescan();
-        return;
-    }
-    const ViSession session = m_session;
-    const std::int32_t timeout = m_calDataTimeout;
-    const bool factory = m_useFactoryDataSet;
-    const std::string* data = &m_calData;
-    if (!StartWorker(WM_DOWNLOAD_VISA_DONE, [session, timeout, factory, data](long&) {
-            return transfer::DownloadVisaWork(session, timeout, factory, data);
-        })) {
-        m_prompts->Message(this, "Failed to start download thread!", AppName(), wxICON_ERROR);
-        CloseVisaSessions();
-        Rescan();
-        return;
-    }
-    Running();
-}
-
 void CDownloadDialog::AfterFailure() {
     m_rescanButton->Enable();
     m_cancelButton->Enable();
     Rescan();
 }
 
-void CDownloadDialog::OnDownloadLegacyDone(wxThreadEvent& event) {
+void CDownloadDialog::OnDownloadDone(wxThreadEvent& event) {
     JoinWorker();
-    bool ok = !ReportDriverError(event.GetInt());
+    bool ok = m_session && !m_session->Report(event.GetInt());
     if (ok) {
         SetStatusText("Download finished.");
-        std::int32_t code = 0;
-        const ZulStatus errorStatus = ZulGetError(m_sensorHandle, &code);
-        const ZulStatus vendorStatus = ZulSendVendorOutRequest(m_sensorHandle, 1, 1, 0);
-        if (ReportDriverError(errorStatus) || ReportDriverError(code) || ReportDriverError(vendorStatus)) {
-            m_prompts->Message(this, "Download successful, but flash or reset error.", "Error", wxICON_ERROR);
-            ok = false;
-        }
+        std::optional<std::string> refusal;
+        ok = m_session->ConfirmDownload(refusal);
+        if (refusal) m_prompts->Message(this, Latin1(*refusal), "Error", wxICON_ERROR);
     }
-    ZulCloseSensor(m_sensorHandle);
-    m_sensorHandle = 0;
-    if (!ok) {
-        AfterFailure();
-        return;
-    }
-    m_cancelButton->Enable();
-    Finish(wxID_CANCEL);
-    m_prompts->Message(this, "Download successful.", AppName(), wxICON_INFORMATION);
-}
-
-void CDownloadDialog::OnDownloadVisaDone(wxThreadEvent& event) {
-    JoinWorker();
-    bool ok = !ReportVisaError(event.GetInt());
-    if (ok) {
-        SetStatusText("Download finished.");
-        int code = 0;
-        std::string message;
-        const VisaFunctions* visa = Visa();
-        ok = !ReportVisaError(
-                 visa->viSetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(m_timeout))) &&
-             !ReportVisaError(VisaQuerySystemError(m_session, code, message));
-        if (ok && code != 0) {
-            m_prompts->Message(this, Latin1(message), "Error", wxICON_ERROR);
-            ok = false;
-        }
-    }
-    CloseVisaSessions();
+    CloseSession();
     if (!ok) {
         AfterFailure();
         return;

@@ -1,13 +1,15 @@
 #pragma once
 // The two sensor transfer dialogs: CUploadDialog reads the calibration data
 // block of a chosen sensor, CDownloadDialog writes the edited data set into
-// the sensor it belongs to. Each finds its sensors through SensorList and
-// runs one worker thread per transfer; the worker's completion arrives as a
+// the sensor it belongs to. Each finds its sensors through SensorList, opens
+// the chosen one as a SensorSession of its path, and runs the session's work
+// on one worker thread per transfer; the worker's completion arrives as a
 // thread event carrying the library status. While a worker runs the dialog's
 // controls are disabled and the dialog cannot be closed, and the dialog
 // waits for its worker before it goes, so no worker outlives its window.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,18 +20,16 @@
 
 #include "UserPrompts.h"
 #include "transfer/SensorList.h"
-#include "transfer/TransferWork.h"
+#include "transfer/SensorSession.h"
 
 // Completion messages of the workers (their values as window message numbers).
 enum TransferMessage {
-    WM_UPLOAD_LEGACY_DONE = 2034,
-    WM_DOWNLOAD_LEGACY_DONE = 2035,
-    WM_UPLOAD_VISA_DONE = 2036,
-    WM_DOWNLOAD_VISA_DONE = 2037,
+    WM_UPLOAD_DONE = 2034,
+    WM_DOWNLOAD_DONE = 2035,
 };
 
 // What both dialogs share: the message box form of Log, the prompts, the
-// worker and its guard against closing.
+// sensor session, the worker and its guard against closing.
 class CTransferDialog : public wxDialog, public SensorList {
 public:
     CTransferDialog(wxWindow* parent, int id, const wxString& caption, std::int32_t timeout);
@@ -44,36 +44,21 @@ public:
     bool Destroy() override;
 
 protected:
-    // Runs `work` on a worker thread; its status (and `length`) come back as
-    // a thread event with the id `message`. false when no thread could start.
-    template <typename Work>
-    bool StartWorker(int message, Work work) {
-        try {
-            m_worker = std::thread([this, message, work]() mutable {
-                long length = 0;
-                const std::int32_t status = work(length);
-                auto* event = new wxThreadEvent(wxEVT_THREAD, message);
-                event->SetInt(status);
-                event->SetExtraLong(length);
-                wxQueueEvent(this, event);
-            });
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
-    }
+    // Runs `work` on a worker thread; its status comes back as a thread
+    // event with the id `message`. false when no thread could start.
+    bool StartWorker(int message, transfer::Work work);
     // The worker has posted its event: it ends now.
     void JoinWorker();
     void Finish(int code);
-    // Takes the VISA lock as the transfers do; false (after reporting and
-    // closing both sessions) when it was refused.
-    bool LockSession();
-    void CloseVisaSessions();
+    // A new session on the entry's path (reporting through Log), not yet
+    // open; false for a path the dialogs do not know.
+    bool NewSession(const SensorListEntry& entry);
+    void CloseSession();
 
     UserPrompts* m_prompts;
-    bool m_locked = false;
     bool m_ended = false;
     std::string m_calData;
+    std::unique_ptr<transfer::SensorSession> m_session;
 
 private:
     void OnClose(wxCloseEvent& event);
@@ -99,8 +84,7 @@ public:
 private:
     // Sizes the list's columns to their titles and values, and the list to its columns.
     void FitColumns();
-    void OnUploadLegacyDone(wxThreadEvent& event);
-    void OnUploadVisaDone(wxThreadEvent& event);
+    void OnUploadDone(wxThreadEvent& event);
     void EnableAll(bool enable);
 
     wxListCtrl* m_list = nullptr;
@@ -133,11 +117,8 @@ public:
 
 private:
     bool CheckCalDates(const transfer::CalDates& sensorDates);
-    void DownloadOstrel(const SensorListEntry& entry);
-    void DownloadVisa(const SensorListEntry& entry);
     void Running();
-    void OnDownloadLegacyDone(wxThreadEvent& event);
-    void OnDownloadVisaDone(wxThreadEvent& event);
+    void OnDownloadDone(wxThreadEvent& event);
     void AfterFailure();
     void SetStatusText(const std::string& latin1);
 

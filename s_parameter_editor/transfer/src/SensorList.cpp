@@ -133,7 +133,8 @@ bool SensorList::ReportDriverError(ZulStatus status) {
 
 bool SensorList::ReportVisaError(ViStatus status) {
     if (status == VI_SUCCESS) return false;
-    Log(transfer::VisaSession::StatusText(m_session, status).c_str());
+    // The list holds no instrument session of its own.
+    Log(transfer::VisaSession::StatusText(0, status).c_str());
     return true;
 }
 

@@ -62,9 +62,7 @@ protected:
 
     bool m_driverOpen = true;
     bool m_visaAvailable = true;
-    ViSession m_resourceManager = 0;
-    ViSession m_session = 0;
-    ZulHandle m_sensorHandle = 0;
+    // The time-out of the sessions the list's users open.
     std::int32_t m_timeout;
     std::vector<SensorListEntry> m_sensors;
 
