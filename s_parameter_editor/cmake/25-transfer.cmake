@@ -5,8 +5,11 @@
 if(NOT SUITE_LIBS_ONLY)
   set(_tr ${CMAKE_CURRENT_SOURCE_DIR}/transfer)
   add_library(sundrel_transfer STATIC
+    ${_tr}/src/OstrelSession.cpp
     ${_tr}/src/SensorList.cpp
+    ${_tr}/src/SensorSession.cpp
     ${_tr}/src/TransferWork.cpp
+    ${_tr}/src/VisaSession.cpp
     ${_tr}/src/VisaBinding.cpp)
   target_include_directories(sundrel_transfer PUBLIC ${_tr}/include)
   target_link_libraries(sundrel_transfer PUBLIC ostrel platform_visa_api ${CMAKE_DL_LIBS})

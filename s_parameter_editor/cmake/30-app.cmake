@@ -9,7 +9,9 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
     ${_sapp}/CSundrelApp.cpp
     ${_sapp}/CSundrelDlg.cpp
     ${_sapp}/SmallDialogs.cpp
-    ${_sapp}/TransferDialogs.cpp
+    ${_sapp}/CTransferDialog.cpp
+    ${_sapp}/CUploadDialog.cpp
+    ${_sapp}/CDownloadDialog.cpp
     ${_sapp}/UserPrompts.cpp)
   target_include_directories(sundrel_app PUBLIC ${_sapp})
   target_include_directories(sundrel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})

@@ -8,6 +8,7 @@
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimUsbBus.h"
 #include "transfer/SensorList.h"
+#include "transfer/SensorSession.h"
 #include "transfer/TransferWork.h"
 #include "usbio/UsbBackend.h"
 
@@ -243,6 +244,51 @@ TEST_F(TransferOstrel, StringResultsAndTheirBoundedWait) {
     // An item the sensor does not know leaves no result: the wait ends empty.
     ASSERT_EQ(ZulSendCommand(h, transfer::kOstrelDateQueries[0], 2000), 0);
     EXPECT_EQ(transfer::ReadStringResult(h, 20, Report()), "");
+}
+
+// The Ostrel session as the dialogs drive it: a download confirmed by the
+// sensor, the upload's block read back, the dates asked, and a refused open
+// and a failed work reported through the session's sink.
+TEST_F(TransferOstrel, SessionDownloadsUploadsAndReportsFailures) {
+    SimIdentity id = sensor->Identity();
+    sensor->Unplug();
+    const char* const items[] = {"cal. misc.", "cal. abs.", "cal. refl.", "cal. temp.", "cal. lin."};
+    for (const char* item : items) id.infoItems[item] = std::string("2025-01-02 ") + item;
+    sensor = bus->AddSensor(id);
+    list->Scan(false);
+    ASSERT_EQ(list->Sensors().size(), 1u);
+    std::vector<std::string> logged;
+    const auto session =
+        transfer::MakeSensorSession(0, 2000, [&logged](const char* text) { logged.push_back(text); });
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->Open("no such sensor"));
+    ASSERT_EQ(logged.size(), 1u);
+    logged.clear();
+    ASSERT_TRUE(session->Open(list->Sensors()[0].resourceDescriptor));
+    transfer::CalDates dates;
+    ASSERT_TRUE(session->ReadCalDates(dates));
+    EXPECT_EQ(dates[0], "2025-01-02 cal. misc.");
+    EXPECT_EQ(dates[4], "2025-01-02 cal. lin.");
+    ASSERT_TRUE(session->Prepare());
+
+    CQuorra user = UserSetWithDevices();
+    const std::string block = Buffer(user);
+    EXPECT_EQ(session->DownloadWork(5000, false, &block)(), 0);
+    std::optional<std::string> refusal;
+    EXPECT_TRUE(session->ConfirmDownload(refusal));
+    EXPECT_FALSE(refusal);
+    EXPECT_EQ(sensor->Flash()->userCalibrationData, Bytes(block.begin(), block.end()));
+
+    std::string back;
+    const transfer::Status status = session->UploadWork(5000, false, &back)();
+    ASSERT_TRUE(session->TakeUpload(status, back));
+    EXPECT_EQ(back, block);
+    EXPECT_TRUE(logged.empty());
+    back = "kept";
+    EXPECT_FALSE(session->TakeUpload(ostrel::kSensorUnknownCommand, back));
+    EXPECT_EQ(logged.size(), 1u);
+    session->Close();
+    session->Close();  // closing twice is harmless
 }
 
 TEST(CalDateWarning, ListsOnlyTheKindsThatDiffer) {

@@ -11,6 +11,7 @@
 #include "ScpiLoopbackServer.h"
 #include "simsensor/SimUsbBus.h"
 #include "transfer/SensorList.h"
+#include "transfer/SensorSession.h"
 #include "transfer/TransferWork.h"
 #include "transfer/VisaBinding.h"
 
@@ -97,6 +98,38 @@ TEST_F(VisaOverTcp, UserDataSetDownloadAndUploadKeepEveryByte) {
     // the block means the block has been handled.
     ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
     EXPECT_EQ(server.Stored("cal:data"), data);
+}
+
+// The VISA session as the dialogs drive it: opened and locked, a download
+// the sensor confirms and one its error queue refuses, the upload read back.
+TEST_F(VisaOverTcp, SessionDownloadsUploadsAndHearsTheSensorsRefusal) {
+    std::vector<std::string> logged;
+    const auto session =
+        transfer::MakeSensorSession(1, 2000, [&logged](const char* text) { logged.push_back(text); });
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->Open(name));
+    ASSERT_TRUE(session->Prepare());
+    const std::string data = "V&M\n#15abc\n";
+    EXPECT_EQ(session->DownloadWork(5000, false, &data)(), VI_SUCCESS);
+    std::optional<std::string> refusal;
+    EXPECT_TRUE(session->ConfirmDownload(refusal));
+    EXPECT_FALSE(refusal);
+    EXPECT_EQ(server.Stored("cal:user:data"), data);
+    std::string back;
+    const transfer::Status status = session->UploadWork(5000, false, &back)();
+    ASSERT_TRUE(session->TakeUpload(status, back));
+    EXPECT_EQ(back, data);
+
+    server.SetSystemError("-222,\"Data out of range\"");
+    EXPECT_FALSE(session->ConfirmDownload(refusal));
+    EXPECT_EQ(refusal, std::optional<std::string>("Data out of range"));
+    EXPECT_TRUE(logged.empty());
+    EXPECT_FALSE(session->TakeUpload(VI_ERROR_TMO, back));
+    EXPECT_TRUE(back.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"Timeout expired before operation completed."});
+    session->Close();
+    EXPECT_FALSE(session->Open("TCPIP0::127.0.0.1::1::INSTR"));  // nobody listens there
+    EXPECT_EQ(logged.size(), 2u);
 }
 
 TEST_F(VisaOverTcp, QueryBlockFramingAndRefusals) {

@@ -5,7 +5,9 @@
 #include <iostream>
 #include <locale>
 
+#include "transfer/OstrelSession.h"
 #include "transfer/VisaBinding.h"
+#include "transfer/VisaSession.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ ViStatus ReadBlockReply(const VisaFunctions& visa, ViSession session, std::strin
 SensorList::SensorList(std::int32_t timeout) : m_timeout(timeout) {
     const ZulStatus status = ZulOpenDriver();
     if (status != ostrel::kSuccess) {
-        SensorList::Log(DriverErrorText(status).c_str());
+        SensorList::Log(transfer::OstrelSession::StatusText(status).c_str());
         m_driverOpen = false;
     }
     // Binding the VISA library may fail in any way; nothing is shown then.
@@ -123,28 +125,16 @@ void SensorList::Log(const char* text) { std::cerr << text << std::endl; }
 
 const VisaFunctions* SensorList::Visa() { return BoundVisa(); }
 
-std::string SensorList::DriverErrorText(ZulStatus status) {
-    const std::int32_t length = ZulGetErrorText(status, nullptr, 0);
-    if (length <= 0) return "Unknown Ostrel status!";
-    std::string text(static_cast<std::size_t>(length), '\0');
-    ZulGetErrorText(status, &text[0], length);
-    return text.c_str();
-}
-
 bool SensorList::ReportDriverError(ZulStatus status) {
     if (status == ostrel::kSuccess) return false;
-    Log(DriverErrorText(status).c_str());
+    Log(transfer::OstrelSession::StatusText(status).c_str());
     return true;
 }
 
 bool SensorList::ReportVisaError(ViStatus status) {
     if (status == VI_SUCCESS) return false;
-    char text[256] = {};
-    const VisaFunctions* visa = Visa();
-    if (!visa || visa->viStatusDesc(m_session, status, text) < VI_SUCCESS)
-        std::strcpy(text, "Unknown VISA status!");
-    text[sizeof text - 1] = '\0';
-    Log(text);
+    // The list holds no instrument session of its own.
+    Log(transfer::VisaSession::StatusText(0, status).c_str());
     return true;
 }
 

@@ -2,9 +2,9 @@
 // The sensor finder: the power sensors reachable through VISA (USB
 // resources of the maker's vendor ID, and on request LAN resources that
 // name the maker) and through Ostrel, one list with VISA entries first. It
-// also holds the sessions of the one transfer that its dialog runs, turns
-// library statuses into reported texts, and offers the VISA message
-// operations of the transfer workers.
+// turns library statuses into reported texts and offers the VISA message
+// operations of the transfer workers; a transfer itself runs through a
+// SensorSession (transfer/SensorSession.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,13 +59,10 @@ public:
 
 protected:
     static const VisaFunctions* Visa();
-    static std::string DriverErrorText(ZulStatus status);
 
     bool m_driverOpen = true;
     bool m_visaAvailable = true;
-    ViSession m_resourceManager = 0;
-    ViSession m_session = 0;
-    ZulHandle m_sensorHandle = 0;
+    // The time-out of the sessions the list's users open.
     std::int32_t m_timeout;
     std::vector<SensorListEntry> m_sensors;
 
