@@ -11,6 +11,12 @@ if(NOT SUITE_LIBS_ONLY)
   add_library(platform_usbio_api INTERFACE)
   target_include_directories(platform_usbio_api INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/usbio/include)
 
+  # The sensor's 16-byte reply blocks, encoded and decoded: one codec for the
+  # simulated sensor, the console, Ostrel and our VISA library.
+  add_library(platform_replyblock STATIC usbio/src/ReplyBlock.cpp)
+  target_link_libraries(platform_replyblock PUBLIC platform_usbio_api)
+  suite_warnings(platform_replyblock)
+
   # The data sets a new simulated sensor holds (factory and user, version 3.1,
   # both naming the default simulated sensor): real buffers, compiled in so
   # that the programs need no data files at run time.
@@ -36,12 +42,11 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimDataSet.cpp
     simsensor/src/SimFlash.cpp
     simsensor/src/SimReading.cpp
-    simsensor/src/SimReplyBlock.cpp
     simsensor/src/SimSensor.cpp
     simsensor/src/SimTranscript.cpp
     simsensor/src/SimUsbBus.cpp)
   target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
-  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api Threads::Threads PRIVATE suite_files ZLIB::ZLIB)
+  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api platform_replyblock Threads::Threads PRIVATE suite_files ZLIB::ZLIB)
   suite_warnings(platform_simsensor)
 
   add_library(platform_usbio STATIC
@@ -61,8 +66,9 @@ if(NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_layer_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/usbio_libusb_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/simsensor_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/replyblock_test.cpp
     # quorra comes later in the configure order; the name is resolved at generation.
-    LIBS platform_usbio platform_simsensor PkgConfig::LIBUSB quorra)
+    LIBS platform_usbio platform_simsensor platform_replyblock PkgConfig::LIBUSB quorra)
 
   # The libusb backend end to end: the simulated sensor behind an emulated
   # usbdevfs (umockdev), driven through the console's link.

@@ -6,7 +6,7 @@ find_package(Threads REQUIRED)
 file(GLOB CONSOLE_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/common/src/*.cpp)
 add_library(console_common STATIC ${CONSOLE_COMMON_SOURCES})
 target_include_directories(console_common PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/common/include)
-target_link_libraries(console_common PUBLIC suite_files Threads::Threads)
+target_link_libraries(console_common PUBLIC suite_files platform_replyblock Threads::Threads)
 suite_warnings(console_common)
 
 file(GLOB CONSOLE_COMMON_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/common_*_test.cpp)

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr std::uint8_t kInEndpoint = 0x81;
@@ -57,61 +55,23 @@ ZulStatus OstrelSession::Write(const std::string& bytes, std::int32_t timeoutMs)
     return ostrel::kSuccess;
 }
 
-void OstrelSession::TakeBlock(const std::uint8_t* b, int& answers) {
-    switch (b[0]) {
-    case 'T': {
-        const char* text = reinterpret_cast<const char*>(b + 6);
-        m_text.append(text, strnlen(text, 10));
-        m_haveText = true;
-        break;
-    }
-    case 'B': {
-        const std::size_t n = std::min<std::size_t>(b[6], 9);
-        m_binary.append(reinterpret_cast<const char*>(b + 7), n);
-        m_haveBinary = true;
-        break;
-    }
-    case 'L':
-    case 'N':
-    case 'M': {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[4 + i]) << (8 * i);
-        char text[32];
-        if (b[0] == 'L') {
-            float f;
-            std::memcpy(&f, &v, 4);
-            std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
-        } else if (b[0] == 'N') {
-            std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<std::int32_t>(v)));
-        } else {
-            std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(v));
-        }
-        m_text += text;
-        m_haveText = true;
-        break;
-    }
-    case 'R':
-        if (m_haveBinary) m_results.push_back({ostrel::kBinaryResult, m_binary});
-        if (m_haveText) m_results.push_back({ostrel::kStringResult, m_text});
-        m_binary.clear();
-        m_text.clear();
-        m_haveBinary = m_haveText = false;
-        if (b[1] != 0 && m_lastError == 0)
-            m_lastError =
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(ostrel::kSensorErrorBase) | b[1]);
-        --answers;
-        break;
-    default:  // progress and state reports
-        break;
-    }
+void OstrelSession::TakeBlock(const std::uint8_t* block, int& answers) {
+    replyblock::ReplyCollector::Reply reply;
+    if (!m_replies.Take(block, reply)) return;
+    if (reply.hasBinary) m_results.push_back({ostrel::kBinaryResult, reply.binary});
+    if (reply.hasText) m_results.push_back({ostrel::kStringResult, reply.text});
+    if (reply.error != 0 && m_lastError == 0)
+        m_lastError =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(ostrel::kSensorErrorBase) | reply.error);
+    --answers;
 }
 
 ZulStatus OstrelSession::AwaitAnswers(int answers, std::int32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limit(timeoutMs));
     while (answers > 0) {
-        while (m_pending.size() >= 16 && answers > 0) {
+        while (m_pending.size() >= replyblock::kSize && answers > 0) {
             TakeBlock(reinterpret_cast<const std::uint8_t*>(m_pending.data()), answers);
-            m_pending.erase(0, 16);
+            m_pending.erase(0, replyblock::kSize);
         }
         if (answers == 0) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ostrel/Ostrel.h"
+#include "usbio/ReplyBlock.h"
 #include "usbio/UsbBackend.h"
 
 class OstrelSession {
@@ -43,10 +44,7 @@ private:
     std::shared_ptr<IUsbDevice> m_device;
     std::mutex m_mutex;  // one call at a time on a session
     std::string m_pending;
-    std::string m_text;
-    std::string m_binary;
-    bool m_haveText = false;
-    bool m_haveBinary = false;
+    replyblock::ReplyCollector m_replies;
     std::deque<Result> m_results;
     std::int32_t m_lastError = 0;
 };

@@ -168,16 +168,16 @@ std::uint64_t SimCommandProcessor::NextDueMs() const {
     return measurementDue_ ? measurementDue_ : zeroDue_;
 }
 
-void SimCommandProcessor::Service(std::uint64_t nowMs, std::vector<SimBlock>& out) {
+void SimCommandProcessor::Service(std::uint64_t nowMs, std::vector<replyblock::Block>& out) {
     if (measurementDue_ && nowMs >= measurementDue_) {
         measurementDue_ = 0;
         const double gain = Setting(3, 7) != 0 ? std::pow(10.0, Setting(3, 6) / 10.0) : 1.0;
-        SimBlock block;
+        replyblock::Block block;
         if (reading_.Next(gain, block)) out.push_back(block);
     }
     if (zeroDue_ && nowMs >= zeroDue_) {
         zeroDue_ = 0;
-        out.push_back(simblock::Response(1, 2, InjectedError("cal:zero:auto")));
+        out.push_back(replyblock::Response(1, 2, InjectedError("cal:zero:auto")));
     }
 }
 
@@ -187,7 +187,7 @@ std::uint8_t SimCommandProcessor::InjectedError(const std::string& header) const
 }
 
 void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs,
-                               std::vector<SimBlock>& out) {
+                               std::vector<replyblock::Block>& out) {
     const std::size_t first = out.size();
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
@@ -196,8 +196,8 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
             // Each piece of a block download that leaves it unfinished is reported
             // with the percentage received so far.
             if (blockState_ == 3 && i + 1 == size && !block_.empty())
-                out.push_back(
-                    simblock::StateReport(0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
+                out.push_back(replyblock::StateReport(
+                    0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
             continue;
         }
         if (byte == '\n' || byte == '\r') {
@@ -221,9 +221,11 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
     QueueErrors(out, first);
 }
 
-void SimCommandProcessor::QueueErrors(const std::vector<SimBlock>& out, std::size_t from) {
+void SimCommandProcessor::QueueErrors(const std::vector<replyblock::Block>& out, std::size_t from) {
     for (std::size_t i = from; i < out.size(); ++i)
-        if (out[i][0] == 'R' && out[i][1] != kNoError && errors_.size() < 32) errors_.push_back(out[i][1]);
+        if (out[i][replyblock::kKindAt] == 'R' && out[i][replyblock::kErrorAt] != kNoError &&
+            errors_.size() < 32)
+            errors_.push_back(out[i][replyblock::kErrorAt]);
 }
 
 std::optional<std::string> SimCommandProcessor::InfoItem(const std::string& key) const {
@@ -263,12 +265,12 @@ bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
     return HeaderMatches(text, "CALibration:DATA") || HeaderMatches(text, "CALibration:USER:DATA");
 }
 
-void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& out) {
+void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<replyblock::Block>& out) {
     switch (blockState_) {
     case 1:
         if (byte < '1' || byte > '9') {  // "#0" (no length) is not taken
             blockState_ = 0;
-            out.push_back(simblock::Response(1, 1, kSyntaxError));
+            out.push_back(replyblock::Response(1, 1, kSyntaxError));
             return;
         }
         lengthDigits_ = byte - '0';
@@ -278,7 +280,7 @@ void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& ou
     case 2:
         if (byte < '0' || byte > '9') {
             blockState_ = 0;
-            out.push_back(simblock::Response(1, 1, kSyntaxError));
+            out.push_back(replyblock::Response(1, 1, kSyntaxError));
             return;
         }
         blockLength_ = blockLength_ * 10 + (byte - '0');
@@ -295,7 +297,7 @@ void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<SimBlock>& ou
     }
 }
 
-void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
+void SimCommandProcessor::FinishBlock(std::vector<replyblock::Block>& out) {
     blockState_ = 0;
     // A buffer of versions 2.x and 3.x starts with its magic and carries its
     // total length at 16; version 4.0 is a zip archive. Anything else is refused
@@ -324,21 +326,22 @@ void SimCommandProcessor::FinishBlock(std::vector<SimBlock>& out) {
             error = 139;  // flash programming error
         }
     }
-    out.push_back(simblock::StateReport(0, 100));
-    out.push_back(simblock::Response(1, user ? 4 : 1, error));
+    out.push_back(replyblock::StateReport(0, 100));
+    out.push_back(replyblock::Response(1, user ? 4 : 1, error));
     block_.clear();
 }
 
 void SimCommandProcessor::BinaryReply(const std::vector<std::uint8_t>& data,
-                                      std::vector<SimBlock>& out) const {
-    std::vector<SimBlock> blocks = simblock::BinaryBlocks(data);
+                                      std::vector<replyblock::Block>& out) const {
+    std::vector<replyblock::Block> blocks = replyblock::BinaryBlocks(data);
     if (faults_.binaryBlocksBeforeResult >= 0 &&
         static_cast<std::size_t>(faults_.binaryBlocksBeforeResult) < blocks.size())
         blocks.resize(static_cast<std::size_t>(faults_.binaryBlocksBeforeResult));
     out.insert(out.end(), blocks.begin(), blocks.end());
 }
 
-void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs, std::vector<SimBlock>& out) {
+void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs,
+                               std::vector<replyblock::Block>& out) {
     transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
                      std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
     // Several commands may share a line, separated by ';' outside quotes.
@@ -361,7 +364,7 @@ void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs, 
         if (query) header.pop_back();
         const Command* def = FindCommand(header);
         if (!def) {
-            out.push_back(simblock::Response(0, 0, kUnknownCommand));
+            out.push_back(replyblock::Response(0, 0, kUnknownCommand));
             continue;
         }
         Execute(*def, query, args, header, nowMs, out);
@@ -370,11 +373,11 @@ void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs, 
 
 void SimCommandProcessor::Execute(const Command& def, bool query, const std::string& args,
                                   const std::string& header, std::uint64_t nowMs,
-                                  std::vector<SimBlock>& out) {
+                                  std::vector<replyblock::Block>& out) {
     const C g = def.group, p = def.parameter;
     auto respond = [&](std::uint8_t error) {
         if (error == kNoError) error = InjectedError(header);
-        out.push_back(simblock::Response(g, p, error));
+        out.push_back(replyblock::Response(g, p, error));
     };
     if (def.kind == Command::Float || def.kind == Command::Int || def.kind == Command::Choice) {
         double& value = settings_[{g, p}];
@@ -385,11 +388,11 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         }
         if (query) {
             if (def.kind == Command::Float)
-                out.push_back(simblock::FloatValue(g, p, static_cast<float>(value)));
+                out.push_back(replyblock::FloatValue(g, p, static_cast<float>(value)));
             else if (def.kind == Command::Int)
-                out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(value)));
+                out.push_back(replyblock::IntValue(g, p, static_cast<std::int32_t>(value)));
             else
-                out.push_back(simblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
+                out.push_back(replyblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
             return respond(kNoError);
         }
         if (args.empty()) return respond(kSyntaxError);
@@ -432,7 +435,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
                    std::to_string(errors_.front()) + "\"";
             errors_.pop_front();
         }
-        for (const auto& b : simblock::TextPieces(g, p, text)) out.push_back(b);
+        for (const auto& b : replyblock::TextPieces(g, p, text)) out.push_back(b);
         return respond(kNoError);
     }
     case 803: {
@@ -446,7 +449,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         return respond(kNoError);
     case 103:
         if (!query) return respond(kSyntaxError);
-        out.push_back(simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
+        out.push_back(replyblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
         return respond(kNoError);
     case 801: {
         if (!query) return respond(kSyntaxError);
@@ -456,7 +459,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
                 key = key.substr(1, key.size() - 2);
             const std::optional<std::string> item = InfoItem(Lower(key));
             if (!item) return respond(kParameterError);
-            for (const auto& b : simblock::TextPieces(g, p, *item)) out.push_back(b);
+            for (const auto& b : replyblock::TextPieces(g, p, *item)) out.push_back(b);
             return respond(kNoError);
         }
         char text[512];
@@ -466,12 +469,12 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
                       identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
                       identity_.serial.c_str(), identity_.hardwareVersion.c_str(),
                       flash_.firmwareVersion.c_str(), identity_.minPowerW, identity_.maxPowerW);
-        for (const auto& b : simblock::TextPieces(g, p, text)) out.push_back(b);
+        for (const auto& b : replyblock::TextPieces(g, p, text)) out.push_back(b);
         return respond(kNoError);
     }
     case 805:
         if (!query) return respond(kSyntaxError);
-        out.push_back(simblock::FloatValue(g, p, static_cast<float>(identity_.minPowerW)));
+        out.push_back(replyblock::FloatValue(g, p, static_cast<float>(identity_.minPowerW)));
         return respond(kNoError);
     case 901:  // abort
         measurementDue_ = 0;
@@ -498,7 +501,7 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         if (!serviceUnlocked_) return respond(kNotInServiceMode);
         if (p == 31) {
             out.push_back(
-                simblock::IntValue(g, p, static_cast<std::int32_t>(flash_.targetDescriptor.size())));
+                replyblock::IntValue(g, p, static_cast<std::int32_t>(flash_.targetDescriptor.size())));
             return respond(kNoError);
         }
         if (flash_.targetDescriptor.empty()) return respond(kCalDataNotPresent);
@@ -512,11 +515,11 @@ void SimCommandProcessor::Execute(const Command& def, bool query, const std::str
         if (!query) return respond(kSyntaxError);
         const std::string idn = identity_.manufacturer + "," + identity_.product + "," + identity_.serial +
                                 "," + flash_.firmwareVersion;
-        for (const auto& b : simblock::TextPieces(g, p, idn)) out.push_back(b);
+        for (const auto& b : replyblock::TextPieces(g, p, idn)) out.push_back(b);
         return respond(kNoError);
     }
     case 1104:
-        out.push_back(simblock::IntValue(g, p, 0));
+        out.push_back(replyblock::IntValue(g, p, 0));
         return respond(kNoError);
     default:
         return respond(kUnknownCommand);

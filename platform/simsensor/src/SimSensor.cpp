@@ -188,15 +188,15 @@ void SimSensor::ServiceLocked(std::uint64_t now) {
         flash_->SaveFirmware();
     }
     if (attached_ && mode_ == Mode::Application) {
-        std::vector<SimBlock> out;
+        std::vector<replyblock::Block> out;
         commands_.Service(now, out);
         Queue(out);
     }
 }
 
-void SimSensor::Queue(const std::vector<SimBlock>& blocks) {
-    for (const SimBlock& b : blocks) {
-        if (faults_.silence || (faults_.dropResponses && b[0] == 'R')) continue;
+void SimSensor::Queue(const std::vector<replyblock::Block>& blocks) {
+    for (const replyblock::Block& b : blocks) {
+        if (faults_.silence || (faults_.dropResponses && b[replyblock::kKindAt] == 'R')) continue;
         replies_.insert(replies_.end(), b.begin(), b.end());
     }
     if (!blocks.empty()) dataCv_.notify_all();
@@ -615,7 +615,7 @@ UsbStatus SimSensor::BulkTransfer(std::uint64_t generation, std::uint8_t endpoin
             }
             ReceivePayload(data, len);
         } else {
-            std::vector<SimBlock> out;
+            std::vector<replyblock::Block> out;
             commands_.Feed(data, len, clock_->NowMs(), out);
             Queue(out);
         }

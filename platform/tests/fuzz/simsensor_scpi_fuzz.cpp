@@ -17,7 +17,7 @@ void Run(const std::uint8_t* data, std::size_t size, std::size_t cut) {
     SimTranscript transcript;
     transcript.SetEntryLimit(64);
     SimCommandProcessor processor(identity, flash, faults, transcript);
-    std::vector<SimBlock> out;
+    std::vector<replyblock::Block> out;
     std::uint64_t now = 1;
     processor.Feed(data, cut, now, out);
     processor.Feed(data + cut, size - cut, now += 10, out);

@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
 #include "VisaTransport.h"
+#include "usbio/ReplyBlock.h"
 #include "usbio/UsbBackend.h"
 
 namespace {
@@ -41,9 +40,9 @@ public:
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1u));
         const std::size_t before = into.size();
         while (into.size() == before) {
-            while (m_pending.size() >= 16) {
+            while (m_pending.size() >= replyblock::kSize) {
                 Take(reinterpret_cast<const std::uint8_t*>(m_pending.data()), into);
-                m_pending.erase(0, 16);
+                m_pending.erase(0, replyblock::kSize);
             }
             if (into.size() != before) break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -63,67 +62,27 @@ public:
 
     ViStatus Clear(std::uint32_t timeoutMs) override {
         m_pending.clear();
-        m_text.clear();
-        m_binary.clear();
-        m_value = m_block = false;
+        m_replies.Clear();
         return DeviceClear(*m_device, std::max(timeoutMs, 1u));
     }
 
 private:
-    // One reply block; a finished reply becomes message bytes.
-    void Take(const std::uint8_t* b, std::string& into) {
-        switch (b[0]) {
-        case 'T':
-            m_text.append(reinterpret_cast<const char*>(b + 6),
-                          strnlen(reinterpret_cast<const char*>(b + 6), 10));
-            m_value = true;
-            break;
-        case 'B':
-            m_binary.append(reinterpret_cast<const char*>(b + 7), std::min<std::size_t>(b[6], 9));
-            m_block = true;
-            break;
-        case 'L':
-        case 'N':
-        case 'M': {
-            std::uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[4 + i]) << (8 * i);
-            char text[32];
-            if (b[0] == 'L') {
-                float f;
-                std::memcpy(&f, &v, 4);
-                std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
-            } else if (b[0] == 'N') {
-                std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<std::int32_t>(v)));
-            } else {
-                std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(v));
-            }
-            m_text += text;
-            m_value = true;
-            break;
-        }
-        case 'R':
-            // A command's answer alone carries no message.
-            if (m_block) {
-                const std::string length = std::to_string(m_binary.size());
-                into += "#" + std::to_string(length.size()) + length + m_binary + "\n";
-            } else if (m_value) {
-                into += m_text + "\n";
-            }
-            m_text.clear();
-            m_binary.clear();
-            m_value = m_block = false;
-            break;
-        default:
-            break;
+    // One reply block; a finished reply becomes message bytes. A command's
+    // answer alone carries no message.
+    void Take(const std::uint8_t* block, std::string& into) {
+        replyblock::ReplyCollector::Reply reply;
+        if (!m_replies.Take(block, reply)) return;
+        if (reply.hasBinary) {
+            const std::string length = std::to_string(reply.binary.size());
+            into += "#" + std::to_string(length.size()) + length + reply.binary + "\n";
+        } else if (reply.hasText) {
+            into += reply.text + "\n";
         }
     }
 
     std::shared_ptr<IUsbDevice> m_device;
     std::string m_pending;
-    std::string m_text;
-    std::string m_binary;
-    bool m_value = false;
-    bool m_block = false;
+    replyblock::ReplyCollector m_replies;
 };
 
 }  // namespace

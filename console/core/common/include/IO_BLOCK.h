@@ -1,20 +1,21 @@
 #pragma once
-// The 16-byte unit of every sensor reply. Byte 0 is the type letter, byte 1
-// the error code, byte 2 the state or parameter group, byte 3 the parameter;
-// bytes 4..15 depend on the type. Multi-byte fields are little-endian, floats
-// IEEE 754 single precision. The accessors read and write the bytes, so a
-// block is plain data that can be copied from and to a byte stream.
+// The 16-byte unit of every sensor reply, as the console names it: plain
+// bytes that are copied from and to a byte stream, with accessors that read
+// and write them through the reply-block codec (usbio/ReplyBlock.h), which
+// holds the layout of each block kind.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "usbio/ReplyBlock.h"
+
 struct IO_BLOCK {
-    static constexpr std::size_t kSize = 16;
-    static constexpr int kMaxDataBytes = 9;  // 'B' blocks
-    static constexpr int kTextLength = 10;   // 'T' blocks
-    static constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
+    static constexpr std::size_t kSize = replyblock::kSize;
+    static constexpr int kMaxDataBytes = static_cast<int>(replyblock::kMaxDataBytes);  // 'B' blocks
+    static constexpr int kTextLength = static_cast<int>(replyblock::kTextLength);      // 'T' blocks
+    static constexpr std::uint32_t kUndefined = replyblock::kUndefined;
 
     std::uint8_t bytes[kSize];
 
@@ -25,62 +26,44 @@ struct IO_BLOCK {
     }
     static IO_BLOCK Make(char type) {
         IO_BLOCK block{};
-        block.bytes[0] = static_cast<std::uint8_t>(type);
+        block.SetType(type);
         return block;
     }
 
-    // Common bytes.
-    char Type() const { return static_cast<char>(bytes[0]); }
-    std::uint8_t Error() const { return bytes[1]; }
-    std::uint8_t State() const { return bytes[2]; }
-    std::uint8_t Group() const { return bytes[2]; }
-    std::uint8_t Param() const { return bytes[3]; }
-    // 'A', 'P', 'a': index over bytes 2-3.
-    std::uint16_t RecordIndex() const { return U16(2); }
-    // 'B': block position, byte count and data.
-    std::uint16_t BlockIndex() const { return U16(4); }
-    std::uint8_t BlockCount() const { return bytes[6]; }
-    const std::uint8_t* BlockData() const { return bytes + 7; }
-    // 'T': piece index and ten characters (not terminated).
-    std::int16_t TextIndex() const { return static_cast<std::int16_t>(U16(4)); }
-    const char* TextChars() const { return reinterpret_cast<const char*>(bytes + 6); }
+    // All fields of the block's kind at once.
+    replyblock::Fields Decode() const { return replyblock::Decode(bytes); }
 
-    std::uint16_t U16(std::size_t offset) const {
-        return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-    }
-    std::uint32_t U32(std::size_t offset) const {
-        return static_cast<std::uint32_t>(bytes[offset]) |
-               (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-               (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-               (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-    }
+    // Common bytes.
+    char Type() const { return static_cast<char>(bytes[replyblock::kKindAt]); }
+    std::uint8_t Error() const { return bytes[replyblock::kErrorAt]; }
+    std::uint8_t State() const { return bytes[replyblock::kGroupAt]; }
+    std::uint8_t Group() const { return bytes[replyblock::kGroupAt]; }
+    std::uint8_t Param() const { return bytes[replyblock::kParamAt]; }
+    // 'A', 'P', 'a': index over bytes 2-3.
+    std::uint16_t RecordIndex() const { return U16(replyblock::kRecordIndexAt); }
+    // 'B': block position, byte count and data.
+    std::uint16_t BlockIndex() const { return U16(replyblock::kPieceIndexAt); }
+    std::uint8_t BlockCount() const { return bytes[replyblock::kCountAt]; }
+    const std::uint8_t* BlockData() const { return bytes + replyblock::kDataAt; }
+    // 'T': piece index and ten characters (not terminated).
+    std::int16_t TextIndex() const { return static_cast<std::int16_t>(U16(replyblock::kPieceIndexAt)); }
+    const char* TextChars() const { return reinterpret_cast<const char*>(bytes + replyblock::kTextAt); }
+
+    std::uint16_t U16(std::size_t offset) const { return replyblock::ReadU16(bytes, offset); }
+    std::uint32_t U32(std::size_t offset) const { return replyblock::ReadU32(bytes, offset); }
     std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
-    float Float(std::size_t offset) const {
-        const std::uint32_t bits = U32(offset);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    float Float(std::size_t offset) const { return replyblock::ReadFloat(bytes, offset); }
     bool IsUndefined(std::size_t offset) const { return U32(offset) == kUndefined; }
 
-    void SetType(char type) { bytes[0] = static_cast<std::uint8_t>(type); }
-    void SetError(std::uint8_t error) { bytes[1] = error; }
-    void SetState(std::uint8_t state) { bytes[2] = state; }
-    void SetGroup(std::uint8_t group) { bytes[2] = group; }
-    void SetParam(std::uint8_t param) { bytes[3] = param; }
-    void SetU16(std::size_t offset, std::uint16_t value) {
-        bytes[offset] = static_cast<std::uint8_t>(value);
-        bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-    }
-    void SetU32(std::size_t offset, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    void SetType(char type) { bytes[replyblock::kKindAt] = static_cast<std::uint8_t>(type); }
+    void SetError(std::uint8_t error) { bytes[replyblock::kErrorAt] = error; }
+    void SetState(std::uint8_t state) { bytes[replyblock::kGroupAt] = state; }
+    void SetGroup(std::uint8_t group) { bytes[replyblock::kGroupAt] = group; }
+    void SetParam(std::uint8_t param) { bytes[replyblock::kParamAt] = param; }
+    void SetU16(std::size_t offset, std::uint16_t value) { replyblock::WriteU16(bytes, offset, value); }
+    void SetU32(std::size_t offset, std::uint32_t value) { replyblock::WriteU32(bytes, offset, value); }
     void SetI32(std::size_t offset, std::int32_t value) { SetU32(offset, static_cast<std::uint32_t>(value)); }
-    void SetFloat(std::size_t offset, float value) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        SetU32(offset, bits);
-    }
+    void SetFloat(std::size_t offset, float value) { replyblock::WriteFloat(bytes, offset, value); }
 };
 
 static_assert(sizeof(IO_BLOCK) == 16, "a reply block is 16 bytes");

@@ -338,38 +338,36 @@ void CZulBlockDecode::AddCommandPiece(const IO_BLOCK& block) {
 }
 
 void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block) {
-    const char type = block.Type();
-    AddText("%c;", type);
-    const auto stateText = [&] { AddText("State:%03d %s;", block.State(), GetStateName(block.State())); };
-    const auto errorText = [&] { AddText("Errcde:%03d %s;", block.Error(), GetErrorName(block.Error())); };
-    const auto floatOrUndef = [&](std::size_t offset, const char* undefText) {
-        if (block.IsUndefined(offset))
+    const replyblock::Fields f = block.Decode();
+    AddText("%c;", f.kind);
+    const auto stateText = [&] { AddText("State:%03d %s;", f.group, GetStateName(f.group)); };
+    const auto errorText = [&] { AddText("Errcde:%03d %s;", f.error, GetErrorName(f.error)); };
+    const auto floatOrUndef = [&](std::size_t i, const char* undefText) {
+        if (f.words[i] == replyblock::kUndefined)
             AddText("%s", undefText);
         else
-            AddText(";%+.7e", static_cast<double>(block.Float(offset)));
+            AddText(";%+.7e", static_cast<double>(f.Float(i)));
     };
     const auto threeFloats = [&] {
-        AddText("%+.7e;%+.7e;%+.7e", static_cast<double>(block.Float(4)), static_cast<double>(block.Float(8)),
-                static_cast<double>(block.Float(12)));
+        AddText("%+.7e;%+.7e;%+.7e", static_cast<double>(f.Float(0)), static_cast<double>(f.Float(1)),
+                static_cast<double>(f.Float(2)));
     };
 
-    switch (type) {
+    switch (f.kind) {
     case 'A':
     case 'P':
     case 'a':
-        AddText("Index: %u; ", static_cast<unsigned>(block.RecordIndex()));
-        AddText(type == 'a' ? "R0,1,2: %+.7e" : "R0,1,2: %+.8e", static_cast<double>(block.Float(4)));
-        floatOrUndef(8, ";undef         ");
-        floatOrUndef(12, ";undef");
+        AddText("Index: %u; ", static_cast<unsigned>(f.index));
+        AddText(f.kind == 'a' ? "R0,1,2: %+.7e" : "R0,1,2: %+.8e", static_cast<double>(f.Float(0)));
+        floatOrUndef(1, ";undef         ");
+        floatOrUndef(2, ";undef");
         break;
-    case 'B': {
-        // The data field holds nine bytes; a larger count shows those nine.
-        const int count = std::min<int>(block.BlockCount(), IO_BLOCK::kMaxDataBytes);
-        AddText("Idx: %d;", static_cast<int>(block.BlockIndex()));
-        AddText("Cnt: %d;", count);
-        for (int i = 0; i < count; ++i) AddText("0x%02x; ", static_cast<unsigned>(block.BlockData()[i]));
+    case 'B':
+        // The codec reads at most the nine bytes of the data field.
+        AddText("Idx: %d;", static_cast<int>(f.index));
+        AddText("Cnt: %d;", static_cast<int>(f.data.size()));
+        for (const std::uint8_t byte : f.data) AddText("0x%02x; ", static_cast<unsigned>(byte));
         break;
-    }
     case 'E':
         stateText();
         errorText();
@@ -377,25 +375,25 @@ void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block) {
         break;
     case 'e':
         stateText();
-        AddText("%02.0f;", block.Error() / 2.55);
+        AddText("%02.0f;", f.error / 2.55);
         threeFloats();
         break;
     case 'F':
-        AddText("Grp:(%2d) ", block.Group());
-        AddText("B1,2,3: 0x%lx", static_cast<unsigned long>(block.U32(4)));
-        AddText(";0x%lx", static_cast<unsigned long>(block.U32(8)));
-        AddText(";0x%lx", static_cast<unsigned long>(block.U32(12)));
+        AddText("Grp:(%2d) ", f.group);
+        AddText("B1,2,3: 0x%lx", static_cast<unsigned long>(f.words[0]));
+        AddText(";0x%lx", static_cast<unsigned long>(f.words[1]));
+        AddText(";0x%lx", static_cast<unsigned long>(f.words[2]));
         break;
     case 'L':
-        AddText("Val: %g;", static_cast<double>(block.Float(4)));
+        AddText("Val: %g;", static_cast<double>(f.Float(0)));
         AddCommandPiece(block);
         break;
     case 'M':
-        AddText("Val: 0x%lx;", static_cast<unsigned long>(block.U32(4)));
+        AddText("Val: 0x%lx;", static_cast<unsigned long>(f.words[0]));
         AddCommandPiece(block);
         break;
     case 'N':
-        AddText("Val: %ld;", static_cast<long>(block.I32(4)));
+        AddText("Val: %ld;", static_cast<long>(f.Int(0)));
         AddCommandPiece(block);
         break;
     case 'R':
@@ -403,32 +401,30 @@ void CZulBlockDecode::DecodeBlock(const IO_BLOCK& block) {
         AddCommandPiece(block);
         break;
     case 'T': {
-        std::string chars;
-        for (int i = 0; i < IO_BLOCK::kTextLength && block.TextChars()[i] != '\0'; ++i) {
-            const char c = block.TextChars()[i];
-            chars += (c == '\n' || c == '\r') ? ' ' : c;
-        }
-        AddText("Idx:%03d;", static_cast<int>(block.TextIndex()));
+        std::string chars = f.text;
+        std::replace_if(
+            chars.begin(), chars.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        AddText("Idx:%03d;", static_cast<int>(static_cast<std::int16_t>(f.index)));
         AddText("<%-10s>;", chars.c_str());
         AddCommandPiece(block);
         break;
     }
     case 'U':
-        AddText("Def: %g;", static_cast<double>(block.Float(4)));
-        AddText("Hi : %g;", static_cast<double>(block.Float(8)));
-        AddText("Low: %g;", static_cast<double>(block.Float(12)));
+        AddText("Def: %g;", static_cast<double>(f.Float(0)));
+        AddText("Hi : %g;", static_cast<double>(f.Float(1)));
+        AddText("Low: %g;", static_cast<double>(f.Float(2)));
         AddCommandPiece(block);
         break;
     case 'V':
-        AddText("Def: 0x%lx;", static_cast<unsigned long>(block.U32(4)));
-        AddText("En0: 0x%lx;", static_cast<unsigned long>(block.U32(8)));
-        AddText("En1: 0x%lx;", static_cast<unsigned long>(block.U32(12)));
+        AddText("Def: 0x%lx;", static_cast<unsigned long>(f.words[0]));
+        AddText("En0: 0x%lx;", static_cast<unsigned long>(f.words[1]));
+        AddText("En1: 0x%lx;", static_cast<unsigned long>(f.words[2]));
         AddCommandPiece(block);
         break;
     case 'W':
-        AddText("Def: %ld;", static_cast<long>(block.I32(4)));
-        AddText("Hi : %ld;", static_cast<long>(block.I32(8)));
-        AddText("Low: %ld;", static_cast<long>(block.I32(12)));
+        AddText("Def: %ld;", static_cast<long>(f.Int(0)));
+        AddText("Hi : %ld;", static_cast<long>(f.Int(1)));
+        AddText("Low: %ld;", static_cast<long>(f.Int(2)));
         AddCommandPiece(block);
         break;
     case 'X':

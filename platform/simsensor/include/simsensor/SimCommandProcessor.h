@@ -13,7 +13,7 @@
 #include "simsensor/SimFaults.h"
 #include "simsensor/SimFlash.h"
 #include "simsensor/SimReading.h"
-#include "simsensor/SimReplyBlock.h"
+#include "usbio/ReplyBlock.h"
 #include "simsensor/SimTranscript.h"
 
 struct SimCommandTiming {
@@ -26,9 +26,10 @@ public:
     SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
                         SimTranscript& transcript);
 
-    void Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs, std::vector<SimBlock>& out);
+    void Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs,
+              std::vector<replyblock::Block>& out);
     // Replies that have fallen due (measurements, zeroing).
-    void Service(std::uint64_t nowMs, std::vector<SimBlock>& out);
+    void Service(std::uint64_t nowMs, std::vector<replyblock::Block>& out);
     // The earliest time at which Service has something to do; 0 = nothing.
     std::uint64_t NextDueMs() const;
     // Device clear: pending input and timed replies are dropped.
@@ -45,14 +46,14 @@ public:
     struct Command;
 
 private:
-    void Line(const std::string& line, std::uint64_t nowMs, std::vector<SimBlock>& out);
+    void Line(const std::string& line, std::uint64_t nowMs, std::vector<replyblock::Block>& out);
     void Execute(const Command& def, bool query, const std::string& args, const std::string& header,
-                 std::uint64_t nowMs, std::vector<SimBlock>& out);
-    void BlockByte(std::uint8_t byte, std::vector<SimBlock>& out);
-    void FinishBlock(std::vector<SimBlock>& out);
+                 std::uint64_t nowMs, std::vector<replyblock::Block>& out);
+    void BlockByte(std::uint8_t byte, std::vector<replyblock::Block>& out);
+    void FinishBlock(std::vector<replyblock::Block>& out);
     bool StartsBlock(const std::string& lineBeforeHash) const;
     // The data as 'B' blocks, cut short when a fault asks for it.
-    void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<SimBlock>& out) const;
+    void BinaryReply(const std::vector<std::uint8_t>& data, std::vector<replyblock::Block>& out) const;
     std::uint8_t InjectedError(const std::string& header) const;
     // What "syst:info? <key>" answers (key in lower case): the identity's item,
     // else a calibration date of the stored factory data set; nothing when unknown.
@@ -60,7 +61,7 @@ private:
     // The reply to "syst:help:head?": one header per line.
     std::string HeaderList() const;
     // Every error reported in an 'R' block since index `from` joins the queue.
-    void QueueErrors(const std::vector<SimBlock>& out, std::size_t from);
+    void QueueErrors(const std::vector<replyblock::Block>& out, std::size_t from);
 
     const SimIdentity& identity_;
     SimFlash& flash_;

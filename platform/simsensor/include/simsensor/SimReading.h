@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "simsensor/SimReplyBlock.h"
+#include "usbio/ReplyBlock.h"
 
 struct SimReading {
     double powerW = 1e-3;
@@ -24,7 +24,7 @@ public:
     void SetPower(double watts) { reading_.powerW = watts; }
     // The block of one finished measurement (the power times `gain`), or
     // false when this measurement is left without a reply.
-    bool Next(double gain, SimBlock& block);
+    bool Next(double gain, replyblock::Block& block);
 
 private:
     SimReading reading_;

@@ -91,7 +91,7 @@ private:
     void Detach(Mode returnAs, bool reattach);
     void Emit(std::uint32_t code, const std::string& path);
     void FlushEvents(Lock& lock);
-    void Queue(const std::vector<SimBlock>& blocks);
+    void Queue(const std::vector<replyblock::Block>& blocks);
     std::vector<std::uint8_t> DeviceDescriptor() const;
     std::vector<std::uint8_t> ConfigurationDescriptor() const;
     UsbStatus Vendor(bool in, const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len);
