@@ -37,6 +37,7 @@ if(NOT SUITE_LIBS_ONLY)
 
   add_library(platform_simsensor STATIC
     ${_seed_cpp}
+    simsensor/src/SimBootLoader.cpp
     simsensor/src/SimClock.cpp
     simsensor/src/SimCommandProcessor.cpp
     simsensor/src/SimDataSet.cpp

@@ -100,6 +100,7 @@ private:
     std::uint8_t PhaseStatus(int phase, std::uint64_t now) const;
     int ProgressPercent(std::uint64_t now) const;
     void ReceivePayload(const std::uint8_t* data, std::uint32_t len);
+    void ServiceProgramming(std::uint64_t now);
 
     const std::string name_;
     std::shared_ptr<SimClock> clock_;

@@ -1,0 +1,178 @@
+// The simulated sensor's boot loader: its vendor requests, the image
+// download over the bulk pipe and the timed erase, program and
+// manifestation phases that end with the image in flash.
+#include "simsensor/SimSensor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <zlib.h>
+
+namespace {
+constexpr std::uint8_t kDownloadType = 0x10;
+
+void PutByte(std::uint8_t* data, std::uint32_t& len, std::uint8_t value) {
+    std::uint8_t reply[8] = {value};
+    len = std::min<std::uint32_t>(len, 8);
+    if (len) std::memcpy(data, reply, len);
+}
+}  // namespace
+
+void SimSensor::ServiceProgramming(std::uint64_t now) {
+    if (programming_ && !committed_ && PhaseStatus(4, now) == 1) {
+        // Manifestation done: the new image is the sensor's firmware from now on.
+        committed_ = true;
+        flash_->firmware = image_;
+        char version[32];
+        std::snprintf(version, sizeof version, "%u.%02u", paramA_ >> 16, paramA_ & 0xFFFF);
+        flash_->firmwareVersion = version;
+        flash_->SaveFirmware();
+    }
+}
+
+UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, std::uint8_t* data,
+                                       std::uint32_t& len) {
+    const std::uint64_t now = clock_->NowMs();
+    const bool busy = now < faults_.busyUntilMs;
+    if (!in) {
+        len = 0;
+        const std::uint16_t v = setup.wValue;
+        auto setLow = [v](std::uint32_t& word) { word = (word & 0xFFFF0000u) | v; };
+        auto setHigh = [v](std::uint32_t& word) {
+            word = (word & 0x0000FFFFu) | (static_cast<std::uint32_t>(v) << 16);
+        };
+        switch (setup.bRequest) {
+        case 1:
+            if ((setup.wIndex == 0 && v == 0) || (setup.wIndex == 1 && v == 1)) {
+                Detach(Mode::Application, true);
+                return USBIO_ERR_SUCCESS;
+            }
+            return USBIO_ERR_STALL;
+        case 2:
+            switch (setup.wIndex) {
+            case 1:
+                setLow(size_);
+                return USBIO_ERR_SUCCESS;
+            case 2:
+                setHigh(size_);
+                return USBIO_ERR_SUCCESS;
+            case 0x20:
+                setLow(checksum_);
+                return USBIO_ERR_SUCCESS;
+            case 0x21:
+                setHigh(checksum_);
+                return USBIO_ERR_SUCCESS;
+            case 0x30:
+                setLow(paramA_);
+                return USBIO_ERR_SUCCESS;
+            case 0x31:
+                setHigh(paramA_);
+                return USBIO_ERR_SUCCESS;
+            case 0x32:
+                setLow(paramB_);
+                return USBIO_ERR_SUCCESS;
+            case 0x33:
+                setHigh(paramB_);
+                return USBIO_ERR_SUCCESS;
+            case kDownloadType:
+                imageType_ = static_cast<std::uint8_t>(v);
+                return USBIO_ERR_SUCCESS;
+            default:
+                return USBIO_ERR_STALL;
+            }
+        case 3:
+            if (setup.wIndex == 0x40) {
+                downloading_ = true;
+                programming_ = false;
+                committed_ = false;
+                image_.clear();
+                image_.reserve(std::min<std::size_t>(size_, 64u << 20));  // the host names the size
+                payloadBytes_ = 0;
+                crc_ = 0xFFFFFFFFu;
+                return USBIO_ERR_SUCCESS;
+            }
+            if (setup.wIndex == 0x41) {
+                const bool complete = payloadBytes_ == size_ && (crc_ == checksum_) && !faults_.wrongChecksum;
+                if (!complete) return USBIO_ERR_STALL;
+                downloading_ = false;
+                programming_ = true;
+                programStart_ = now;
+                return USBIO_ERR_SUCCESS;
+            }
+            return USBIO_ERR_STALL;
+        default:
+            return USBIO_ERR_STALL;
+        }
+    }
+    switch (setup.bRequest) {
+    case 4:
+        if (setup.wIndex == 1) {
+            const std::uint8_t s = busy || payloadBytes_ < size_ ? 0 : payloadBytes_ == size_ ? 1 : 2;
+            PutByte(data, len, s);
+            return USBIO_ERR_SUCCESS;
+        }
+        if (setup.wIndex == 2) {
+            std::uint8_t s = 0;
+            if (!busy && payloadBytes_ >= size_) s = (crc_ == checksum_ && !faults_.wrongChecksum) ? 1 : 2;
+            PutByte(data, len, s);
+            return USBIO_ERR_SUCCESS;
+        }
+        break;
+    case 5:
+        if (setup.wIndex == 3) {
+            PutByte(data, len, static_cast<std::uint8_t>(ProgressPercent(now)));
+            return USBIO_ERR_SUCCESS;
+        }
+        if (setup.wIndex == 1 || setup.wIndex == 2 || setup.wIndex == 4) {
+            PutByte(data, len, busy ? 0 : PhaseStatus(setup.wIndex, now));
+            return USBIO_ERR_SUCCESS;
+        }
+        break;
+    default:
+        break;
+    }
+    len = 0;
+    return USBIO_ERR_STALL;
+}
+
+// Status of a phase (1 erase, 2 program, 4 manifestation): 0 busy, 1 done, 255 error.
+std::uint8_t SimSensor::PhaseStatus(int phase, std::uint64_t now) const {
+    if (!programming_) return 0;
+    const bool noErase = imageType_ == 2;
+    const std::uint64_t eraseEnd = noErase ? 0 : timing_.eraseMs;
+    const std::uint64_t programEnd = eraseEnd + (noErase ? 0 : timing_.programMs);
+    const std::uint64_t manifestEnd = programEnd + timing_.manifestMs;
+    const std::uint64_t elapsed = now - programStart_;
+    const int order[] = {1, 2, 4};
+    const std::uint64_t ends[] = {eraseEnd, programEnd, manifestEnd};
+    for (int i = 0; i < 3; ++i) {
+        const bool reached = elapsed >= ends[i];
+        if (order[i] == faults_.failPhase && reached)
+            return order[i] == phase ? 255 : (phase > order[i] ? 0 : 1);
+        if (order[i] == phase) return reached ? 1 : 0;
+    }
+    return 0;
+}
+
+int SimSensor::ProgressPercent(std::uint64_t now) const {
+    if (!programming_) return 0;
+    const bool noErase = imageType_ == 2;
+    const std::uint64_t total = (noErase ? 0 : timing_.eraseMs + timing_.programMs) + timing_.manifestMs;
+    if (total == 0) return 100;
+    const std::uint64_t elapsed = now - programStart_;
+    return static_cast<int>(std::min<std::uint64_t>(100, elapsed * 100 / total));
+}
+
+void SimSensor::ReceivePayload(const std::uint8_t* data, std::uint32_t len) {
+    // The boot loader compares the CRC-32 register without its final
+    // inversion; zlib's crc32 keeps the inverted register between calls.
+    crc_ = ~static_cast<std::uint32_t>(::crc32(~crc_ & 0xFFFFFFFFu, data, len));
+    if (image_.size() < size_) {
+        const std::size_t keep = std::min<std::size_t>(len, size_ - image_.size());
+        image_.insert(image_.end(), data, data + keep);
+    }
+    payloadBytes_ += len;
+    if (faults_.unplugAfterPayloadBytes && payloadBytes_ >= faults_.unplugAfterPayloadBytes)
+        Detach(mode_, false);
+}
