@@ -29,9 +29,11 @@ namespace fs = std::filesystem;
 
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
 
-// Runs the program with the arguments and the extra environment; answers its
-// exit status, or -1 when it had to be stopped.
-int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+// Runs the program with the arguments and the extra environment, the file
+// actions applied to its streams; answers its exit status, or -1 when it
+// could not start or had to be stopped.
+int SpawnAndWait(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+                 const posix_spawn_file_actions_t* actions) {
     std::vector<std::string> args{TESSALY_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -43,7 +45,7 @@ int RunProgram(const std::vector<std::string>& arguments, const std::vector<std:
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -55,6 +57,10 @@ int RunProgram(const std::vector<std::string>& arguments, const std::vector<std:
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+    return SpawnAndWait(arguments, extraEnvironment, nullptr);
 }
 
 struct UnattendedFixture : ::testing::Test {
@@ -131,39 +137,18 @@ TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
 // kept in `out` and `err`.
 int RunCapturing(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
                  const fs::path& folder, std::string& out, std::string& err) {
-    std::vector<std::string> args{TESSALY_PROGRAM};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(extraEnvironment);
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     const std::string outPath = (folder / "stdout.txt").string(), errPath = (folder / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int status = SpawnAndWait(arguments, extraEnvironment, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (status == -1) return -1;
     const Bytes outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
     out.assign(outBytes.begin(), outBytes.end());
     err.assign(errBytes.begin(), errBytes.end());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
