@@ -8,6 +8,7 @@
 #include <wx/button.h>
 
 #include "CUsbLayer.h"
+#include "ConsoleTool.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "transfer_test_support.h"
@@ -53,6 +54,17 @@ struct SimulatedSensorFixture : ::testing::Test {
         SetMessageBox(nullptr);
         link.reset();
         SetUsbBackend(nullptr);
+    }
+
+    // Attaches the tool to this fixture's console and link and opens its
+    // window; null when it does not open.
+    template <class Tool>
+    auto* OpenWindow(Tool& tool) {
+        CToolContext context;
+        context.console = &console;
+        context.link = link.get();
+        tool.Attach(context);
+        return tool.CreateToolWindow(nullptr) ? tool.GetWindow() : nullptr;
     }
 };
 

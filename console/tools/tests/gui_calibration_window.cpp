@@ -14,12 +14,7 @@ using namespace guitransfer;
 
 TEST_F(SimulatedSensorFixture, CalibrationWindowReadsIntoTheNamedFile) {
     CZulCalibration tool;
-    CToolContext context;
-    context.console = &console;
-    context.link = link.get();
-    tool.Attach(context);
-    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
-    CZulCalibrationWindow* window = tool.GetWindow();
+    CZulCalibrationWindow* window = OpenWindow(tool);
     ASSERT_NE(window, nullptr);
 
     const std::string target = folder / "read.bin";
@@ -40,12 +35,7 @@ TEST_F(SimulatedSensorFixture, CalibrationWindowReadsIntoTheNamedFile) {
 
 TEST_F(SimulatedSensorFixture, CalibrationWindowStartsNoTransferWhileOneRuns) {
     CZulCalibration tool;
-    CToolContext context;
-    context.console = &console;
-    context.link = link.get();
-    tool.Attach(context);
-    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
-    CZulCalibrationWindow* window = tool.GetWindow();
+    CZulCalibrationWindow* window = OpenWindow(tool);
     ASSERT_NE(window, nullptr);
     const int starters[] = {CalibrationId::kRead, CalibrationId::kWrite, CalibrationId::kDescriptorRead};
     auto enabled = [&](int id) { return window->FindWindow(id)->IsEnabled(); };

@@ -51,12 +51,8 @@ TEST_F(SimulatedSensorFixture, SParameterWindowRunsFromTheSwitches) {
 TEST_F(SimulatedSensorFixture, SParameterWindowKeepsALimitItDoesNotAccept) {
     AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
     CUpdateSundrelDlg tool;
-    CToolContext context;
-    context.console = &console;
-    context.link = link.get();
-    tool.Attach(context);
-    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
-    CUpdateSundrelWindow* window = tool.GetWindow();
+    CUpdateSundrelWindow* window = OpenWindow(tool);
+    ASSERT_NE(window, nullptr);
     static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("200000");
     Click(window, wxID_OK);
     Pump();
@@ -77,12 +73,8 @@ TEST_F(SimulatedSensorFixture, SParameterWindowKeepsALimitItDoesNotAccept) {
 TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASuccess) {
     AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
     CUpdateSundrelDlg tool;
-    CToolContext context;
-    context.console = &console;
-    context.link = link.get();
-    tool.Attach(context);
-    ASSERT_TRUE(tool.CreateToolWindow(nullptr));
-    CUpdateSundrelWindow* window = tool.GetWindow();
+    CUpdateSundrelWindow* window = OpenWindow(tool);
+    ASSERT_NE(window, nullptr);
     auto enabled = [&](int id) { return window->FindWindow(id)->IsEnabled(); };
     static_cast<wxComboBox*>(window->FindWindow(SParameterId::kSParamFile))
         ->SetValue(wxString::FromUTF8(Data("attenuator_10db.s2p")));
