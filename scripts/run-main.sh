@@ -2,7 +2,7 @@
 # The main job: Tessaly on the simulated sensor.
 #   With a display: the console opens on the simulated sensor.
 #   Without one:    an unattended firmware update of the sample image runs
-#                   under a virtual display and its outcome is printed.
+#                   (it needs no display) and its outcome is printed.
 # The simulated sensor keeps its flash in $ZUL_SIMULATED_SENSOR (a folder;
 # default: $XDG_DATA_HOME/zul-simulated-sensor).
 set -euo pipefail
@@ -37,7 +37,7 @@ echo "Unattended firmware update of $(basename "$sample") on the simulated senso
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 set +e
-timeout -k 10 180 xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "UPDATE=$sample" AUTOCLOSE | tee "$log"
+timeout -k 10 180 "$program" "UPDATE=$sample" AUTOCLOSE | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -eq 0 ] && grep -q "Programming finished!" "$log"; then

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/snglinst.h>
 
-#include "AppFolders.h"
-#include "CCommandSwitches.h"
-#include "CIniFile.h"
 #include "CTessalyDlg.h"
+#include "ConsoleStart.h"
 #include "MessageBox.h"
 #include "SectionNumbers.h"
 #include "WxMessageBox.h"
@@ -38,14 +37,16 @@ void ShowUnexpectedError() {
 
 }  // namespace
 
-bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string& dataFolder) {
-    if (!checker.Create("tessaly-console.lock", wxString::FromUTF8(dataFolder))) return false;
-    return checker.IsAnotherRunning();
-}
+bool CTessalyApp::s_started = false;
+
+CTessalyApp::CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine)
+    : m_switches(switches), m_machine(machine) {}
 
 bool CTessalyApp::OnInit() {
     // The switches are the console's own: the toolkit's command-line
     // parser is left out.
+    s_started = true;
+    delete wxLog::SetActiveTarget(nullptr);  // the toolkit's own log target from here on
     wxInitAllImageHandlers();
     SetMessageBox(&g_messageBox);
     return true;
@@ -66,24 +67,16 @@ bool CTessalyApp::OnExceptionInMainLoop() {
 }
 
 bool CTessalyApp::InitInstance() {
-    DeleteIniStore();  // no store until the first setting is read
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
-    CAppPaths& paths = AppPaths();
-    paths.Init(CAppPaths::RunningProgramFile(argc > 0 ? argv[0].utf8_str().data() : nullptr),
-               GetTessalyDataFolder());
-    CAppPaths::CreateFolderPath(paths.GetDataDir());
-    SetIniPathProvider([] { return AppPaths().GetIniPath(); });
-    ::ResetSectionNumbers();
+    InitConsoleFolders(argc > 0 ? argv[0].utf8_str().data() : nullptr);
     SetAppName("Tessaly");
 
     {
         wxSingleInstanceChecker checker;
-        if (IsAnotherConsoleRunning(checker, paths.GetDataDir())) {
+        if (IsAnotherConsoleRunning(checker, AppPaths().GetDataDir())) {
             ShowMessage(kSecondInstanceText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
         } else {
             try {
-                auto* console = new CTessalyDlg(nullptr, CCommandSwitches::JoinArguments(arguments));
+                auto* console = new CTessalyDlg(nullptr, m_switches, m_machine);
                 SetTopWindow(console);
                 console->ShowModal();
                 m_exitCode = console->GetExitStatus();
@@ -96,15 +89,7 @@ bool CTessalyApp::InitInstance() {
         }
     }
 
-    if (GetIniStore()) {
-        const std::string path = GetIniStore()->GetPath();
-        if (!DeleteIniStore()) {
-            ShowMessage("The settings could not be saved to '" + path + "'.", "Error", MbButtons::Ok,
-                        MbIcon::Stop);
-            m_exitCode = 1;
-        }
-    }
-    std::remove(paths.GetTempFilePath().c_str());
+    if (!FinishConsoleRun()) m_exitCode = 1;
     return false;
 }
 

@@ -1,17 +1,22 @@
 #pragma once
-// The application: works out its folders, refuses a second instance, runs
-// the console modally, and on the way out writes the settings file and
-// removes the scratch file. It has no message loop of its own.
+// The application with windows: works out its folders, refuses a second
+// instance, runs the console modally, and on the way out writes the
+// settings file and removes the scratch file. It has no message loop of its
+// own. The program makes it only when it has a display (main.cpp).
 
 #include <string>
 
 #include <wx/app.h>
 
 #include "AppPaths.h"
+#include "CCommandSwitches.h"
+#include "MachineSettings.h"
 
 class CTessalyApp : public wxApp {
 public:
-    static constexpr const char* kSecondInstanceText = "Cannot start more than one instance of Tessaly.";
+    // The switches as the program parsed them, the machine settings as it
+    // read them at its start.
+    CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine);
 
     bool OnInit() override;
     int OnRun() override;
@@ -32,12 +37,14 @@ public:
     int NextResizeNumber();
     int NextFontNumber();
 
+    // The toolkit came up and an application object was given its run
+    // (asked after wxEntry, which has deleted the object by then).
+    static bool HasStarted() { return s_started; }
+
 private:
+    CCommandSwitches m_switches;
+    CMachineSettings m_machine;
+    static bool s_started;
     int m_exitCode = 0;
     bool m_failed = false;  // an error escaped an event handler
 };
-
-// The lock that tells a second instance that a console runs for this
-// user's data folder; true when another instance holds it.
-class wxSingleInstanceChecker;
-bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string& dataFolder);

@@ -20,20 +20,33 @@
 #include "ProcessLauncher.h"
 #include "suite/FileIO.h"
 
-namespace {}  // namespace
-
 wxRect& CTessalyDlg::DisplayRect() {
     static wxRect rect;
     return rect;
 }
 
+namespace {
+CCommandSwitches Parsed(const std::string& commandLine) {
+    CCommandSwitches switches;
+    switches.Parse(commandLine);
+    return switches;
+}
+}  // namespace
+
 CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolTable tools)
-    : wxFrame(), m_table(std::move(tools)), m_link(&m_messages), m_settingsFile(this) {
+    : CTessalyDlg(parent, Parsed(commandLine), CMachineSettings::Load(), std::move(tools)) {}
+
+CTessalyDlg::CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
+                         CToolTable tools)
+    : wxFrame(),
+      m_table(std::move(tools)),
+      m_switches(switches),
+      m_machine(machine),
+      m_link(&m_messages),
+      m_settingsFile(this) {
     DisplayRect() = wxRect();
     for (const CToolDescriptor& descriptor : m_table) m_tools.push_back(MakeTool(descriptor.tool));
     m_helpFilePath = AppPaths().GetDefaultHelpPath();
-    m_switches.Parse(commandLine);
-    m_machine = CMachineSettings::Load();
     m_interface = &m_link;
     m_settingsFile.SetFileName(AppPaths().GetTempFilePath());
     m_settingsFile.Load(nullptr, this);
@@ -188,11 +201,11 @@ void CTessalyDlg::Serialize(CArchive& ar) {
     if (ar.IsLoading()) {
         m_settingsVersion = IniReadInt("Ardeno", "Version", kSettingsVersion);
         m_helpFilePath = IniReadString("Ardeno", "HelpFilePath", AppPaths().GetDefaultHelpPath());
-        AppPaths().SetBackupPath(IniReadString("Ardeno", "BackupPath", ""));
+        AppPaths().LoadBackupPath();
     } else {
         IniWriteInt("Ardeno", "Version", kSettingsVersion);
         IniWriteString("Ardeno", "HelpFilePath", m_helpFilePath);
-        IniWriteString("Ardeno", "BackupPath", AppPaths().GetBackupPath());
+        AppPaths().StoreBackupPath();
     }
     for (const auto& tool : m_tools) tool->Serialize(ar);
 }

@@ -59,6 +59,10 @@ public:
     // run) and loads every window's settings; the window is made by Open or
     // ShowModal.
     CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolTable tools = DefaultToolTable());
+    // The same with the switches already parsed and the machine settings
+    // already read, as the program has them from its start.
+    CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
+                CToolTable tools = DefaultToolTable());
     ~CTessalyDlg() override;
 
     // Creates the window and initialises it as it opens (buttons, title,

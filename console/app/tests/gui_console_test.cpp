@@ -15,7 +15,7 @@
 
 #include "AppPaths.h"
 #include "CAboutDlg.h"
-#include "CTessalyApp.h"
+#include "ConsoleStart.h"
 #include "CTessalyDlg.h"
 #include "ConsoleArt.h"
 #include "ConsoleIds.h"

@@ -47,6 +47,35 @@ TEST(ConsoleDispatch, AtMostOneToolOpensAtStart) {
     }
 }
 
+// The runs that need no window: an update with its file and AUTOCLOSE, as
+// the start-up choice has it; QUERY and DEBUG ask for windows.
+TEST(ConsoleDispatch, OnlyUpdatesWithTheirFileAndAutocloseRunWithoutWindows) {
+    const struct {
+        const char* config;
+        const char* commandLine;
+        ConsoleTool expected;
+    } cases[] = {
+        {"", "UPDATE=a.zul AUTOCLOSE", ConsoleTool::FirmwareUpdate},
+        {"", "S-PARAMETER=x.s2p MINP=0 MAXP=1 AUTOCLOSE", ConsoleTool::SParameterUpdate},
+        {"", "UPDATE=a.zul S-PARAMETER=x.s2p AUTOCLOSE", ConsoleTool::FirmwareUpdate},
+        {"", "UPDATE=a.zul", ConsoleTool::None},
+        {"", "UPDATE AUTOCLOSE", ConsoleTool::None},
+        {"", "UPDATE=a.zul AUTOCLOSE QUERY", ConsoleTool::None},
+        {"", "S-PARAMETER=x.s2p AUTOCLOSE DEBUG", ConsoleTool::None},
+        {"", "TERMINAL UPDATE=a.zul AUTOCLOSE", ConsoleTool::None},
+        {"PTS", "UPDATE=a.zul AUTOCLOSE", ConsoleTool::None},
+        {"F", "S-PARAMETER=x.s2p AUTOCLOSE", ConsoleTool::None},
+        {"", "CALIB 8062 AUTOCLOSE", ConsoleTool::None},
+        {"", "AUTOCLOSE", ConsoleTool::None},
+    };
+    for (const auto& c : cases) {
+        CCommandSwitches switches;
+        switches.Parse(c.commandLine);
+        EXPECT_EQ(ChooseUnattendedTool(switches, CToolPermissions(c.config), "8062"), c.expected)
+            << c.config << " / " << c.commandLine;
+    }
+}
+
 TEST(ConsoleDispatch, LeftoverTextIsReportedWithTheSwitchMessage) {
     CCommandSwitches switches;
     switches.Parse("TERMINAL bogus");

@@ -29,6 +29,13 @@ private:
 ConsoleTool ChooseStartupTool(const CCommandSwitches& switches, const CToolPermissions& permissions,
                               const std::string& serviceCode);
 
+// The start-up tool when it runs unattended, without a window: the firmware
+// update with UPDATE=<file> or the S-parameter update with S-PARAMETER=<file>,
+// each with AUTOCLOSE and without QUERY; DEBUG asks for its window, so it
+// keeps the run in windows. None otherwise.
+ConsoleTool ChooseUnattendedTool(const CCommandSwitches& switches, const CToolPermissions& permissions,
+                                 const std::string& serviceCode);
+
 // "Unknown command line switch:\r\n" followed by the rest, or empty when
 // nothing was left over.
 std::string UnknownSwitchMessage(const CCommandSwitches& switches);

@@ -41,6 +41,15 @@ ConsoleTool ChooseStartupTool(const CCommandSwitches& sw, const CToolPermissions
     return ConsoleTool::None;
 }
 
+ConsoleTool ChooseUnattendedTool(const CCommandSwitches& sw, const CToolPermissions& allowed,
+                                 const std::string& serviceCode) {
+    if (!sw.IsAutoClose() || sw.IsQuery() || sw.IsDebug()) return ConsoleTool::None;
+    const ConsoleTool tool = ChooseStartupTool(sw, allowed, serviceCode);
+    if (tool == ConsoleTool::FirmwareUpdate && sw.HasUpdateFile()) return tool;
+    if (tool == ConsoleTool::SParameterUpdate && sw.HasSParamFile()) return tool;
+    return ConsoleTool::None;
+}
+
 std::string UnknownSwitchMessage(const CCommandSwitches& sw) {
     if (!sw.HasUnknownSwitch()) return std::string();
     return "Unknown command line switch:\r\n" + sw.GetUnknownText();

@@ -21,6 +21,9 @@ public:
 
     const std::string& GetBackupPath() const { return m_backupPath; }
     void SetBackupPath(const std::string& path) { m_backupPath = path; }
+    // The backup path as the settings file keeps it ("Ardeno", "BackupPath").
+    void LoadBackupPath();
+    void StoreBackupPath() const;
     // The backup path, or the data folder's "Backup" when it is empty;
     // created when missing ("Cannot create backup directory" otherwise).
     std::string GetBackupDirectory() const;

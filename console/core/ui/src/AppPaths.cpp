@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "CIniFile.h"
 #include "MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,10 @@ std::string CAppPaths::RunningProgramFile(const char* argv0) {
     if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
     return argv0 ? argv0 : "";
 }
+
+void CAppPaths::LoadBackupPath() { m_backupPath = IniReadString("Ardeno", "BackupPath", ""); }
+
+void CAppPaths::StoreBackupPath() const { IniWriteString("Ardeno", "BackupPath", m_backupPath); }
 
 std::string CAppPaths::GetBackupDirectory() const {
     std::string folder = m_backupPath;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "CFormat.h"
+#include "CIniFile.h"
 #include "CZulFormat.h"
 #include "morvane/Morvane.h"
 #include "quorra/Quorra.h"
@@ -40,6 +41,22 @@ std::string LocalTimeStamp() {
 }
 
 }  // namespace
+
+void SParameterInputs::LoadSettings() {
+    activeByDefault = IniReadInt(kSection, "Default", 0) != 0;
+    upperLimit = static_cast<float>(IniReadDouble(kSection, "MaxPower", 0.0));
+    lowerLimit = static_cast<float>(IniReadDouble(kSection, "MinPower", 0.0));
+    calibrationLab = IniReadString(kSection, "CalLab", "user lab");
+    calibrationEngineer = IniReadString(kSection, "CalUser", "user");
+}
+
+void SParameterInputs::StoreSettings() const {
+    IniWriteInt(kSection, "Default", activeByDefault ? 1 : 0);
+    IniWriteDouble(kSection, "MaxPower", upperLimit);
+    IniWriteDouble(kSection, "MinPower", lowerLimit);
+    IniWriteString(kSection, "CalLab", calibrationLab);
+    IniWriteString(kSection, "CalUser", calibrationEngineer);
+}
 
 CMorvaneFunctions CMorvaneFunctions::Library() {
     return {&MorvaneDLL_load_buf, &MorvaneDLL_recal_s_para_buf, &MorvaneDLL_store_buf,
@@ -151,6 +168,13 @@ bool CSParameterUpdate::ParseLimit(const std::string& text, double& value) {
     return true;
 }
 
+std::string CSParameterUpdate::ReadLimit(const std::string& text, float& limit) {
+    double value = 0.0;
+    if (!ParseLimit(text, value) || !(value >= 0.0 && value <= kMaxLimit)) return kLimitRangeText;
+    limit = static_cast<float>(value);
+    return std::string();
+}
+
 std::string CSParameterUpdate::ReadLimitSwitch(const char* name, const std::string& text, float& limit) {
     double value = 0.0;
     // A switch that is not given means a limit of 0.
@@ -159,8 +183,7 @@ std::string CSParameterUpdate::ReadLimitSwitch(const char* name, const std::stri
         return std::string();
     }
     if (!ParseLimit(text, value)) return std::string(name) + "=" + text + " is not a number";
-    limit = static_cast<float>(value);
-    return std::string();
+    return ReadLimit(text, limit);
 }
 
 std::string CSParameterUpdate::CheckMnemonic() const {

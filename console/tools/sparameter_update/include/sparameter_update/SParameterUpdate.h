@@ -48,6 +48,12 @@ struct SParameterInputs {
     bool activeByDefault = false;
     std::string calibrationLab = "user lab";
     std::string calibrationEngineer = "user";
+
+    // What the settings file keeps of them: Default, MaxPower, MinPower,
+    // CalLab and CalUser of section "UpdateSParam".
+    static constexpr const char* kSection = "UpdateSParam";
+    void LoadSettings();
+    void StoreSettings() const;
 };
 
 class CSParameterView {
@@ -121,6 +127,11 @@ public:
     static std::string GetFileTitle(const std::string& path);
     // The message when the limits are not usable, else empty.
     static std::string CheckLimits(float lower, float upper);
+    // A power limit as typed or given: the message that refuses it, else
+    // empty with the limit set. Accepted: one number from 0 to kMaxLimit W.
+    static constexpr double kMaxLimit = 100000.0;
+    static constexpr const char* kLimitRangeText = "Please enter a number between 0 and 100000.";
+    static std::string ReadLimit(const std::string& text, float& limit);
     // A power limit: the whole text (blanks around it aside) is one finite
     // decimal number, '.' or ',' its separator.
     static bool ParseLimit(const std::string& text, double& value);

@@ -38,7 +38,7 @@ constexpr int kRestore = 1207;
 class CUpdateSundrelDlg : public CWindowTool<CUpdateSundrelDlg, CUpdateSundrelWindow, wxDialog> {
 public:
     static constexpr const char* kTitle = "Update S-Parameters";
-    static constexpr const char* kSection = "UpdateSParam";
+    static constexpr const char* kSection = SParameterInputs::kSection;
 
     CUpdateSundrelDlg();
     ~CUpdateSundrelDlg() override;

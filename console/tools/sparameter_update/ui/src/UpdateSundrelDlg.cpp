@@ -23,7 +23,6 @@ constexpr const char* kSParamFilter = "S-Parameter Files (*.s2p)|*.s2p|All Files
 constexpr const char* kUncertaintyFilter = "Uncertainty Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr const char* kBackupFilter = "Backup Files (*.bak)|*.bak|All Files (*.*)|*.*";
 constexpr int kMaxOperatorText = 63;
-constexpr double kMaxLimit = 100000.0;
 }  // namespace
 
 // ---- the tool object ----
@@ -33,19 +32,10 @@ CUpdateSundrelDlg::CUpdateSundrelDlg() = default;
 CUpdateSundrelDlg::~CUpdateSundrelDlg() = default;
 
 void CUpdateSundrelDlg::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) {
-        IniWriteInt(kSection, "Default", m_inputs.activeByDefault ? 1 : 0);
-        IniWriteDouble(kSection, "MaxPower", m_inputs.upperLimit);
-        IniWriteDouble(kSection, "MinPower", m_inputs.lowerLimit);
-        IniWriteString(kSection, "CalLab", m_inputs.calibrationLab);
-        IniWriteString(kSection, "CalUser", m_inputs.calibrationEngineer);
-    } else {
-        m_inputs.activeByDefault = IniReadInt(kSection, "Default", 0) != 0;
-        m_inputs.upperLimit = static_cast<float>(IniReadDouble(kSection, "MaxPower", 0.0));
-        m_inputs.lowerLimit = static_cast<float>(IniReadDouble(kSection, "MinPower", 0.0));
-        m_inputs.calibrationLab = IniReadString(kSection, "CalLab", "user lab");
-        m_inputs.calibrationEngineer = IniReadString(kSection, "CalUser", "user");
-    }
+    if (ar.IsStoring())
+        m_inputs.StoreSettings();
+    else
+        m_inputs.LoadSettings();
     m_sParamCombo.SetTarget(&m_inputs.sParamFile, nullptr);
     m_sParamCombo.Serialize(ar);
     m_uncertaintyCombo.SetTarget(&m_inputs.uncertaintyFile, nullptr);
@@ -232,19 +222,15 @@ std::string CUpdateSundrelWindow::Text(int id) const {
 }
 
 bool CUpdateSundrelWindow::ReadLimit(int id, float& limit) {
-    double value = 0.0;
-    if (!CSParameterUpdate::ParseLimit(Text(id), value) || !(value >= 0.0 && value <= kMaxLimit)) {
-        constexpr const char* kText = "Please enter a number between 0 and 100000.";
-        if (m_update && m_update->IsUnattended()) {
-            std::fprintf(stderr, "Error: %s\n", kText);
-        } else {
-            GetMessageBox().Show(kText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
-            FindWindow(id)->SetFocus();
-        }
-        return false;
+    const std::string refusal = CSParameterUpdate::ReadLimit(Text(id), limit);
+    if (refusal.empty()) return true;
+    if (m_update && m_update->IsUnattended()) {
+        std::fprintf(stderr, "Error: %s\n", refusal.c_str());
+    } else {
+        GetMessageBox().Show(refusal, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
+        FindWindow(id)->SetFocus();
     }
-    limit = static_cast<float>(value);
-    return true;
+    return false;
 }
 
 bool CUpdateSundrelWindow::ReadControls(SParameterInputs& inputs) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# tessaly UPDATE=<file> AUTOCLOSE on the simulated sensor: the program ends
-# by itself, with exit status 0 after a successful update and non-zero after
-# a failed one; what the sensor keeps is checked byte by byte.
-#   gui_firmware_update_unattended.sh <tessaly> <folder of the sample files>
+# tessaly UPDATE=<file> AUTOCLOSE on the simulated sensor, without a display:
+# the program ends by itself, with exit status 0 after a successful update
+# and non-zero after a failed one; what the sensor keeps is checked byte by
+# byte.
+#   unattended_firmware_update.sh <tessaly> <folder of the sample files>
 set -uo pipefail
 program=$1
 data=$2
@@ -12,10 +13,8 @@ failures=0
 
 run() {  # <sensor folder> <file>: the program's exit status
   mkdir -p "$1" "$work/home"
-  local wrap=()
-  [ -n "${DISPLAY:-}" ] || wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
-  ZUL_SIMULATED_SENSOR=$1 XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/home \
-    timeout -k 10 120 "${wrap[@]}" "$program" "UPDATE=$2" AUTOCLOSE > "$1.log" 2>&1
+  env -u DISPLAY -u WAYLAND_DISPLAY ZUL_SIMULATED_SENSOR="$1" XDG_DATA_HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home" timeout -k 10 120 "$program" "UPDATE=$2" AUTOCLOSE > "$1.log" 2>&1
 }
 
 payload() { tail -c +237 "$1"; }

@@ -1,7 +1,7 @@
 // tessaly S-PARAMETER=<s2p> S-UNCERTAINTIES=<txt> MINP= MAXP= MNEMONIC= AUTOCLOSE
-// on the simulated sensor: the program ends by itself, with exit status 0
-// once the sensor holds the recalculated data set and 1 after a failure that
-// left the sensor's data as it was.
+// on the simulated sensor, without a display: the program ends by itself,
+// with exit status 0 once the sensor holds the recalculated data set and 1
+// after a failure that left the sensor's data as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -40,7 +41,10 @@ int SpawnAndWait(const std::vector<std::string>& arguments, const std::vector<st
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env(extraEnvironment);
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // No display: the unattended run must not need one.
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            env.emplace_back(*e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -92,7 +96,7 @@ struct UnattendedFixture : ::testing::Test {
 
 TEST_F(UnattendedFixture, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
     ASSERT_EQ(Tessaly({"S-PARAMETER=" + Data("attenuator_10db.s2p"),
-                       "S-UNCERTAINTIES=" + Data("attenuator_10db.txt"), "MINP=1e-6", "MAXP=0.2",
+                       "S-UNCERTAINTIES=" + Data("attenuator_10db.txt"), "MINP=1.2345678e-6", "MAXP=0.2",
                        "MNEMONIC=ATT 10", "AUTOCLOSE"}),
               0);
     const auto backups = Backups();
@@ -106,7 +110,8 @@ TEST_F(UnattendedFixture, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
     const std::int32_t d = set.GetSParaDeviceNumber() - 1;
     ASSERT_GE(d, 0);
     EXPECT_EQ(set.GetSPDMnemonic(d), "ATT 10");
-    EXPECT_NEAR(set.GetSParaMinPower(d), 1e-6, 1e-12);
+    // As given, not as a window would show it ("1.23457e-06").
+    EXPECT_NEAR(set.GetSParaMinPower(d), 1.2345678e-6, 2e-13);
     EXPECT_NEAR(set.GetSParaMaxPower(d), 0.2, 1e-7);
     ASSERT_EQ(set.GetSParaFreqNumber(d), 3);
     EXPECT_NEAR(std::get<0>(set.GetSParaValue(d, 2, &SParaType::S21)), 0.3120, 1e-6);
@@ -163,6 +168,7 @@ TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
         {{s2p, "MINP=0", "MAXP=0.1", "MNEMONIC=" + std::string(200, 'M'), "AUTOCLOSE"},
          "longer than the 127 bytes"},
         {{s2p, "MINP=0.1", "MAXP=0.1", "AUTOCLOSE"}, "Please check the Nominal Power Limits"},
+        {{s2p, "MINP=0", "MAXP=200000", "AUTOCLOSE"}, "Please enter a number between 0 and 100000."},
         {{"S-PARAMETER=" + missing, "MINP=0", "MAXP=0.1", "AUTOCLOSE"}, "'" + missing + "'"},
     };
     for (const auto& run : runs) {

@@ -1,0 +1,38 @@
+#include "update/UnattendedFirmwareUpdate.h"
+
+CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& switches)
+    : m_loop([this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); },
+             [this](int timerId) { m_update.OnTimer(timerId); }),
+      m_link(&m_loop),
+      m_update(m_link, m_loop, m_view) {
+    // The loop is the update's window and its console at once: the end of
+    // the update ends the loop.
+    m_update.SetMainDlg(&m_loop);
+    m_update.SetCommandLine(&switches);
+}
+
+CUnattendedFirmwareUpdate::~CUnattendedFirmwareUpdate() { m_update.OnDestroy(); }
+
+int CUnattendedFirmwareUpdate::Run() {
+    m_update.OnInitDialog();
+    return m_loop.Run();
+}
+
+void CUnattendedFirmwareUpdate::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    switch (message) {
+    case WM_TOOL_CLOSED:
+        m_loop.Quit(static_cast<int>(lParam));
+        break;
+    case WM_DEVICECHANGE:
+        m_update.OnDeviceChange(static_cast<std::uint32_t>(wParam), static_cast<std::uintptr_t>(lParam));
+        break;
+    case WM_USB_LOG:
+    case WM_USB_ERROR:
+        // Nothing shows the link's own texts.
+        m_link.TakeMessageText(lParam);
+        break;
+    default:
+        m_update.OnMessage(message, wParam, lParam);
+        break;
+    }
+}
