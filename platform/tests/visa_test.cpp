@@ -202,6 +202,17 @@ protected:
     ViSession rm = 0;
 };
 
+// The sensor's reply blocks reach the session as the messages an instrument
+// sends: its identity as one line, a data set as a definite-length block.
+TEST_F(VisaOverUsb, IdentityAndDataSetArriveAsMessages) {
+    const ViSession session = OpenSensor();
+    std::string reply;
+    ASSERT_EQ(Query(session, "*idn?", reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+    ASSERT_EQ(Query(session, "cal:data?", reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "#45000" + std::string(5000, '\x5A') + "\n");
+}
+
 // A device clear on a USB session: the sensor drops the replies it has not
 // sent and the session what it read ahead, so a reply left half read does
 // not reach the next query.
