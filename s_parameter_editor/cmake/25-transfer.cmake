@@ -19,9 +19,8 @@ if(NOT SUITE_LIBS_ONLY)
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_ostrel_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer_visa_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/ScpiLoopbackServer.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_transfer sundrel_editor platform_simsensor suite_test_tempdir
+    LIBS sundrel_transfer sundrel_editor platform_simsensor platform_scpi_loopback suite_test_tempdir
     ENV "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
   if(SUITE_TESTS)
     add_dependencies(s_parameter_editor_transfer_tests platform_visa)

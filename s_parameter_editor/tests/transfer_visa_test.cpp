@@ -1,15 +1,13 @@
-// The VISA path of the transfers through our VISA library: a sensor on the
-// network (the loopback server) found, written and read; the block framing
-// of VisaQueryBlock and its refusals; the identity and error-queue replies;
-// exclusive locks.
+// The VISA path of the transfers, through our VISA library to a sensor on
+// the network (the loopback server): the sensor list, the transfer workers
+// and the session the dialogs drive; VisaQueryBlock's block reader and its
+// refusals; the identity and error-queue replies. The library's own tests
+// are in platform/tests/visa_test.cpp.
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 
 #include "ScpiLoopbackServer.h"
-#include "simsensor/SimUsbBus.h"
 #include "transfer/SensorList.h"
 #include "transfer/SensorSession.h"
 #include "transfer/TransferWork.h"
@@ -180,55 +178,9 @@ TEST_F(VisaOverTcp, RefusedBlockLeavesTheSessionReadyForTheNextQuery) {
     visa->viClose(session);
 }
 
-// How our VISA library frames replies: a definite-length block starts only
-// where a response element starts (the reply's start, or behind ',' or ';'
-// outside quotes), and a failed read leaves no half block behind for the
-// next one. Each row runs its exchanges on a session of its own.
-TEST_F(VisaOverTcp, ReplyFramingOfBlocksQuotesAndFailedReads) {
-    struct Exchange {
-        std::string reply;  // what the sensor sends for "raw?"
-        ViStatus status;
-        std::string read;  // what the read gives on success
-    };
-    const struct {
-        const char* name;
-        std::vector<Exchange> exchanges;
-    } cases[] = {
-        {"'#' with digits in a quoted error message",
-         {{"-222,\"Data out of range;cal:data #42048\"\n", VI_SUCCESS,
-           "-222,\"Data out of range;cal:data #42048\"\n"}}},
-        {"'#' with digits inside an identity field",
-         {{"Velto&Marrune,ZUL-Z51,100017,1.00 #12\n", VI_SUCCESS,
-           "Velto&Marrune,ZUL-Z51,100017,1.00 #12\n"}}},
-        {"a quoted string that starts with '#'", {{"\"#12\"\n", VI_SUCCESS, "\"#12\"\n"}}},
-        {"a block behind a comma keeps its line feed and quote",
-         {{"1,#14a\n\"b\n", VI_SUCCESS, "1,#14a\n\"b\n"}, {"ok\n", VI_SUCCESS, "ok\n"}}},
-        {"a block cut short times out, the next reply is whole",
-         {{"#3100abc", VI_ERROR_TMO, ""}, {"ok\n", VI_SUCCESS, "ok\n"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ViSession session = Open();
-        for (const Exchange& e : c.exchanges) {
-            // Only a reply that must time out is given a short time.
-            ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, e.status == VI_ERROR_TMO ? 200 : 5000),
-                      VI_SUCCESS);
-            server.SetRawReply(e.reply);
-            ViUInt32 count = 0;
-            const unsigned char query[] = "raw?\n";
-            ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
-            std::string read(4096, '\0');
-            EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]),
-                                   static_cast<ViUInt32>(read.size()), &count),
-                      e.status)
-                << e.reply;
-            if (e.status == VI_SUCCESS) {
-                EXPECT_EQ(read.substr(0, count), e.read);
-            }
-        }
-        visa->viClose(session);
-    }
-    // The sensor's message reaches the error-queue query as it was sent.
+// The sensor's message reaches the error-queue query as it was sent, with
+// the ';' and the "#<digits>" inside its quotes.
+TEST_F(VisaOverTcp, ErrorQueueMessageKeepsItsQuotedSeparators) {
     const ViSession session = Open(5000);
     server.SetSystemError("-222,\"Data out of range;cal:data #42048\"");
     int code = 0;
@@ -258,91 +210,6 @@ TEST_F(VisaOverTcp, StringIdentityAndErrorQueueReplies) {
     // A reply that never comes ends at the session's time-out.
     EXPECT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 50), VI_SUCCESS);
     EXPECT_EQ(SensorList::VisaQueryString(session, "silent?", text), VI_ERROR_TMO);
-}
-
-TEST_F(VisaOverTcp, ExclusiveLockKeepsOtherSessionsOut) {
-    const ViSession first = Open(), second = Open();
-    ASSERT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 5000, nullptr, nullptr), VI_SUCCESS);
-    ViUInt32 written = 0;
-    const unsigned char line[] = "*cls\n";
-    EXPECT_EQ(visa->viWrite(second, line, 5, &written), VI_ERROR_RSRC_LOCKED);
-    EXPECT_EQ(visa->viLock(second, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_ERROR_TMO);
-    EXPECT_EQ(visa->viUnlock(second), VI_ERROR_SESN_NLOCKED);
-    EXPECT_EQ(visa->viUnlock(first), VI_SUCCESS);
-    EXPECT_EQ(visa->viLock(second, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
-    visa->viClose(second);  // closing releases the lock
-    EXPECT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 20, nullptr, nullptr), VI_SUCCESS);
-}
-
-// A device clear on a USB session: the sensor drops the replies it has not
-// sent and the session what it read ahead, so a reply left half read does
-// not reach the next query.
-TEST(VisaOverUsb, DeviceClearDropsAHalfReadReply) {
-    const char* library = std::getenv("ZUL_TEST_VISA_LIBRARY");
-    if (!library) GTEST_SKIP() << "our VISA library is not built";
-    setenv("ZUL_VISA_LIBRARY", library, 1);
-    // Our VISA library carries its own USB layer: it is given the test's bus.
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    const auto setBackend = reinterpret_cast<void (*)(const std::shared_ptr<IUsbBackend>*)>(
-        dlsym(handle, "zulVisaSetUsbBackend"));
-    ASSERT_NE(setBackend, nullptr);
-    const auto bus = std::make_shared<SimUsbBus>();
-    SimIdentity id;
-    id.product = "ZUL-Z51";
-    id.serial = "100017";
-    bus->AddSensor(id)->Flash()->calibrationData.assign(5000, 0x5A);
-    const std::shared_ptr<IUsbBackend> backend = bus;
-    setBackend(&backend);
-
-    const VisaFunctions* visa = BoundVisa();
-    ASSERT_NE(visa, nullptr);
-    ViSession rm = 0, session = 0;
-    ViFindList list = 0;
-    ViUInt32 count = 0;
-    char name[256] = {};
-    ASSERT_EQ(visa->viOpenDefaultRM(&rm), VI_SUCCESS);
-    ASSERT_EQ(visa->viFindRsrc(rm, "USB?*INSTR", &list, &count, name), VI_SUCCESS);
-    ASSERT_EQ(visa->viOpen(rm, name, VI_NULL, VI_NULL, &session), VI_SUCCESS);
-    const unsigned char query[] = "cal:data?\n";
-    ASSERT_EQ(visa->viWrite(session, query, sizeof query - 1, &count), VI_SUCCESS);
-    unsigned char head[16];
-    ASSERT_EQ(visa->viRead(session, head, sizeof head, &count), VI_SUCCESS_MAX_CNT);
-    EXPECT_EQ(visa->viClear(session), VI_SUCCESS);
-    int code = -1;
-    std::string message;
-    EXPECT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(message, "No error");
-    visa->viClose(rm);
-    setBackend(nullptr);
-    dlclose(handle);
-}
-
-TEST(VisaResources, FindListsAndStatusTexts) {
-    const char* library = std::getenv("ZUL_TEST_VISA_LIBRARY");
-    if (!library) GTEST_SKIP() << "our VISA library is not built";
-    setenv("ZUL_VISA_LIBRARY", library, 1);
-    setenv("ZUL_VISA_TCPIP_RESOURCES", "127.0.0.1:1;127.0.0.1:2", 1);
-    const VisaFunctions* visa = BoundVisa();
-    ASSERT_NE(visa, nullptr);
-    ViSession rm = 0;
-    ASSERT_EQ(visa->viOpenDefaultRM(&rm), VI_SUCCESS);
-    ViFindList list = 0;
-    ViUInt32 count = 0;
-    char name[256];
-    ASSERT_EQ(visa->viFindRsrc(rm, "TCPIP?*INSTR", &list, &count, name), VI_SUCCESS);
-    EXPECT_EQ(count, 2u);
-    EXPECT_STREQ(name, "TCPIP0::127.0.0.1::1::INSTR");
-    EXPECT_EQ(visa->viFindNext(list, name), VI_SUCCESS);
-    EXPECT_STREQ(name, "TCPIP0::127.0.0.1::2::INSTR");
-    EXPECT_EQ(visa->viFindNext(list, name), VI_ERROR_RSRC_NFOUND);
-    EXPECT_EQ(visa->viFindRsrc(rm, "GPIB?*INSTR", &list, &count, name), VI_ERROR_RSRC_NFOUND);
-    char text[256];
-    EXPECT_EQ(visa->viStatusDesc(rm, VI_ERROR_TMO, text), VI_SUCCESS);
-    EXPECT_STREQ(text, "Timeout expired before operation completed.");
-    EXPECT_EQ(visa->viClose(rm), VI_SUCCESS);
-    EXPECT_EQ(visa->viFindNext(list, name), VI_ERROR_INV_OBJECT);  // closed with its manager
 }
 
 }  // namespace
