@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,39 @@ TEST_F(SimFixture, EveryLineOfTheDisplayIsKnown) {
         EXPECT_EQ(replies[2], c.group);
         EXPECT_EQ(replies[3], c.parameter);
         EXPECT_EQ(Bytes(replies.begin() + 16, replies.end()), result);
+    }
+}
+
+// Every header "syst:help:head?" lists reaches its command by its long form and
+// by its short form (the capitals): both end in that command's own result,
+// never in "unknown command".
+TEST_F(SimFixture, EveryListedHeaderIsKnownByItsLongAndShortForm) {
+    auto d = Open();
+    Send(*d, "syst:help:head?\n");
+    const Bytes help = Replies(*d);
+    std::string list;
+    for (std::size_t at = 0; at + 16 <= help.size(); at += 16)
+        if (help[at] == 'B') list.append(help.begin() + at + 7, help.begin() + at + 7 + help[at + 6]);
+    ASSERT_FALSE(list.empty());
+    std::istringstream lines(list);
+    for (std::string header; std::getline(lines, header);) {
+        std::string shortForm;
+        for (char c : header)
+            if (!std::islower(static_cast<unsigned char>(c))) shortForm += c;
+        Bytes first;
+        for (const std::string& form : {header, shortForm}) {
+            SCOPED_TRACE(form);
+            Send(*d, form + "\n");
+            const Bytes replies = Replies(*d);
+            ASSERT_GE(replies.size(), 16u);
+            const Bytes result(replies.end() - 16, replies.end());
+            EXPECT_EQ(result[0], 'R');
+            EXPECT_NE(result[1], 137);  // unknown command
+            EXPECT_NE(result[2], 0);    // a command's own group
+            if (first.empty()) first = result;
+            EXPECT_EQ(Bytes(result.begin() + 2, result.begin() + 4),
+                      Bytes(first.begin() + 2, first.begin() + 4));
+        }
     }
 }
 

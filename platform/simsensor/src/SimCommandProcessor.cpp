@@ -66,9 +66,18 @@ bool HeaderMatches(const std::string& header, const char* longForm) {
         if (!NodeMatches(inNodes[i], defNodes[i])) return false;
     return true;
 }
+
+// What a row asks for before its handler runs; what fails answers at once.
+enum Needs : unsigned {
+    kAnyForm = 0,
+    kUserDataSetOnly = 1 << 0,  // else unknown: the firmware has no user data set
+    kQueryOnly = 1 << 1,        // else a syntax error: there is nothing to set
+    kServiceModeOnly = 1 << 2,  // else refused until "service:unlock" opens the lock
+};
 }  // namespace
 
-// What a command is: a value with limits, a choice of words, or an action.
+// What a command is: a value with limits, a choice of words, or an action;
+// and who handles it.
 struct SimCommandProcessor::Command {
     enum Kind { Float, Int, Choice, Action, Query };
     const char* longForm;
@@ -79,60 +88,69 @@ struct SimCommandProcessor::Command {
     double low;
     double high;
     const char* choices;  // "WORD1|WORD2|..." in SCPI case; value = position
+    Handler handler;
+    unsigned needs;  // Needs, or-ed
 };
 
-namespace {
-using C = std::uint8_t;
-}
+struct SimCommandProcessor::Call {
+    const Command& def;
+    bool query;
+    const std::string& args;
+    const std::string& header;  // as sent, without its "?"
+    std::uint64_t nowMs;
+    std::vector<replyblock::Block>& out;
+};
 
 #define SIM_COMMANDS                                                                                         \
-    X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr)                                                    \
-    X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON")                                         \
-    X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr)                                              \
-    X("CALibration:USER:DATA", 1, 4, Action, 0, 0, 0, nullptr)                                               \
-    X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr)                                               \
-    X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON")                                      \
-    X("SENSe:AVERage:STATe", 3, 4, Choice, 1, 0, 0, "OFF|ON")                                                \
-    X("SENSe:AVERage:TCONtrol", 3, 5, Choice, 0, 0, 0, "MOVing|REPeat")                                      \
-    X("SENSe:CORRection:OFFSet", 3, 6, Float, 0, -200, 200, nullptr)                                         \
-    X("SENSe:CORRection:OFFSet:STATe", 3, 7, Choice, 0, 0, 0, "OFF|ON")                                      \
-    X("SENSe:FREQuency", 3, 9, Float, 1e9, 1e3, 110e9, nullptr)                                              \
-    X("SENSe:FUNCtion", 3, 10, Choice, 0, 0, 0, "\"POW:AVG\"|\"POW:TSL:AVG\"|\"POW:BURS:AVG\"|\"XTIM:POW\"") \
-    X("SENSe:RANGe:AUTO", 3, 13, Choice, 1, 0, 0, "OFF|ON")                                                  \
-    X("SENSe:AVERage:COUNt:AUTO:RESolution", 3, 19, Int, 3, 1, 4, nullptr)                                   \
-    X("SENSe:AVERage:COUNt:AUTO:TYPE", 3, 22, Choice, 0, 0, 0, "RESolution|NSRatio")                         \
-    X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr)                                       \
-    X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON")                                       \
-    X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr)                                                          \
-    X("SYSTem:ERRor", 8, 2, Query, 0, 0, 0, nullptr)                                                         \
-    X("SYSTem:HELP:HEADers", 8, 3, Query, 0, 0, 0, nullptr)                                                  \
-    X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr)                                                      \
-    X("ABORt", 9, 1, Action, 0, 0, 0, nullptr)                                                               \
-    X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr)                                                  \
-    X("TRIGger:SLOPe", 9, 13, Choice, 0, 0, 0, "POSitive|NEGative")                                          \
-    X("TRIGger:SOURce", 9, 14, Choice, 0, 0, 0, "IMMediate|INTernal|EXTernal|HOLD|BUS")                      \
-    X("SERVice:UNLock", 10, 4, Action, 0, 0, 0, nullptr)                                                     \
-    X("SERVice:TDEScriptor", 10, 30, Query, 0, 0, 0, nullptr)                                                \
-    X("SERVice:TDEScriptor:LENGth", 10, 31, Query, 0, 0, 0, nullptr)                                         \
-    X("*RST", 11, 1, Action, 0, 0, 0, nullptr)                                                               \
-    X("*TRG", 11, 2, Action, 0, 0, 0, nullptr)                                                               \
-    X("*IDN", 11, 3, Query, 0, 0, 0, nullptr)                                                                \
-    X("*TST", 11, 4, Query, 0, 0, 0, nullptr)                                                                \
-    X("*CLS", 11, 5, Action, 0, 0, 0, nullptr)
+    X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr, CalibrationData, kQueryOnly)                       \
+    X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON", Zero, kAnyForm)                         \
+    X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr, CalibrationDataLength, kQueryOnly)           \
+    X("CALibration:USER:DATA", 1, 4, Action, 0, 0, 0, nullptr, UserCalibrationData,                          \
+      kUserDataSetOnly | kQueryOnly)                                                                         \
+    X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr, Value, kAnyForm)                              \
+    X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON", Value, kAnyForm)                     \
+    X("SENSe:AVERage:STATe", 3, 4, Choice, 1, 0, 0, "OFF|ON", Value, kAnyForm)                               \
+    X("SENSe:AVERage:TCONtrol", 3, 5, Choice, 0, 0, 0, "MOVing|REPeat", Value, kAnyForm)                     \
+    X("SENSe:CORRection:OFFSet", 3, 6, Float, 0, -200, 200, nullptr, Value, kAnyForm)                        \
+    X("SENSe:CORRection:OFFSet:STATe", 3, 7, Choice, 0, 0, 0, "OFF|ON", Value, kAnyForm)                     \
+    X("SENSe:FREQuency", 3, 9, Float, 1e9, 1e3, 110e9, nullptr, Value, kAnyForm)                             \
+    X("SENSe:FUNCtion", 3, 10, Choice, 0, 0, 0, "\"POW:AVG\"|\"POW:TSL:AVG\"|\"POW:BURS:AVG\"|\"XTIM:POW\"", \
+      Value, kAnyForm)                                                                                       \
+    X("SENSe:RANGe:AUTO", 3, 13, Choice, 1, 0, 0, "OFF|ON", Value, kAnyForm)                                 \
+    X("SENSe:AVERage:COUNt:AUTO:RESolution", 3, 19, Int, 3, 1, 4, nullptr, Value, kAnyForm)                  \
+    X("SENSe:AVERage:COUNt:AUTO:TYPE", 3, 22, Choice, 0, 0, 0, "RESolution|NSRatio", Value, kAnyForm)        \
+    X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr, Value, kAnyForm)                      \
+    X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON", Value, kAnyForm)                      \
+    X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr, SystemInfo, kQueryOnly)                                  \
+    X("SYSTem:ERRor", 8, 2, Query, 0, 0, 0, nullptr, SystemError, kQueryOnly)                                \
+    X("SYSTem:HELP:HEADers", 8, 3, Query, 0, 0, 0, nullptr, HelpHeaders, kQueryOnly)                         \
+    X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr, MinPower, kQueryOnly)                                \
+    X("ABORt", 9, 1, Action, 0, 0, 0, nullptr, Abort, kAnyForm)                                              \
+    X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr, Initiate, kAnyForm)                              \
+    X("TRIGger:SLOPe", 9, 13, Choice, 0, 0, 0, "POSitive|NEGative", Value, kAnyForm)                         \
+    X("TRIGger:SOURce", 9, 14, Choice, 0, 0, 0, "IMMediate|INTernal|EXTernal|HOLD|BUS", Value, kAnyForm)     \
+    X("SERVice:UNLock", 10, 4, Action, 0, 0, 0, nullptr, ServiceUnlock, kAnyForm)                            \
+    X("SERVice:TDEScriptor", 10, 30, Query, 0, 0, 0, nullptr, TargetDescriptor,                              \
+      kQueryOnly | kServiceModeOnly)                                                                         \
+    X("SERVice:TDEScriptor:LENGth", 10, 31, Query, 0, 0, 0, nullptr, TargetDescriptorLength,                 \
+      kQueryOnly | kServiceModeOnly)                                                                         \
+    X("*RST", 11, 1, Action, 0, 0, 0, nullptr, Reset, kAnyForm)                                              \
+    X("*TRG", 11, 2, Action, 0, 0, 0, nullptr, Initiate, kAnyForm)                                           \
+    X("*IDN", 11, 3, Query, 0, 0, 0, nullptr, Identify, kQueryOnly)                                          \
+    X("*TST", 11, 4, Query, 0, 0, 0, nullptr, SelfTest, kAnyForm)                                            \
+    X("*CLS", 11, 5, Action, 0, 0, 0, nullptr, ClearStatus, kAnyForm)
 
-static const SimCommandProcessor::Command kCommands[] = {
-#define X(lf, g, p, k, i, lo, hi, ch) {lf, g, p, SimCommandProcessor::Command::k, i, lo, hi, ch},
+const SimCommandProcessor::Command SimCommandProcessor::kCommands[] = {
+#define X(lf, g, p, k, i, lo, hi, ch, h, n) {lf, g, p, Command::k, i, lo, hi, ch, &SimCommandProcessor::h, n},
     SIM_COMMANDS
 #undef X
 };
 
-namespace {
-const SimCommandProcessor::Command* FindCommand(const std::string& header) {
+const SimCommandProcessor::Command* SimCommandProcessor::FindCommand(const std::string& header) {
     for (const auto& c : kCommands)
         if (HeaderMatches(header, c.longForm)) return &c;
     return nullptr;
 }
-}  // namespace
 
 SimCommandProcessor::SimCommandProcessor(const SimIdentity& identity, SimFlash& flash,
                                          const SimFaults& faults, SimTranscript& transcript)
@@ -245,7 +263,7 @@ std::optional<std::string> SimCommandProcessor::InfoItem(const std::string& key)
 std::string SimCommandProcessor::HeaderList() const {
     std::string list;
     for (const auto& c : kCommands) {
-        if (!identity_.userDataSet && c.group == 1 && c.parameter == 4) continue;
+        if (!identity_.userDataSet && (c.needs & kUserDataSetOnly)) continue;
         list += std::string(c.longForm[0] == '*' ? "" : ":") + c.longForm;
         list += c.kind == Command::Action ? "\n" : c.kind == Command::Query ? "?\n" : "\n";
         if (c.kind != Command::Action && c.kind != Command::Query)
@@ -367,161 +385,189 @@ void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs,
             out.push_back(replyblock::Response(0, 0, kUnknownCommand));
             continue;
         }
-        Execute(*def, query, args, header, nowMs, out);
+        Execute({*def, query, args, header, nowMs, out});
     }
 }
 
-void SimCommandProcessor::Execute(const Command& def, bool query, const std::string& args,
-                                  const std::string& header, std::uint64_t nowMs,
-                                  std::vector<replyblock::Block>& out) {
-    const C g = def.group, p = def.parameter;
-    auto respond = [&](std::uint8_t error) {
-        if (error == kNoError) error = InjectedError(header);
-        out.push_back(replyblock::Response(g, p, error));
-    };
-    if (def.kind == Command::Float || def.kind == Command::Int || def.kind == Command::Choice) {
-        double& value = settings_[{g, p}];
-        if (g == 1 && p == 2) {  // zeroing: "cal:zero:auto once" answers when done
-            if (query || Lower(args) != "once") return respond(query ? kSyntaxError : kParameterError);
-            zeroDue_ = nowMs + timing_.zeroMs;
-            return;
-        }
-        if (query) {
-            if (def.kind == Command::Float)
-                out.push_back(replyblock::FloatValue(g, p, static_cast<float>(value)));
-            else if (def.kind == Command::Int)
-                out.push_back(replyblock::IntValue(g, p, static_cast<std::int32_t>(value)));
-            else
-                out.push_back(replyblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
-            return respond(kNoError);
-        }
-        if (args.empty()) return respond(kSyntaxError);
-        if (def.kind == Command::Choice) {
-            const auto words = Split(def.choices, '|');
-            for (std::size_t i = 0; i < words.size(); ++i) {
-                if (NodeMatches(args, words[i]) || Lower(args) == Lower(words[i])) {
-                    value = static_cast<double>(i);
-                    return respond(kNoError);
-                }
-            }
-            return respond(kParameterError);
-        }
-        char* end = nullptr;
-        const double v = std::strtod(args.c_str(), &end);
-        if (end == args.c_str() || Trim(end).size() != 0) return respond(kSyntaxError);
-        if (v > def.high) return respond(kOverMax);
-        if (v < def.low) return respond(kUnderMin);
-        value = def.kind == Command::Int ? std::floor(v) : v;
-        return respond(kNoError);
-    }
+void SimCommandProcessor::Execute(const Call& call) {
+    const unsigned needs = call.def.needs;
+    if ((needs & kUserDataSetOnly) && !identity_.userDataSet) return Respond(call, kUnknownCommand);
+    if ((needs & kQueryOnly) && !call.query) return Respond(call, kSyntaxError);
+    if ((needs & kServiceModeOnly) && !serviceUnlocked_) return Respond(call, kNotInServiceMode);
+    if (const Outcome error = (this->*call.def.handler)(call)) Respond(call, *error);
+}
 
-    switch (g * 100 + p) {
-    case 101:  // cal:data? (the download arrives as a "#" block)
-        if (!query) return respond(kSyntaxError);
-        if (flash_.calibrationData.empty()) return respond(kCalDataNotPresent);
-        BinaryReply(flash_.calibrationData, out);
-        return respond(kNoError);
-    case 104:  // cal:user:data? (a firmware without the user data set does not know it)
-        if (!identity_.userDataSet) return respond(kUnknownCommand);
-        if (!query) return respond(kSyntaxError);
-        if (flash_.userCalibrationData.empty()) return respond(kCalDataNotPresent);
-        BinaryReply(flash_.userCalibrationData, out);
-        return respond(kNoError);
-    case 802: {  // syst:err?: the oldest error, or 0
-        if (!query) return respond(kSyntaxError);
-        std::string text = "0,\"No error\"";
-        if (!errors_.empty()) {
-            text = std::to_string(-static_cast<int>(errors_.front())) + ",\"Sensor error " +
-                   std::to_string(errors_.front()) + "\"";
-            errors_.pop_front();
+void SimCommandProcessor::Respond(const Call& call, std::uint8_t error) {
+    if (error == kNoError) error = InjectedError(call.header);
+    call.out.push_back(replyblock::Response(call.def.group, call.def.parameter, error));
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::Value(const Call& call) {
+    const Command& def = call.def;
+    const std::uint8_t g = def.group, p = def.parameter;
+    double& value = settings_[{g, p}];
+    if (call.query) {
+        if (def.kind == Command::Float)
+            call.out.push_back(replyblock::FloatValue(g, p, static_cast<float>(value)));
+        else if (def.kind == Command::Int)
+            call.out.push_back(replyblock::IntValue(g, p, static_cast<std::int32_t>(value)));
+        else
+            call.out.push_back(replyblock::MaskValue(g, p, static_cast<std::uint32_t>(value)));
+        return kNoError;
+    }
+    const std::string& args = call.args;
+    if (args.empty()) return kSyntaxError;
+    if (def.kind == Command::Choice) {
+        const auto words = Split(def.choices, '|');
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (NodeMatches(args, words[i]) || Lower(args) == Lower(words[i])) {
+                value = static_cast<double>(i);
+                return kNoError;
+            }
         }
-        for (const auto& b : replyblock::TextPieces(g, p, text)) out.push_back(b);
-        return respond(kNoError);
+        return kParameterError;
     }
-    case 803: {
-        if (!query) return respond(kSyntaxError);
-        const std::string list = HeaderList();
-        BinaryReply(std::vector<std::uint8_t>(list.begin(), list.end()), out);
-        return respond(kNoError);
+    char* end = nullptr;
+    const double v = std::strtod(args.c_str(), &end);
+    if (end == args.c_str() || Trim(end).size() != 0) return kSyntaxError;
+    if (v > def.high) return kOverMax;
+    if (v < def.low) return kUnderMin;
+    value = def.kind == Command::Int ? std::floor(v) : v;
+    return kNoError;
+}
+
+// Zeroing: "cal:zero:auto once" answers when it is done (see Service).
+SimCommandProcessor::Outcome SimCommandProcessor::Zero(const Call& call) {
+    if (call.query) return kSyntaxError;
+    if (Lower(call.args) != "once") return kParameterError;
+    zeroDue_ = call.nowMs + timing_.zeroMs;
+    return std::nullopt;
+}
+
+// "cal:data?" (the download arrives as a "#" block, see Feed).
+SimCommandProcessor::Outcome SimCommandProcessor::CalibrationData(const Call& call) {
+    if (flash_.calibrationData.empty()) return kCalDataNotPresent;
+    BinaryReply(flash_.calibrationData, call.out);
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::CalibrationDataLength(const Call& call) {
+    call.out.push_back(replyblock::IntValue(call.def.group, call.def.parameter,
+                                            static_cast<std::int32_t>(flash_.calibrationData.size())));
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::UserCalibrationData(const Call& call) {
+    if (flash_.userCalibrationData.empty()) return kCalDataNotPresent;
+    BinaryReply(flash_.userCalibrationData, call.out);
+    return kNoError;
+}
+
+// "syst:info?" answers every item; "syst:info? <key>" one item, named in quotes.
+SimCommandProcessor::Outcome SimCommandProcessor::SystemInfo(const Call& call) {
+    const std::uint8_t g = call.def.group, p = call.def.parameter;
+    if (!call.args.empty()) {
+        std::string key = call.args;
+        if (key.size() >= 2 && (key[0] == '"' || key[0] == '\'') && key.back() == key[0])
+            key = key.substr(1, key.size() - 2);
+        const std::optional<std::string> item = InfoItem(Lower(key));
+        if (!item) return kParameterError;
+        for (const auto& b : replyblock::TextPieces(g, p, *item)) call.out.push_back(b);
+        return kNoError;
     }
-    case 1105:
-        errors_.clear();
-        return respond(kNoError);
-    case 103:
-        if (!query) return respond(kSyntaxError);
-        out.push_back(replyblock::IntValue(g, p, static_cast<std::int32_t>(flash_.calibrationData.size())));
-        return respond(kNoError);
-    case 801: {
-        if (!query) return respond(kSyntaxError);
-        if (!args.empty()) {  // one item, named in quotes
-            std::string key = args;
-            if (key.size() >= 2 && (key[0] == '"' || key[0] == '\'') && key.back() == key[0])
-                key = key.substr(1, key.size() - 2);
-            const std::optional<std::string> item = InfoItem(Lower(key));
-            if (!item) return respond(kParameterError);
-            for (const auto& b : replyblock::TextPieces(g, p, *item)) out.push_back(b);
-            return respond(kNoError);
-        }
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"
-                      "MinPower:%g\nMaxPower:%g\n",
-                      identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
-                      identity_.serial.c_str(), identity_.hardwareVersion.c_str(),
-                      flash_.firmwareVersion.c_str(), identity_.minPowerW, identity_.maxPowerW);
-        for (const auto& b : replyblock::TextPieces(g, p, text)) out.push_back(b);
-        return respond(kNoError);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"
+                  "MinPower:%g\nMaxPower:%g\n",
+                  identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
+                  identity_.serial.c_str(), identity_.hardwareVersion.c_str(), flash_.firmwareVersion.c_str(),
+                  identity_.minPowerW, identity_.maxPowerW);
+    for (const auto& b : replyblock::TextPieces(g, p, text)) call.out.push_back(b);
+    return kNoError;
+}
+
+// "syst:err?": the oldest error, or 0.
+SimCommandProcessor::Outcome SimCommandProcessor::SystemError(const Call& call) {
+    std::string text = "0,\"No error\"";
+    if (!errors_.empty()) {
+        text = std::to_string(-static_cast<int>(errors_.front())) + ",\"Sensor error " +
+               std::to_string(errors_.front()) + "\"";
+        errors_.pop_front();
     }
-    case 805:
-        if (!query) return respond(kSyntaxError);
-        out.push_back(replyblock::FloatValue(g, p, static_cast<float>(identity_.minPowerW)));
-        return respond(kNoError);
-    case 901:  // abort
-        measurementDue_ = 0;
-        return respond(kNoError);
-    case 903:  // init:imm: the reading follows after the averaging time
-    case 1102: {
-        if (measurementDue_) return respond(kNotIdle);
-        const double ms = Setting(4, 1) * std::max(1.0, Setting(3, 1)) * 1000.0;
-        measurementDue_ =
-            nowMs + std::max<std::uint64_t>(
-                        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(ms), timing_.maxMeasurementMs));
-        return respond(kNoError);
+    for (const auto& b : replyblock::TextPieces(call.def.group, call.def.parameter, text))
+        call.out.push_back(b);
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::HelpHeaders(const Call& call) {
+    const std::string list = HeaderList();
+    BinaryReply(std::vector<std::uint8_t>(list.begin(), list.end()), call.out);
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::MinPower(const Call& call) {
+    call.out.push_back(
+        replyblock::FloatValue(call.def.group, call.def.parameter, static_cast<float>(identity_.minPowerW)));
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::Abort(const Call&) {
+    measurementDue_ = 0;
+    return kNoError;
+}
+
+// "init:imm" and "*trg": the reading follows after the averaging time.
+SimCommandProcessor::Outcome SimCommandProcessor::Initiate(const Call& call) {
+    if (measurementDue_) return kNotIdle;
+    const double ms = Setting(4, 1) * std::max(1.0, Setting(3, 1)) * 1000.0;
+    measurementDue_ =
+        call.nowMs + std::max<std::uint64_t>(1, std::min<std::uint64_t>(static_cast<std::uint64_t>(ms),
+                                                                        timing_.maxMeasurementMs));
+    return kNoError;
+}
+
+// The service code opens the service lock; anything else closes it ("0000" without complaint).
+SimCommandProcessor::Outcome SimCommandProcessor::ServiceUnlock(const Call& call) {
+    if (call.args == identity_.serviceCode) {
+        serviceUnlocked_ = true;
+        return kNoError;
     }
-    case 1004:
-        if (args == identity_.serviceCode) {
-            serviceUnlocked_ = true;
-            return respond(kNoError);
-        }
-        serviceUnlocked_ = false;
-        return respond(args == "0000" ? kNoError : kParameterError);
-    case 1030:
-    case 1031: {
-        if (!query) return respond(kSyntaxError);
-        if (!serviceUnlocked_) return respond(kNotInServiceMode);
-        if (p == 31) {
-            out.push_back(
-                replyblock::IntValue(g, p, static_cast<std::int32_t>(flash_.targetDescriptor.size())));
-            return respond(kNoError);
-        }
-        if (flash_.targetDescriptor.empty()) return respond(kCalDataNotPresent);
-        BinaryReply(flash_.targetDescriptor, out);
-        return respond(kNoError);
-    }
-    case 1101:
-        ResetSettings();
-        return respond(kNoError);
-    case 1103: {
-        if (!query) return respond(kSyntaxError);
-        const std::string idn = identity_.manufacturer + "," + identity_.product + "," + identity_.serial +
-                                "," + flash_.firmwareVersion;
-        for (const auto& b : replyblock::TextPieces(g, p, idn)) out.push_back(b);
-        return respond(kNoError);
-    }
-    case 1104:
-        out.push_back(replyblock::IntValue(g, p, 0));
-        return respond(kNoError);
-    default:
-        return respond(kUnknownCommand);
-    }
+    serviceUnlocked_ = false;
+    return call.args == "0000" ? kNoError : kParameterError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::TargetDescriptor(const Call& call) {
+    if (flash_.targetDescriptor.empty()) return kCalDataNotPresent;
+    BinaryReply(flash_.targetDescriptor, call.out);
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::TargetDescriptorLength(const Call& call) {
+    call.out.push_back(replyblock::IntValue(call.def.group, call.def.parameter,
+                                            static_cast<std::int32_t>(flash_.targetDescriptor.size())));
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::Reset(const Call&) {
+    ResetSettings();
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::Identify(const Call& call) {
+    const std::string idn = identity_.manufacturer + "," + identity_.product + "," + identity_.serial + "," +
+                            flash_.firmwareVersion;
+    for (const auto& b : replyblock::TextPieces(call.def.group, call.def.parameter, idn))
+        call.out.push_back(b);
+    return kNoError;
+}
+
+// "*tst": the self-test always passes, with or without the "?".
+SimCommandProcessor::Outcome SimCommandProcessor::SelfTest(const Call& call) {
+    call.out.push_back(replyblock::IntValue(call.def.group, call.def.parameter, 0));
+    return kNoError;
+}
+
+SimCommandProcessor::Outcome SimCommandProcessor::ClearStatus(const Call&) {
+    errors_.clear();
+    return kNoError;
 }

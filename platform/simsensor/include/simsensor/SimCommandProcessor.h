@@ -43,12 +43,46 @@ public:
     SimCommandTiming& Timing() { return timing_; }
     double Setting(std::uint8_t group, std::uint8_t parameter) const;
 
-    struct Command;
-
 private:
+    // A row of the command table, and one command of a line on its way to the
+    // row's handler.
+    struct Command;
+    struct Call;
+    // What a handler leaves for the command's closing 'R' block: its error
+    // code, or nothing when the result follows later (zeroing).
+    using Outcome = std::optional<std::uint8_t>;
+    using Handler = Outcome (SimCommandProcessor::*)(const Call&);
+
+    // Every command the sensor knows, in the order "syst:help:head?" lists them.
+    static const Command kCommands[];
+    static const Command* FindCommand(const std::string& header);
+
     void Line(const std::string& line, std::uint64_t nowMs, std::vector<replyblock::Block>& out);
-    void Execute(const Command& def, bool query, const std::string& args, const std::string& header,
-                 std::uint64_t nowMs, std::vector<replyblock::Block>& out);
+    // The checks the row asks for, then its handler, then the 'R' block.
+    void Execute(const Call& call);
+    // The 'R' block; success becomes an injected error where a fault asks for one.
+    void Respond(const Call& call, std::uint8_t error);
+
+    // The handlers: one per command, or one for commands that act alike.
+    Outcome Value(const Call& call);  // a setting: set it, or "?" reads it
+    Outcome Zero(const Call& call);
+    Outcome CalibrationData(const Call& call);
+    Outcome CalibrationDataLength(const Call& call);
+    Outcome UserCalibrationData(const Call& call);
+    Outcome SystemInfo(const Call& call);
+    Outcome SystemError(const Call& call);
+    Outcome HelpHeaders(const Call& call);
+    Outcome MinPower(const Call& call);
+    Outcome Abort(const Call& call);
+    Outcome Initiate(const Call& call);
+    Outcome ServiceUnlock(const Call& call);
+    Outcome TargetDescriptor(const Call& call);
+    Outcome TargetDescriptorLength(const Call& call);
+    Outcome Reset(const Call& call);
+    Outcome Identify(const Call& call);
+    Outcome SelfTest(const Call& call);
+    Outcome ClearStatus(const Call& call);
+
     void BlockByte(std::uint8_t byte, std::vector<replyblock::Block>& out);
     void FinishBlock(std::vector<replyblock::Block>& out);
     bool StartsBlock(const std::string& lineBeforeHash) const;
