@@ -42,26 +42,26 @@ std::vector<unsigned char> ImageBytes(std::size_t size, unsigned seed) {
 
 class CBenchFiles {
 public:
-    CBenchFiles() : folder_(fs::temp_directory_path() / ("bench-firmware-" + std::to_string(getpid()))) {
-        fs::create_directories(folder_);
-        payload_ = ImageBytes(kPayloadSize, 1);
+    CBenchFiles() : m_folder(fs::temp_directory_path() / ("bench-firmware-" + std::to_string(getpid()))) {
+        fs::create_directories(m_folder);
+        m_payload = ImageBytes(kPayloadSize, 1);
         std::ofstream(PayloadPath(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(payload_.data()),
-                   static_cast<std::streamsize>(payload_.size()));
+            .write(reinterpret_cast<const char*>(m_payload.data()),
+                   static_cast<std::streamsize>(m_payload.size()));
         WriteContainer();
     }
     ~CBenchFiles() {
         std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        fs::remove_all(m_folder, ignored);
     }
-    std::string PayloadPath() const { return (folder_ / "payload.bin").string(); }
-    std::string ContainerPath() const { return (folder_ / "container.zip").string(); }
+    std::string PayloadPath() const { return (m_folder / "payload.bin").string(); }
+    std::string ContainerPath() const { return (m_folder / "container.zip").string(); }
     std::string UnpackFolder(const char* name) const {
-        const fs::path path = folder_ / name;
+        const fs::path path = m_folder / name;
         fs::create_directories(path);
         return path.string();
     }
-    const std::vector<unsigned char>& Payload() const { return payload_; }
+    const std::vector<unsigned char>& Payload() const { return m_payload; }
 
 private:
     void WriteContainer() {
@@ -78,8 +78,8 @@ private:
         zipClose(zip, nullptr);
     }
 
-    fs::path folder_;
-    std::vector<unsigned char> payload_;
+    fs::path m_folder;
+    std::vector<unsigned char> m_payload;
 };
 
 CBenchFiles& Files() {

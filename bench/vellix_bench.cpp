@@ -86,12 +86,12 @@ std::string SensorText(int index) {
 class GeneratedDatabases {
 public:
     ~GeneratedDatabases() {
-        for (const auto& [megabytes, path] : paths_) std::filesystem::remove(path);
+        for (const auto& [megabytes, path] : m_paths) std::filesystem::remove(path);
     }
 
     const std::string& Path(int megabytes) {
-        auto found = paths_.find(megabytes);
-        if (found != paths_.end()) return found->second;
+        auto found = m_paths.find(megabytes);
+        if (found != m_paths.end()) return found->second;
         const std::string path =
             (std::filesystem::temp_directory_path() /
              ("vellix_bench_" + std::to_string(::getpid()) + "_" + std::to_string(megabytes) + "MB.xml"))
@@ -112,11 +112,11 @@ public:
             written += sensor.size();
         }
         out << "</sensorlist>\n</sensordb>\n";
-        return paths_.emplace(megabytes, path).first->second;
+        return m_paths.emplace(megabytes, path).first->second;
     }
 
 private:
-    std::map<int, std::string> paths_;
+    std::map<int, std::string> m_paths;
 };
 
 GeneratedDatabases& Databases() {

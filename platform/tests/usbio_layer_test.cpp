@@ -74,21 +74,21 @@ public:
 
 class TextWriter : public CUsbIoWriter {
 public:
-    explicit TextWriter(std::string text) : text_(std::move(text)) {}
+    explicit TextWriter(std::string text) : m_text(std::move(text)) {}
     ~TextWriter() override { ShutdownThread(); }
     void ProcessBuffer(CUsbIoBuf* buf) override {
-        const std::size_t n = std::min<std::size_t>(buf->Size(), text_.size() - pos_);
-        std::copy_n(text_.data() + pos_, n, static_cast<char*>(buf->Buffer()));
+        const std::size_t n = std::min<std::size_t>(buf->Size(), m_text.size() - m_pos);
+        std::copy_n(m_text.data() + m_pos, n, static_cast<char*>(buf->Buffer()));
         buf->NumberOfBytesToTransfer = static_cast<std::uint32_t>(n);
         buf->OperationFinished = n == 0;
-        pos_ += n;
+        m_pos += n;
     }
     void OnThreadExit() override { ++exits; }
     std::atomic<int> exits{0};
 
 private:
-    std::string text_;
-    std::size_t pos_ = 0;
+    std::string m_text;
+    std::size_t m_pos = 0;
 };
 
 // A writer whose fill hook fails.
@@ -225,60 +225,60 @@ TEST_F(LayerFixture, DeviceNotificationsReachSubscribers) {
 // bulk transfer was given.
 class LimitRecordingBackend : public IUsbBackend {
 public:
-    explicit LimitRecordingBackend(std::shared_ptr<SimUsbBus> bus) : bus_(std::move(bus)) {}
+    explicit LimitRecordingBackend(std::shared_ptr<SimUsbBus> bus) : m_bus(std::move(bus)) {}
     std::string Name() const override { return "recording"; }
-    std::vector<std::string> EnumerateSensors() override { return bus_->EnumerateSensors(); }
+    std::vector<std::string> EnumerateSensors() override { return m_bus->EnumerateSensors(); }
     std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
-        auto inner = bus_->OpenDevice(path, status);
+        auto inner = m_bus->OpenDevice(path, status);
         return inner ? std::make_shared<Device>(std::move(inner), *this) : nullptr;
     }
-    UsbDriverVersion DriverVersion() const override { return bus_->DriverVersion(); }
-    int Subscribe(EventHandler handler) override { return bus_->Subscribe(std::move(handler)); }
-    void Unsubscribe(int id) override { bus_->Unsubscribe(id); }
+    UsbDriverVersion DriverVersion() const override { return m_bus->DriverVersion(); }
+    int Subscribe(EventHandler handler) override { return m_bus->Subscribe(std::move(handler)); }
+    void Unsubscribe(int id) override { m_bus->Unsubscribe(id); }
     std::vector<std::uint32_t> OutLimits() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return outLimits_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_outLimits;
     }
 
 private:
     class Device : public IUsbDevice {
     public:
         Device(std::shared_ptr<IUsbDevice> inner, LimitRecordingBackend& owner)
-            : in_(std::move(inner)), owner_(owner) {}
-        std::string Path() const override { return in_->Path(); }
+            : m_in(std::move(inner)), m_owner(owner) {}
+        std::string Path() const override { return m_in->Path(); }
         UsbStatus GetDescriptor(std::uint8_t t, std::uint8_t i, std::uint16_t l, std::uint8_t* b,
                                 std::uint32_t& n) override {
-            return in_->GetDescriptor(t, i, l, b, n);
+            return m_in->GetDescriptor(t, i, l, b, n);
         }
         UsbStatus SetConfiguration(std::uint8_t i, const std::vector<UsbInterfaceSelection>& s) override {
-            return in_->SetConfiguration(i, s);
+            return m_in->SetConfiguration(i, s);
         }
-        UsbStatus Unconfigure() override { return in_->Unconfigure(); }
-        int ConfigurationIndex() const override { return in_->ConfigurationIndex(); }
+        UsbStatus Unconfigure() override { return m_in->Unconfigure(); }
+        int ConfigurationIndex() const override { return m_in->ConfigurationIndex(); }
         std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
-            return in_->ConfiguredInterfaces();
+            return m_in->ConfiguredInterfaces();
         }
-        UsbStatus Reset() override { return in_->Reset(); }
+        UsbStatus Reset() override { return m_in->Reset(); }
         UsbStatus ControlTransfer(const UsbControlSetup& s, std::uint8_t* d, std::uint32_t& n,
                                   std::uint32_t t) override {
-            return in_->ControlTransfer(s, d, n, t);
+            return m_in->ControlTransfer(s, d, n, t);
         }
         UsbStatus BulkTransfer(std::uint8_t ep, std::uint8_t* d, std::uint32_t& n, std::uint32_t t) override {
             if (!(ep & 0x80)) {
-                std::lock_guard<std::mutex> lock(owner_.mutex_);
-                owner_.outLimits_.push_back(t);
+                std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+                m_owner.m_outLimits.push_back(t);
             }
-            return in_->BulkTransfer(ep, d, n, t);
+            return m_in->BulkTransfer(ep, d, n, t);
         }
-        UsbStatus AbortPipe(std::uint8_t ep) override { return in_->AbortPipe(ep); }
+        UsbStatus AbortPipe(std::uint8_t ep) override { return m_in->AbortPipe(ep); }
 
     private:
-        std::shared_ptr<IUsbDevice> in_;
-        LimitRecordingBackend& owner_;
+        std::shared_ptr<IUsbDevice> m_in;
+        LimitRecordingBackend& m_owner;
     };
-    std::shared_ptr<SimUsbBus> bus_;
-    std::mutex mutex_;
-    std::vector<std::uint32_t> outLimits_;
+    std::shared_ptr<SimUsbBus> m_bus;
+    std::mutex m_mutex;
+    std::vector<std::uint32_t> m_outLimits;
 };
 
 TEST_F(LayerFixture, WritersNeverGiveABufferUpAfterATime) {

@@ -31,21 +31,21 @@ public:
         for (char& c : stem) {
             if (c == '/') c = '_';
         }
-        path_ =
+        m_path =
             (std::filesystem::temp_directory_path() /
              ("vellix_" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".xml"))
                 .string();
-        std::ofstream out(path_, std::ios::binary);
+        std::ofstream out(m_path, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    ~TempDatabaseFile() { std::filesystem::remove(path_); }
+    ~TempDatabaseFile() { std::filesystem::remove(m_path); }
     TempDatabaseFile(const TempDatabaseFile&) = delete;
     TempDatabaseFile& operator=(const TempDatabaseFile&) = delete;
 
-    const char* path() const { return path_.c_str(); }
+    const char* path() const { return m_path.c_str(); }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 struct Filter {

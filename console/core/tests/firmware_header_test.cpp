@@ -119,42 +119,42 @@ struct RecordingBox : CMessageBox {
 class HeaderCheck : public ::testing::Test {
 protected:
     bool Run(const Bytes& file) {
-        WriteBytes(path_, file);
-        checker_.Setup(&box_, &path_, &sensor_);
-        return checker_.Check();
+        WriteBytes(m_path, file);
+        m_checker.Setup(&m_box, &m_path, &m_sensor);
+        return m_checker.Check();
     }
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
-        for (const auto& shown : box_.shown) texts.push_back(shown.text);
+        for (const auto& shown : m_box.shown) texts.push_back(shown.text);
         return texts;
     }
 
-    CScratchFolder folder_;
-    std::string path_ = folder_ / "image.zul";
-    FakeSensor sensor_;
-    RecordingBox box_;
-    CCheckFlashFileHeader checker_;
+    CScratchFolder m_folder;
+    std::string m_path = m_folder / "image.zul";
+    FakeSensor m_sensor;
+    RecordingBox m_box;
+    CCheckFlashFileHeader m_checker;
 };
 
 TEST_F(HeaderCheck, MatchingHeaderPassesAndExposesItsFields) {
     HeaderFields h;
     h.type = 2;
     ASSERT_TRUE(Run(BuildFile(h)));
-    EXPECT_TRUE(box_.shown.empty());
-    EXPECT_EQ(checker_.GetHeaderLength(), 236);
-    EXPECT_EQ(checker_.GetParameterA(), 0x11223344u);
-    EXPECT_EQ(checker_.GetParameterB(), 0xA0B0C0D0u);
-    EXPECT_EQ(checker_.GetType(), 2);
-    EXPECT_TRUE(checker_.IsProgramSkipped());
+    EXPECT_TRUE(m_box.shown.empty());
+    EXPECT_EQ(m_checker.GetHeaderLength(), 236);
+    EXPECT_EQ(m_checker.GetParameterA(), 0x11223344u);
+    EXPECT_EQ(m_checker.GetParameterB(), 0xA0B0C0D0u);
+    EXPECT_EQ(m_checker.GetType(), 2);
+    EXPECT_TRUE(m_checker.IsProgramSkipped());
     const std::vector<std::pair<int, int>> deviceInfo = {{6, 1}, {6, 2}, {6, 3}, {6, 4}};
-    EXPECT_EQ(sensor_.requests, deviceInfo);
+    EXPECT_EQ(m_sensor.requests, deviceInfo);
 }
 
 TEST_F(HeaderCheck, ContainerTypeDoesNotSkipProgramming) {
     HeaderFields h;
     h.type = 13;
     ASSERT_TRUE(Run(BuildFile(h)));
-    EXPECT_FALSE(checker_.IsProgramSkipped());
+    EXPECT_FALSE(m_checker.IsProgramSkipped());
 }
 
 struct FailureCase {
@@ -204,14 +204,14 @@ TEST_F(HeaderCheck, EachCheckFailsAloneWithItsMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HeaderFields h;
-        sensor_ = FakeSensor();
-        box_.shown.clear();
-        c.change(h, sensor_);
+        m_sensor = FakeSensor();
+        m_box.shown.clear();
+        c.change(h, m_sensor);
         EXPECT_FALSE(Run(BuildFile(h)));
-        ASSERT_EQ(box_.shown.size(), 1u);
-        EXPECT_EQ(box_.shown[0].text, c.message);
-        EXPECT_EQ(box_.shown[0].caption, "Error");
-        EXPECT_EQ(box_.shown[0].icon, MbIcon::Stop);
+        ASSERT_EQ(m_box.shown.size(), 1u);
+        EXPECT_EQ(m_box.shown[0].text, c.message);
+        EXPECT_EQ(m_box.shown[0].caption, "Error");
+        EXPECT_EQ(m_box.shown[0].icon, MbIcon::Stop);
     }
 }
 
@@ -219,10 +219,10 @@ TEST_F(HeaderCheck, FailedDeviceInfoStopsBeforeEveryLaterCheck) {
     HeaderFields h;
     h.flags = 0x0044;  // manufacturer string and lowest hardware version
     h.manufacturer = "Other maker";
-    sensor_.failingIndexes = {1};
+    m_sensor.failingIndexes = {1};
     EXPECT_FALSE(Run(BuildFile(h)));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error in reading device info !"});
-    EXPECT_EQ(sensor_.requests, (std::vector<std::pair<int, int>>{{6, 1}}));
+    EXPECT_EQ(m_sensor.requests, (std::vector<std::pair<int, int>>{{6, 1}}));
 }
 
 TEST_F(HeaderCheck, FirstFailingCheckInOrderIsTheOneReported) {
@@ -231,17 +231,17 @@ TEST_F(HeaderCheck, FirstFailingCheckInOrderIsTheOneReported) {
     h.vendorId = 0x1234;             // step 7
     h.refuse = 0;                    // step 15
     EXPECT_FALSE(Run(BuildFile(h)));
-    ASSERT_EQ(box_.shown.size(), 1u);
-    EXPECT_EQ(box_.shown[0].text.rfind("USB manufacturer strings do not match !", 0), 0u);
+    ASSERT_EQ(m_box.shown.size(), 1u);
+    EXPECT_EQ(m_box.shown[0].text.rfind("USB manufacturer strings do not match !", 0), 0u);
 
     HeaderFields invalid;
     invalid.magic = "ARHDR_01";
     invalid.manufacturer = "Other maker";
-    box_.shown.clear();
-    sensor_.requests.clear();
+    m_box.shown.clear();
+    m_sensor.requests.clear();
     EXPECT_FALSE(Run(BuildFile(invalid)));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Not a valid ZUL file !"});
-    EXPECT_TRUE(sensor_.requests.empty());
+    EXPECT_TRUE(m_sensor.requests.empty());
 }
 
 TEST_F(HeaderCheck, NoFlagsPassesAnySensorWithoutAskingIt) {
@@ -249,17 +249,17 @@ TEST_F(HeaderCheck, NoFlagsPassesAnySensorWithoutAskingIt) {
     h.flags = 0;
     h.manufacturer = "Someone else";
     h.permission = 0xFFFFFFFF;
-    sensor_.failingIndexes = {1, 2, 3, 4};
+    m_sensor.failingIndexes = {1, 2, 3, 4};
     EXPECT_TRUE(Run(BuildFile(h)));
-    EXPECT_TRUE(sensor_.requests.empty());
-    EXPECT_TRUE(box_.shown.empty());
+    EXPECT_TRUE(m_sensor.requests.empty());
+    EXPECT_TRUE(m_box.shown.empty());
 }
 
 TEST_F(HeaderCheck, OnlyIdentityFlagsSendNoVendorRequest) {
     HeaderFields h;
     h.flags = 0x003F;
     EXPECT_TRUE(Run(BuildFile(h)));
-    EXPECT_TRUE(sensor_.requests.empty());
+    EXPECT_TRUE(m_sensor.requests.empty());
 }
 
 TEST_F(HeaderCheck, RangesCompareAsTextByteByByte) {
@@ -278,8 +278,8 @@ TEST_F(HeaderCheck, RangesCompareAsTextByteByByte) {
         HeaderFields h;
         h.flags = FlashCheck::kSerialLowest;
         h.serialLowest = c.lowest;
-        sensor_.serial = c.serial;
-        box_.shown.clear();
+        m_sensor.serial = c.serial;
+        m_box.shown.clear();
         EXPECT_EQ(Run(BuildFile(h)), c.passes);
     }
 }
@@ -289,8 +289,8 @@ TEST_F(HeaderCheck, TextFieldFillingItsWidthEndsAtTheField) {
     h.flags = FlashCheck::kSerialLowest | FlashCheck::kSerialHighest;
     h.serialLowest = "1000000000";  // all ten bytes, no terminator
     h.serialHighest = "1999999999";
-    sensor_.serial = "1000000000";
-    EXPECT_TRUE(Run(BuildFile(h))) << (box_.shown.empty() ? "" : box_.shown[0].text);
+    m_sensor.serial = "1000000000";
+    EXPECT_TRUE(Run(BuildFile(h))) << (m_box.shown.empty() ? "" : m_box.shown[0].text);
 }
 
 TEST_F(HeaderCheck, MasksFollowTheirBitRules) {
@@ -308,7 +308,7 @@ TEST_F(HeaderCheck, MasksFollowTheirBitRules) {
         HeaderFields h;
         h.flags = c.flag;
         h.permission = h.refuse = c.file;
-        sensor_.permission = sensor_.refuse = c.sensor;
+        m_sensor.permission = m_sensor.refuse = c.sensor;
         EXPECT_EQ(Run(BuildFile(h)), c.passes);
     }
 }
@@ -327,19 +327,19 @@ TEST_F(HeaderCheck, ShortFileCannotGiveItsHeader) {
 }
 
 TEST_F(HeaderCheck, UnopenableFileIsReported) {
-    const std::string missing = folder_ / "missing.zul";
-    checker_.Setup(&box_, &missing, &sensor_);
-    EXPECT_FALSE(checker_.Check());
+    const std::string missing = m_folder / "missing.zul";
+    m_checker.Setup(&m_box, &missing, &m_sensor);
+    EXPECT_FALSE(m_checker.Check());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file !\r\n" + missing +
                                                    "\r\nNo such file or directory"});
-    EXPECT_TRUE(sensor_.requests.empty());
+    EXPECT_TRUE(m_sensor.requests.empty());
 }
 
 TEST_F(HeaderCheck, AFifoIsRefusedWithoutWaitingForAWriter) {
-    const std::string pipe = folder_ / "pipe.zul";
+    const std::string pipe = m_folder / "pipe.zul";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    checker_.Setup(&box_, &pipe, &sensor_);
-    EXPECT_FALSE(checker_.Check());
+    m_checker.Setup(&m_box, &pipe, &m_sensor);
+    EXPECT_FALSE(m_checker.Check());
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"Unable to open file !\r\n" + pipe + "\r\nNot a regular file"});
 }

@@ -36,35 +36,35 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 CScratchFolder::CScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "firmware-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    m_path = pattern;
 }
 
 CScratchFolder::~CScratchFolder() {
     std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(m_path, ignored);
 }
 
 std::vector<std::string> CScratchFolder::List() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(path_))
-        names.push_back(fs::relative(entry.path(), path_).string());
+    for (const auto& entry : fs::recursive_directory_iterator(m_path))
+        names.push_back(fs::relative(entry.path(), m_path).string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 CScopedTimeZone::CScopedTimeZone(const char* zone) {
     if (const char* previous = std::getenv("TZ")) {
-        hadZone_ = true;
-        previous_ = previous;
+        m_hadZone = true;
+        m_previous = previous;
     }
     setenv("TZ", zone, 1);
     tzset();
 }
 
 CScopedTimeZone::~CScopedTimeZone() {
-    if (hadZone_)
-        setenv("TZ", previous_.c_str(), 1);
+    if (m_hadZone)
+        setenv("TZ", m_previous.c_str(), 1);
     else
         unsetenv("TZ");
     tzset();

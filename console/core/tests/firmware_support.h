@@ -22,13 +22,13 @@ public:
     ~CScratchFolder();
     CScratchFolder(const CScratchFolder&) = delete;
     CScratchFolder& operator=(const CScratchFolder&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
     // Every file and folder below, relative, sorted.
     std::vector<std::string> List() const;
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 // Sets TZ for the lifetime of the object.
@@ -40,8 +40,8 @@ public:
     CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
 
 private:
-    bool hadZone_ = false;
-    std::string previous_;
+    bool m_hadZone = false;
+    std::string m_previous;
 };
 
 // 100 ns steps since 1601 for seconds since 1970, worked out by hand:

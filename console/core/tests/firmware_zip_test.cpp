@@ -20,29 +20,29 @@ class ZipArchive : public ::testing::Test {
 protected:
     void SetUp() override { OpenFixture("python_mixed.zip"); }
     void TearDown() override {
-        if (handle_ != nullptr) {
-            EXPECT_EQ(ZipClose(handle_), ZipResult::kSuccess);
+        if (m_handle != nullptr) {
+            EXPECT_EQ(ZipClose(m_handle), ZipResult::kSuccess);
         }
     }
     void OpenFixture(const char* name) {
-        if (handle_ != nullptr) ZipClose(handle_);
-        handle_ = ZipOpenFile(FixturePath(name).c_str(), nullptr);
-        ASSERT_NE(handle_, nullptr) << name << ": " << std::hex << ZipLastResult;
+        if (m_handle != nullptr) ZipClose(m_handle);
+        m_handle = ZipOpenFile(FixturePath(name).c_str(), nullptr);
+        ASSERT_NE(m_handle, nullptr) << name << ": " << std::hex << ZipLastResult;
     }
     ZipItem Item(int index) {
         ZipItem item{};
-        EXPECT_EQ(ZipGetItem(handle_, index, &item), ZipResult::kSuccess) << index;
+        EXPECT_EQ(ZipGetItem(m_handle, index, &item), ZipResult::kSuccess) << index;
         return item;
     }
 
-    CScopedTimeZone utc_{"UTC0"};
-    ZipHandle* handle_ = nullptr;
+    CScopedTimeZone m_utc{"UTC0"};
+    ZipHandle* m_handle = nullptr;
 };
 
 TEST_F(ZipArchive, IndexMinusOneGivesTheCountAndNothingElse) {
     ZipItem item;
     std::memset(&item, 0x5A, sizeof item);
-    ASSERT_EQ(ZipGetItem(handle_, -1, &item), ZipResult::kSuccess);
+    ASSERT_EQ(ZipGetItem(m_handle, -1, &item), ZipResult::kSuccess);
     EXPECT_EQ(item.index, 9);
     EXPECT_STREQ(item.name, "");
     EXPECT_EQ(item.attributes, 0u);
@@ -51,8 +51,8 @@ TEST_F(ZipArchive, IndexMinusOneGivesTheCountAndNothingElse) {
     EXPECT_EQ(item.creationTime, 0u);
     EXPECT_EQ(item.size, 0);
     EXPECT_EQ(item.packedSize, 0);
-    EXPECT_EQ(ZipGetItem(handle_, 9, &item), ZipResult::kBadArguments);
-    EXPECT_EQ(ZipGetItem(handle_, -2, &item), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipGetItem(m_handle, 9, &item), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipGetItem(m_handle, -2, &item), ZipResult::kBadArguments);
     EXPECT_EQ(ZipLastResult, ZipResult::kBadArguments);
 }
 
@@ -117,15 +117,15 @@ TEST_F(ZipArchive, RecordsAreCachedAndEarlierItemsRewind) {
 TEST_F(ZipArchive, FindItemExactlyOrIgnoringCase) {
     int index = 99;
     ZipItem item{};
-    EXPECT_EQ(ZipFindItem(handle_, "SUB/BETA.txt", true, &index, &item), ZipResult::kSuccess);
+    EXPECT_EQ(ZipFindItem(m_handle, "SUB/BETA.txt", true, &index, &item), ZipResult::kSuccess);
     EXPECT_EQ(index, 1);
     EXPECT_STREQ(item.name, "Sub/Beta.TXT");
-    EXPECT_EQ(ZipFindItem(handle_, "SUB/BETA.txt", false, &index, &item), ZipResult::kNotFound);
+    EXPECT_EQ(ZipFindItem(m_handle, "SUB/BETA.txt", false, &index, &item), ZipResult::kNotFound);
     EXPECT_EQ(index, -1);
     EXPECT_EQ(item.index, -1);
     EXPECT_STREQ(item.name, "");
-    EXPECT_EQ(ZipFindItem(handle_, "hidden.sys", false, nullptr, nullptr), ZipResult::kSuccess);
-    EXPECT_EQ(ZipFindItem(handle_, std::string(300, 'n').c_str(), false, &index, nullptr),
+    EXPECT_EQ(ZipFindItem(m_handle, "hidden.sys", false, nullptr, nullptr), ZipResult::kSuccess);
+    EXPECT_EQ(ZipFindItem(m_handle, std::string(300, 'n').c_str(), false, &index, nullptr),
               ZipResult::kNotFound);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ZipArchive, UnzipToMemoryDeliversPiecesUntilACallBringsNothing) {
         int calls = 0;
         std::uint32_t result;
         do {
-            result = ZipUnzipToMemory(handle_, 0, piece.data(), pieceSize);
+            result = ZipUnzipToMemory(m_handle, 0, piece.data(), pieceSize);
             ++calls;
             if (result == ZipResult::kMoreData) {
                 const std::size_t got = std::min<std::size_t>(pieceSize, 1024 - all.size());
@@ -152,21 +152,21 @@ TEST_F(ZipArchive, UnzipToMemoryDeliversPiecesUntilACallBringsNothing) {
 
 TEST_F(ZipArchive, AnotherOperationEndsAnUnpackingInMemory) {
     Bytes piece(100);
-    ASSERT_EQ(ZipUnzipToMemory(handle_, 1, piece.data(), 100), ZipResult::kMoreData);
+    ASSERT_EQ(ZipUnzipToMemory(m_handle, 1, piece.data(), 100), ZipResult::kMoreData);
     Item(0);
-    ASSERT_EQ(ZipUnzipToMemory(handle_, 1, piece.data(), 100), ZipResult::kMoreData);
+    ASSERT_EQ(ZipUnzipToMemory(m_handle, 1, piece.data(), 100), ZipResult::kMoreData);
     const Bytes beta = BetaBytes();
     EXPECT_EQ(piece, Bytes(beta.begin(), beta.begin() + 100));
 }
 
 TEST_F(ZipArchive, UnzipToFileCreatesFoldersAndReplacesReadOnlyFiles) {
     CScratchFolder folder;
-    ASSERT_EQ(ZipSetBaseFolder(handle_, folder.Path().c_str()), ZipResult::kSuccess);
+    ASSERT_EQ(ZipSetBaseFolder(m_handle, folder.Path().c_str()), ZipResult::kSuccess);
     WriteBytes(folder / "alpha.bin", ToBytes("old contents"));
     ASSERT_EQ(chmod((folder / "alpha.bin").c_str(), 0444), 0);
     for (int i = 0; i < 8; ++i) {
         const ZipItem item = Item(i);
-        EXPECT_EQ(ZipUnzipToFile(handle_, i, item.name), ZipResult::kSuccess) << item.name;
+        EXPECT_EQ(ZipUnzipToFile(m_handle, i, item.name), ZipResult::kSuccess) << item.name;
     }
     EXPECT_EQ(ReadBytes(folder / "alpha.bin"), AlphaBytes());
     struct stat info {};
@@ -187,8 +187,8 @@ TEST_F(ZipArchive, UnzipToFileReplacesALinkInsteadOfWritingThroughIt) {
     CScratchFolder outside;
     WriteBytes(outside / "victim.bin", ToBytes("untouched"));
     ASSERT_EQ(symlink((outside / "victim.bin").c_str(), (folder / "alpha.bin").c_str()), 0);
-    ASSERT_EQ(ZipSetBaseFolder(handle_, folder.Path().c_str()), ZipResult::kSuccess);
-    EXPECT_EQ(ZipUnzipToFile(handle_, 0, "alpha.bin"), ZipResult::kSuccess);
+    ASSERT_EQ(ZipSetBaseFolder(m_handle, folder.Path().c_str()), ZipResult::kSuccess);
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 0, "alpha.bin"), ZipResult::kSuccess);
     EXPECT_EQ(ReadBytes(outside / "victim.bin"), ToBytes("untouched"));
     EXPECT_EQ(ReadBytes(folder / "alpha.bin"), AlphaBytes());
 }
@@ -197,34 +197,34 @@ TEST_F(ZipArchive, UnzipToHandleLeavesTheHandleOpen) {
     CScratchFolder folder;
     const int fd = open((folder / "out.bin").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(ZipUnzipToHandle(handle_, 1, fd), ZipResult::kSuccess);
-    EXPECT_EQ(ZipUnzipToHandle(handle_, 2, fd), ZipResult::kSuccess);  // a folder: nothing written
+    EXPECT_EQ(ZipUnzipToHandle(m_handle, 1, fd), ZipResult::kSuccess);
+    EXPECT_EQ(ZipUnzipToHandle(m_handle, 2, fd), ZipResult::kSuccess);  // a folder: nothing written
     EXPECT_EQ(write(fd, "!", 1), 1);
     close(fd);
     Bytes expected = BetaBytes();
     expected.push_back('!');
     EXPECT_EQ(ReadBytes(folder / "out.bin"), expected);
-    EXPECT_EQ(ZipUnzipToHandle(handle_, 1, -1), ZipResult::kOpenFile);
+    EXPECT_EQ(ZipUnzipToHandle(m_handle, 1, -1), ZipResult::kOpenFile);
 }
 
 TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
     CScratchFolder folder;
-    ZipSetBaseFolder(handle_, folder.Path().c_str());
+    ZipSetBaseFolder(m_handle, folder.Path().c_str());
     ASSERT_EQ(mkdir((folder / "alpha.bin").c_str(), 0755), 0);  // a folder in the way
-    EXPECT_EQ(ZipUnzipToFile(handle_, 0, "alpha.bin"), ZipResult::kOpenFile);
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 0, "alpha.bin"), ZipResult::kOpenFile);
     EXPECT_EQ(folder.List(), std::vector<std::string>{"alpha.bin"});
 
     const int readOnly = open((folder / "alpha.bin").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(readOnly, 0);
-    EXPECT_EQ(ZipUnzipToHandle(handle_, 0, readOnly), ZipResult::kWriteFile);
+    EXPECT_EQ(ZipUnzipToHandle(m_handle, 0, readOnly), ZipResult::kWriteFile);
     close(readOnly);
-    EXPECT_EQ(ZipUnzipToFile(handle_, 0, nullptr), ZipResult::kBadArguments);
-    EXPECT_EQ(ZipUnzipToFile(handle_, 9, "x"), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 0, nullptr), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 9, "x"), ZipResult::kBadArguments);
     char piece[4];
-    EXPECT_EQ(ZipUnzipToMemory(handle_, 0, piece, 0), ZipResult::kBadArguments);
-    EXPECT_EQ(ZipUnzipToMemory(handle_, 0, nullptr, 4), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipUnzipToMemory(m_handle, 0, piece, 0), ZipResult::kBadArguments);
+    EXPECT_EQ(ZipUnzipToMemory(m_handle, 0, nullptr, 4), ZipResult::kBadArguments);
     for (int index : {-1, 9})
-        EXPECT_EQ(ZipUnzipToMemory(handle_, index, piece, 4), ZipResult::kBadArguments) << index;
+        EXPECT_EQ(ZipUnzipToMemory(m_handle, index, piece, 4), ZipResult::kBadArguments) << index;
 }
 
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {

@@ -20,21 +20,21 @@ void PutByte(std::uint8_t* data, std::uint32_t& len, std::uint8_t value) {
 }  // namespace
 
 void SimSensor::ServiceProgramming(std::uint64_t now) {
-    if (programming_ && !committed_ && PhaseStatus(4, now) == 1) {
+    if (m_programming && !m_committed && PhaseStatus(4, now) == 1) {
         // Manifestation done: the new image is the sensor's firmware from now on.
-        committed_ = true;
-        flash_->firmware = image_;
+        m_committed = true;
+        m_flash->firmware = m_image;
         char version[32];
-        std::snprintf(version, sizeof version, "%u.%02u", paramA_ >> 16, paramA_ & 0xFFFF);
-        flash_->firmwareVersion = version;
-        flash_->SaveFirmware();
+        std::snprintf(version, sizeof version, "%u.%02u", m_paramA >> 16, m_paramA & 0xFFFF);
+        m_flash->firmwareVersion = version;
+        m_flash->SaveFirmware();
     }
 }
 
 UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, std::uint8_t* data,
                                        std::uint32_t& len) {
-    const std::uint64_t now = clock_->NowMs();
-    const bool busy = now < faults_.busyUntilMs;
+    const std::uint64_t now = m_clock->NowMs();
+    const bool busy = now < m_faults.busyUntilMs;
     if (!in) {
         len = 0;
         const std::uint16_t v = setup.wValue;
@@ -52,52 +52,53 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
         case 2:
             switch (setup.wIndex) {
             case 1:
-                setLow(size_);
+                setLow(m_size);
                 return USBIO_ERR_SUCCESS;
             case 2:
-                setHigh(size_);
+                setHigh(m_size);
                 return USBIO_ERR_SUCCESS;
             case 0x20:
-                setLow(checksum_);
+                setLow(m_checksum);
                 return USBIO_ERR_SUCCESS;
             case 0x21:
-                setHigh(checksum_);
+                setHigh(m_checksum);
                 return USBIO_ERR_SUCCESS;
             case 0x30:
-                setLow(paramA_);
+                setLow(m_paramA);
                 return USBIO_ERR_SUCCESS;
             case 0x31:
-                setHigh(paramA_);
+                setHigh(m_paramA);
                 return USBIO_ERR_SUCCESS;
             case 0x32:
-                setLow(paramB_);
+                setLow(m_paramB);
                 return USBIO_ERR_SUCCESS;
             case 0x33:
-                setHigh(paramB_);
+                setHigh(m_paramB);
                 return USBIO_ERR_SUCCESS;
             case kDownloadType:
-                imageType_ = static_cast<std::uint8_t>(v);
+                m_imageType = static_cast<std::uint8_t>(v);
                 return USBIO_ERR_SUCCESS;
             default:
                 return USBIO_ERR_STALL;
             }
         case 3:
             if (setup.wIndex == 0x40) {
-                downloading_ = true;
-                programming_ = false;
-                committed_ = false;
-                image_.clear();
-                image_.reserve(std::min<std::size_t>(size_, 64u << 20));  // the host names the size
-                payloadBytes_ = 0;
-                crc_ = 0xFFFFFFFFu;
+                m_downloading = true;
+                m_programming = false;
+                m_committed = false;
+                m_image.clear();
+                m_image.reserve(std::min<std::size_t>(m_size, 64u << 20));  // the host names the size
+                m_payloadBytes = 0;
+                m_crc = 0xFFFFFFFFu;
                 return USBIO_ERR_SUCCESS;
             }
             if (setup.wIndex == 0x41) {
-                const bool complete = payloadBytes_ == size_ && (crc_ == checksum_) && !faults_.wrongChecksum;
+                const bool complete =
+                    m_payloadBytes == m_size && (m_crc == m_checksum) && !m_faults.wrongChecksum;
                 if (!complete) return USBIO_ERR_STALL;
-                downloading_ = false;
-                programming_ = true;
-                programStart_ = now;
+                m_downloading = false;
+                m_programming = true;
+                m_programStart = now;
                 return USBIO_ERR_SUCCESS;
             }
             return USBIO_ERR_STALL;
@@ -108,13 +109,14 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
     switch (setup.bRequest) {
     case 4:
         if (setup.wIndex == 1) {
-            const std::uint8_t s = busy || payloadBytes_ < size_ ? 0 : payloadBytes_ == size_ ? 1 : 2;
+            const std::uint8_t s = busy || m_payloadBytes < m_size ? 0 : m_payloadBytes == m_size ? 1 : 2;
             PutByte(data, len, s);
             return USBIO_ERR_SUCCESS;
         }
         if (setup.wIndex == 2) {
             std::uint8_t s = 0;
-            if (!busy && payloadBytes_ >= size_) s = (crc_ == checksum_ && !faults_.wrongChecksum) ? 1 : 2;
+            if (!busy && m_payloadBytes >= m_size)
+                s = (m_crc == m_checksum && !m_faults.wrongChecksum) ? 1 : 2;
             PutByte(data, len, s);
             return USBIO_ERR_SUCCESS;
         }
@@ -138,17 +140,17 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
 
 // Status of a phase (1 erase, 2 program, 4 manifestation): 0 busy, 1 done, 255 error.
 std::uint8_t SimSensor::PhaseStatus(int phase, std::uint64_t now) const {
-    if (!programming_) return 0;
-    const bool noErase = imageType_ == 2;
-    const std::uint64_t eraseEnd = noErase ? 0 : timing_.eraseMs;
-    const std::uint64_t programEnd = eraseEnd + (noErase ? 0 : timing_.programMs);
-    const std::uint64_t manifestEnd = programEnd + timing_.manifestMs;
-    const std::uint64_t elapsed = now - programStart_;
+    if (!m_programming) return 0;
+    const bool noErase = m_imageType == 2;
+    const std::uint64_t eraseEnd = noErase ? 0 : m_timing.eraseMs;
+    const std::uint64_t programEnd = eraseEnd + (noErase ? 0 : m_timing.programMs);
+    const std::uint64_t manifestEnd = programEnd + m_timing.manifestMs;
+    const std::uint64_t elapsed = now - m_programStart;
     const int order[] = {1, 2, 4};
     const std::uint64_t ends[] = {eraseEnd, programEnd, manifestEnd};
     for (int i = 0; i < 3; ++i) {
         const bool reached = elapsed >= ends[i];
-        if (order[i] == faults_.failPhase && reached)
+        if (order[i] == m_faults.failPhase && reached)
             return order[i] == phase ? 255 : (phase > order[i] ? 0 : 1);
         if (order[i] == phase) return reached ? 1 : 0;
     }
@@ -156,23 +158,23 @@ std::uint8_t SimSensor::PhaseStatus(int phase, std::uint64_t now) const {
 }
 
 int SimSensor::ProgressPercent(std::uint64_t now) const {
-    if (!programming_) return 0;
-    const bool noErase = imageType_ == 2;
-    const std::uint64_t total = (noErase ? 0 : timing_.eraseMs + timing_.programMs) + timing_.manifestMs;
+    if (!m_programming) return 0;
+    const bool noErase = m_imageType == 2;
+    const std::uint64_t total = (noErase ? 0 : m_timing.eraseMs + m_timing.programMs) + m_timing.manifestMs;
     if (total == 0) return 100;
-    const std::uint64_t elapsed = now - programStart_;
+    const std::uint64_t elapsed = now - m_programStart;
     return static_cast<int>(std::min<std::uint64_t>(100, elapsed * 100 / total));
 }
 
 void SimSensor::ReceivePayload(const std::uint8_t* data, std::uint32_t len) {
     // The boot loader compares the CRC-32 register without its final
     // inversion; zlib's crc32 keeps the inverted register between calls.
-    crc_ = ~static_cast<std::uint32_t>(::crc32(~crc_ & 0xFFFFFFFFu, data, len));
-    if (image_.size() < size_) {
-        const std::size_t keep = std::min<std::size_t>(len, size_ - image_.size());
-        image_.insert(image_.end(), data, data + keep);
+    m_crc = ~static_cast<std::uint32_t>(::crc32(~m_crc & 0xFFFFFFFFu, data, len));
+    if (m_image.size() < m_size) {
+        const std::size_t keep = std::min<std::size_t>(len, m_size - m_image.size());
+        m_image.insert(m_image.end(), data, data + keep);
     }
-    payloadBytes_ += len;
-    if (faults_.unplugAfterPayloadBytes && payloadBytes_ >= faults_.unplugAfterPayloadBytes)
-        Detach(mode_, false);
+    m_payloadBytes += len;
+    if (m_faults.unplugAfterPayloadBytes && m_payloadBytes >= m_faults.unplugAfterPayloadBytes)
+        Detach(m_mode, false);
 }

@@ -9,27 +9,27 @@ std::uint64_t SteadySimClock::NowMs() const {
 }
 
 std::uint64_t ManualSimClock::NowMs() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return now_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_now;
 }
 
 void ManualSimClock::Advance(std::uint64_t ms) {
     std::map<int, std::function<void()>> listeners;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        now_ += ms;
-        listeners = listeners_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_now += ms;
+        listeners = m_listeners;
     }
     for (auto& l : listeners) l.second();
 }
 
 int ManualSimClock::AddListener(std::function<void()> listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_[++nextId_] = std::move(listener);
-    return nextId_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listeners[++m_nextId] = std::move(listener);
+    return m_nextId;
 }
 
 void ManualSimClock::RemoveListener(int id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.erase(id);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listeners.erase(id);
 }

@@ -154,54 +154,54 @@ const SimCommandProcessor::Command* SimCommandProcessor::FindCommand(const std::
 
 SimCommandProcessor::SimCommandProcessor(const SimIdentity& identity, SimFlash& flash,
                                          const SimFaults& faults, SimTranscript& transcript)
-    : identity_(identity), flash_(flash), faults_(faults), transcript_(transcript) {
+    : m_identity(identity), m_flash(flash), m_faults(faults), m_transcript(transcript) {
     ResetSettings();
 }
 
 void SimCommandProcessor::ResetSettings() {
-    settings_.clear();
+    m_settings.clear();
     for (const auto& c : kCommands)
         if (c.kind == Command::Float || c.kind == Command::Int || c.kind == Command::Choice)
-            settings_[{c.group, c.parameter}] = c.initial;
-    serviceUnlocked_ = false;
-    measurementDue_ = 0;
-    zeroDue_ = 0;
+            m_settings[{c.group, c.parameter}] = c.initial;
+    m_serviceUnlocked = false;
+    m_measurementDue = 0;
+    m_zeroDue = 0;
 }
 
 void SimCommandProcessor::Clear() {
-    line_.clear();
-    blockState_ = 0;
-    block_.clear();
-    measurementDue_ = 0;
-    zeroDue_ = 0;
+    m_line.clear();
+    m_blockState = 0;
+    m_block.clear();
+    m_measurementDue = 0;
+    m_zeroDue = 0;
 }
 
 double SimCommandProcessor::Setting(std::uint8_t group, std::uint8_t parameter) const {
-    const auto it = settings_.find({group, parameter});
-    return it == settings_.end() ? 0.0 : it->second;
+    const auto it = m_settings.find({group, parameter});
+    return it == m_settings.end() ? 0.0 : it->second;
 }
 
 std::uint64_t SimCommandProcessor::NextDueMs() const {
-    if (measurementDue_ && zeroDue_) return std::min(measurementDue_, zeroDue_);
-    return measurementDue_ ? measurementDue_ : zeroDue_;
+    if (m_measurementDue && m_zeroDue) return std::min(m_measurementDue, m_zeroDue);
+    return m_measurementDue ? m_measurementDue : m_zeroDue;
 }
 
 void SimCommandProcessor::Service(std::uint64_t nowMs, std::vector<replyblock::Block>& out) {
-    if (measurementDue_ && nowMs >= measurementDue_) {
-        measurementDue_ = 0;
+    if (m_measurementDue && nowMs >= m_measurementDue) {
+        m_measurementDue = 0;
         const double gain = Setting(3, 7) != 0 ? std::pow(10.0, Setting(3, 6) / 10.0) : 1.0;
         replyblock::Block block;
-        if (reading_.Next(gain, block)) out.push_back(block);
+        if (m_reading.Next(gain, block)) out.push_back(block);
     }
-    if (zeroDue_ && nowMs >= zeroDue_) {
-        zeroDue_ = 0;
+    if (m_zeroDue && nowMs >= m_zeroDue) {
+        m_zeroDue = 0;
         out.push_back(replyblock::Response(1, 2, InjectedError("cal:zero:auto")));
     }
 }
 
 std::uint8_t SimCommandProcessor::InjectedError(const std::string& header) const {
-    const auto it = faults_.commandErrors.find(Lower(header));
-    return it == faults_.commandErrors.end() ? kNoError : it->second;
+    const auto it = m_faults.commandErrors.find(Lower(header));
+    return it == m_faults.commandErrors.end() ? kNoError : it->second;
 }
 
 void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::uint64_t nowMs,
@@ -209,31 +209,31 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
     const std::size_t first = out.size();
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t byte = data[i];
-        if (blockState_ != 0) {
+        if (m_blockState != 0) {
             BlockByte(byte, out);
             // Each piece of a block download that leaves it unfinished is reported
             // with the percentage received so far.
-            if (blockState_ == 3 && i + 1 == size && !block_.empty())
+            if (m_blockState == 3 && i + 1 == size && !m_block.empty())
                 out.push_back(replyblock::StateReport(
-                    0, static_cast<std::uint8_t>(block_.size() * 100 / blockLength_)));
+                    0, static_cast<std::uint8_t>(m_block.size() * 100 / m_blockLength)));
             continue;
         }
         if (byte == '\n' || byte == '\r') {
-            const std::string line = line_;
-            line_.clear();
+            const std::string line = m_line;
+            m_line.clear();
             if (!Trim(line).empty()) Line(line, nowMs, out);
-        } else if (byte == '#' && StartsBlock(line_.substr(line_.rfind(';') + 1))) {
+        } else if (byte == '#' && StartsBlock(m_line.substr(m_line.rfind(';') + 1))) {
             // Commands before the block's header on the same line run first.
-            const auto semicolon = line_.rfind(';');
-            const std::string header = line_.substr(semicolon == std::string::npos ? 0 : semicolon + 1);
-            if (semicolon != std::string::npos) Line(line_.substr(0, semicolon), nowMs, out);
-            transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
-                             std::vector<std::uint8_t>(header.begin(), header.end())});
-            blockForUser_ = HeaderMatches(Trim(header), "CALibration:USER:DATA");
-            line_.clear();
-            blockState_ = 1;
+            const auto semicolon = m_line.rfind(';');
+            const std::string header = m_line.substr(semicolon == std::string::npos ? 0 : semicolon + 1);
+            if (semicolon != std::string::npos) Line(m_line.substr(0, semicolon), nowMs, out);
+            m_transcript.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
+                              std::vector<std::uint8_t>(header.begin(), header.end())});
+            m_blockForUser = HeaderMatches(Trim(header), "CALibration:USER:DATA");
+            m_line.clear();
+            m_blockState = 1;
         } else {
-            line_ += static_cast<char>(byte);
+            m_line += static_cast<char>(byte);
         }
     }
     QueueErrors(out, first);
@@ -242,13 +242,13 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
 void SimCommandProcessor::QueueErrors(const std::vector<replyblock::Block>& out, std::size_t from) {
     for (std::size_t i = from; i < out.size(); ++i)
         if (out[i][replyblock::kKindAt] == 'R' && out[i][replyblock::kErrorAt] != kNoError &&
-            errors_.size() < 32)
-            errors_.push_back(out[i][replyblock::kErrorAt]);
+            m_errors.size() < 32)
+            m_errors.push_back(out[i][replyblock::kErrorAt]);
 }
 
 std::optional<std::string> SimCommandProcessor::InfoItem(const std::string& key) const {
-    const auto item = identity_.infoItems.find(key);
-    if (item != identity_.infoItems.end()) return item->second;
+    const auto item = m_identity.infoItems.find(key);
+    if (item != m_identity.infoItems.end()) return item->second;
     // The calibration dates are those of the factory data set the sensor holds.
     static const std::pair<const char*, const char*> kDateItems[] = {{"cal. misc.", "misc"},
                                                                      {"cal. abs.", "abs"},
@@ -256,20 +256,20 @@ std::optional<std::string> SimCommandProcessor::InfoItem(const std::string& key)
                                                                      {"cal. temp.", "temp"},
                                                                      {"cal. lin.", "lin"}};
     for (const auto& [name, procedure] : kDateItems)
-        if (key == name) return simdataset::CalDate(flash_.calibrationData, procedure);
+        if (key == name) return simdataset::CalDate(m_flash.calibrationData, procedure);
     return std::nullopt;
 }
 
 std::string SimCommandProcessor::HeaderList() const {
     std::string list;
     for (const auto& c : kCommands) {
-        if (!identity_.userDataSet && (c.needs & kUserDataSetOnly)) continue;
+        if (!m_identity.userDataSet && (c.needs & kUserDataSetOnly)) continue;
         list += std::string(c.longForm[0] == '*' ? "" : ":") + c.longForm;
         list += c.kind == Command::Action ? "\n" : c.kind == Command::Query ? "?\n" : "\n";
         if (c.kind != Command::Action && c.kind != Command::Query)
             list += std::string(":") + c.longForm + "?\n";
     }
-    if (identity_.userDataSet) list += ":CALibration:USER:DATA?\n";
+    if (m_identity.userDataSet) list += ":CALibration:USER:DATA?\n";
     list += ":CALibration:DATA?\n";
     return list;
 }
@@ -284,84 +284,84 @@ bool SimCommandProcessor::StartsBlock(const std::string& lineBeforeHash) const {
 }
 
 void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<replyblock::Block>& out) {
-    switch (blockState_) {
+    switch (m_blockState) {
     case 1:
         if (byte < '1' || byte > '9') {  // "#0" (no length) is not taken
-            blockState_ = 0;
+            m_blockState = 0;
             out.push_back(replyblock::Response(1, 1, kSyntaxError));
             return;
         }
-        lengthDigits_ = byte - '0';
-        blockLength_ = 0;
-        blockState_ = 2;
+        m_lengthDigits = byte - '0';
+        m_blockLength = 0;
+        m_blockState = 2;
         return;
     case 2:
         if (byte < '0' || byte > '9') {
-            blockState_ = 0;
+            m_blockState = 0;
             out.push_back(replyblock::Response(1, 1, kSyntaxError));
             return;
         }
-        blockLength_ = blockLength_ * 10 + (byte - '0');
-        if (--lengthDigits_ == 0) {
-            block_.clear();
-            blockState_ = 3;
-            if (blockLength_ == 0) FinishBlock(out);
+        m_blockLength = m_blockLength * 10 + (byte - '0');
+        if (--m_lengthDigits == 0) {
+            m_block.clear();
+            m_blockState = 3;
+            if (m_blockLength == 0) FinishBlock(out);
         }
         return;
     default:
-        block_.push_back(byte);
-        if (block_.size() == blockLength_) FinishBlock(out);
+        m_block.push_back(byte);
+        if (m_block.size() == m_blockLength) FinishBlock(out);
         return;
     }
 }
 
 void SimCommandProcessor::FinishBlock(std::vector<replyblock::Block>& out) {
-    blockState_ = 0;
+    m_blockState = 0;
     // A buffer of versions 2.x and 3.x starts with its magic and carries its
     // total length at 16; version 4.0 is a zip archive. Anything else is refused
     // and the stored data stays as it was.
     static const char kMagic[] = "V&M_CALIB_DATA";
     bool valid = false;
-    if (block_.size() >= 4 && block_[0] == 'P' && block_[1] == 'K' && block_[2] == 3 && block_[3] == 4) {
+    if (m_block.size() >= 4 && m_block[0] == 'P' && m_block[1] == 'K' && m_block[2] == 3 && m_block[3] == 4) {
         valid = true;
-    } else if (block_.size() >= 20 && std::memcmp(block_.data(), kMagic, 14) == 0) {
+    } else if (m_block.size() >= 20 && std::memcmp(m_block.data(), kMagic, 14) == 0) {
         const std::uint32_t total =
-            static_cast<std::uint32_t>(block_[16] | (block_[17] << 8) | (block_[18] << 16) |
-                                       (static_cast<std::uint32_t>(block_[19]) << 24));
-        valid = total <= block_.size();
+            static_cast<std::uint32_t>(m_block[16] | (m_block[17] << 8) | (m_block[18] << 16) |
+                                       (static_cast<std::uint32_t>(m_block[19]) << 24));
+        valid = total <= m_block.size();
     }
-    const bool user = blockForUser_;
+    const bool user = m_blockForUser;
     // An injected error comes first, as the sensor's own refusal would.
     std::uint8_t error = InjectedError(user ? "cal:user:data" : "cal:data");
     if (error == kNoError && !valid) error = kCalFormatError;
-    if (user && !identity_.userDataSet) error = kUnknownCommand;
+    if (user && !m_identity.userDataSet) error = kUnknownCommand;
     if (error == kNoError) {
-        std::vector<std::uint8_t>& target = user ? flash_.userCalibrationData : flash_.calibrationData;
+        std::vector<std::uint8_t>& target = user ? m_flash.userCalibrationData : m_flash.calibrationData;
         std::vector<std::uint8_t> previous = target;
-        target = block_;
-        if (!(user ? flash_.SaveUserCalibrationData() : flash_.SaveCalibrationData())) {
+        target = m_block;
+        if (!(user ? m_flash.SaveUserCalibrationData() : m_flash.SaveCalibrationData())) {
             target = previous;
             error = 139;  // flash programming error
         }
     }
     out.push_back(replyblock::StateReport(0, 100));
     out.push_back(replyblock::Response(1, user ? 4 : 1, error));
-    block_.clear();
+    m_block.clear();
 }
 
 void SimCommandProcessor::BinaryReply(const std::vector<std::uint8_t>& data,
                                       std::vector<replyblock::Block>& out) const {
     std::vector<replyblock::Block> blocks = replyblock::BinaryBlocks(data);
-    if (faults_.binaryBlocksBeforeResult >= 0 &&
-        static_cast<std::size_t>(faults_.binaryBlocksBeforeResult) < blocks.size())
-        blocks.resize(static_cast<std::size_t>(faults_.binaryBlocksBeforeResult));
+    if (m_faults.binaryBlocksBeforeResult >= 0 &&
+        static_cast<std::size_t>(m_faults.binaryBlocksBeforeResult) < blocks.size())
+        blocks.resize(static_cast<std::size_t>(m_faults.binaryBlocksBeforeResult));
     out.insert(out.end(), blocks.begin(), blocks.end());
 }
 
 void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs,
                                std::vector<replyblock::Block>& out) {
-    transcript_.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
-                     std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
+    m_transcript.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
+                      std::vector<std::uint8_t>(rawLine.begin(), rawLine.end())});
     // Several commands may share a line, separated by ';' outside quotes.
     std::vector<std::string> commands(1);
     bool quoted = false;
@@ -391,9 +391,9 @@ void SimCommandProcessor::Line(const std::string& rawLine, std::uint64_t nowMs,
 
 void SimCommandProcessor::Execute(const Call& call) {
     const unsigned needs = call.def.needs;
-    if ((needs & kUserDataSetOnly) && !identity_.userDataSet) return Respond(call, kUnknownCommand);
+    if ((needs & kUserDataSetOnly) && !m_identity.userDataSet) return Respond(call, kUnknownCommand);
     if ((needs & kQueryOnly) && !call.query) return Respond(call, kSyntaxError);
-    if ((needs & kServiceModeOnly) && !serviceUnlocked_) return Respond(call, kNotInServiceMode);
+    if ((needs & kServiceModeOnly) && !m_serviceUnlocked) return Respond(call, kNotInServiceMode);
     if (const Outcome error = (this->*call.def.handler)(call)) Respond(call, *error);
 }
 
@@ -405,7 +405,7 @@ void SimCommandProcessor::Respond(const Call& call, std::uint8_t error) {
 SimCommandProcessor::Outcome SimCommandProcessor::Value(const Call& call) {
     const Command& def = call.def;
     const std::uint8_t g = def.group, p = def.parameter;
-    double& value = settings_[{g, p}];
+    double& value = m_settings[{g, p}];
     if (call.query) {
         if (def.kind == Command::Float)
             call.out.push_back(replyblock::FloatValue(g, p, static_cast<float>(value)));
@@ -440,26 +440,26 @@ SimCommandProcessor::Outcome SimCommandProcessor::Value(const Call& call) {
 SimCommandProcessor::Outcome SimCommandProcessor::Zero(const Call& call) {
     if (call.query) return kSyntaxError;
     if (Lower(call.args) != "once") return kParameterError;
-    zeroDue_ = call.nowMs + timing_.zeroMs;
+    m_zeroDue = call.nowMs + m_timing.zeroMs;
     return std::nullopt;
 }
 
 // "cal:data?" (the download arrives as a "#" block, see Feed).
 SimCommandProcessor::Outcome SimCommandProcessor::CalibrationData(const Call& call) {
-    if (flash_.calibrationData.empty()) return kCalDataNotPresent;
-    BinaryReply(flash_.calibrationData, call.out);
+    if (m_flash.calibrationData.empty()) return kCalDataNotPresent;
+    BinaryReply(m_flash.calibrationData, call.out);
     return kNoError;
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::CalibrationDataLength(const Call& call) {
     call.out.push_back(replyblock::IntValue(call.def.group, call.def.parameter,
-                                            static_cast<std::int32_t>(flash_.calibrationData.size())));
+                                            static_cast<std::int32_t>(m_flash.calibrationData.size())));
     return kNoError;
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::UserCalibrationData(const Call& call) {
-    if (flash_.userCalibrationData.empty()) return kCalDataNotPresent;
-    BinaryReply(flash_.userCalibrationData, call.out);
+    if (m_flash.userCalibrationData.empty()) return kCalDataNotPresent;
+    BinaryReply(m_flash.userCalibrationData, call.out);
     return kNoError;
 }
 
@@ -479,9 +479,9 @@ SimCommandProcessor::Outcome SimCommandProcessor::SystemInfo(const Call& call) {
     std::snprintf(text, sizeof text,
                   "Manufacturer:%s\nType:%s\nStock Number:%s\nSerial:%s\nHWVersion:%s\nSWBuild:%s\n"
                   "MinPower:%g\nMaxPower:%g\n",
-                  identity_.manufacturer.c_str(), identity_.product.c_str(), "1424.6721.02",
-                  identity_.serial.c_str(), identity_.hardwareVersion.c_str(), flash_.firmwareVersion.c_str(),
-                  identity_.minPowerW, identity_.maxPowerW);
+                  m_identity.manufacturer.c_str(), m_identity.product.c_str(), "1424.6721.02",
+                  m_identity.serial.c_str(), m_identity.hardwareVersion.c_str(),
+                  m_flash.firmwareVersion.c_str(), m_identity.minPowerW, m_identity.maxPowerW);
     for (const auto& b : replyblock::TextPieces(g, p, text)) call.out.push_back(b);
     return kNoError;
 }
@@ -489,10 +489,10 @@ SimCommandProcessor::Outcome SimCommandProcessor::SystemInfo(const Call& call) {
 // "syst:err?": the oldest error, or 0.
 SimCommandProcessor::Outcome SimCommandProcessor::SystemError(const Call& call) {
     std::string text = "0,\"No error\"";
-    if (!errors_.empty()) {
-        text = std::to_string(-static_cast<int>(errors_.front())) + ",\"Sensor error " +
-               std::to_string(errors_.front()) + "\"";
-        errors_.pop_front();
+    if (!m_errors.empty()) {
+        text = std::to_string(-static_cast<int>(m_errors.front())) + ",\"Sensor error " +
+               std::to_string(m_errors.front()) + "\"";
+        m_errors.pop_front();
     }
     for (const auto& b : replyblock::TextPieces(call.def.group, call.def.parameter, text))
         call.out.push_back(b);
@@ -507,44 +507,44 @@ SimCommandProcessor::Outcome SimCommandProcessor::HelpHeaders(const Call& call) 
 
 SimCommandProcessor::Outcome SimCommandProcessor::MinPower(const Call& call) {
     call.out.push_back(
-        replyblock::FloatValue(call.def.group, call.def.parameter, static_cast<float>(identity_.minPowerW)));
+        replyblock::FloatValue(call.def.group, call.def.parameter, static_cast<float>(m_identity.minPowerW)));
     return kNoError;
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::Abort(const Call&) {
-    measurementDue_ = 0;
+    m_measurementDue = 0;
     return kNoError;
 }
 
 // "init:imm" and "*trg": the reading follows after the averaging time.
 SimCommandProcessor::Outcome SimCommandProcessor::Initiate(const Call& call) {
-    if (measurementDue_) return kNotIdle;
+    if (m_measurementDue) return kNotIdle;
     const double ms = Setting(4, 1) * std::max(1.0, Setting(3, 1)) * 1000.0;
-    measurementDue_ =
+    m_measurementDue =
         call.nowMs + std::max<std::uint64_t>(1, std::min<std::uint64_t>(static_cast<std::uint64_t>(ms),
-                                                                        timing_.maxMeasurementMs));
+                                                                        m_timing.maxMeasurementMs));
     return kNoError;
 }
 
 // The service code opens the service lock; anything else closes it ("0000" without complaint).
 SimCommandProcessor::Outcome SimCommandProcessor::ServiceUnlock(const Call& call) {
-    if (call.args == identity_.serviceCode) {
-        serviceUnlocked_ = true;
+    if (call.args == m_identity.serviceCode) {
+        m_serviceUnlocked = true;
         return kNoError;
     }
-    serviceUnlocked_ = false;
+    m_serviceUnlocked = false;
     return call.args == "0000" ? kNoError : kParameterError;
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::TargetDescriptor(const Call& call) {
-    if (flash_.targetDescriptor.empty()) return kCalDataNotPresent;
-    BinaryReply(flash_.targetDescriptor, call.out);
+    if (m_flash.targetDescriptor.empty()) return kCalDataNotPresent;
+    BinaryReply(m_flash.targetDescriptor, call.out);
     return kNoError;
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::TargetDescriptorLength(const Call& call) {
     call.out.push_back(replyblock::IntValue(call.def.group, call.def.parameter,
-                                            static_cast<std::int32_t>(flash_.targetDescriptor.size())));
+                                            static_cast<std::int32_t>(m_flash.targetDescriptor.size())));
     return kNoError;
 }
 
@@ -554,8 +554,8 @@ SimCommandProcessor::Outcome SimCommandProcessor::Reset(const Call&) {
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::Identify(const Call& call) {
-    const std::string idn = identity_.manufacturer + "," + identity_.product + "," + identity_.serial + "," +
-                            flash_.firmwareVersion;
+    const std::string idn = m_identity.manufacturer + "," + m_identity.product + "," + m_identity.serial +
+                            "," + m_flash.firmwareVersion;
     for (const auto& b : replyblock::TextPieces(call.def.group, call.def.parameter, idn))
         call.out.push_back(b);
     return kNoError;
@@ -568,6 +568,6 @@ SimCommandProcessor::Outcome SimCommandProcessor::SelfTest(const Call& call) {
 }
 
 SimCommandProcessor::Outcome SimCommandProcessor::ClearStatus(const Call&) {
-    errors_.clear();
+    m_errors.clear();
     return kNoError;
 }

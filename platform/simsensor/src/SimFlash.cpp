@@ -28,17 +28,17 @@ std::uint32_t Number(const std::string& text, std::uint32_t fallback) {
 }
 }  // namespace
 
-SimFlash::SimFlash(std::string folder) : folder_(std::move(folder)) {
-    if (!folder_.empty()) {
+SimFlash::SimFlash(std::string folder) : m_folder(std::move(folder)) {
+    if (!m_folder.empty()) {
         std::error_code ec;
-        fs::create_directories(folder_, ec);
+        fs::create_directories(m_folder, ec);
     }
 }
 
 SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
-    if (folder_.empty()) return id;
+    if (m_folder.empty()) return id;
     std::string text;
-    suite::ReadWholeFile((fs::path(folder_) / "sensor.ini").c_str(), text);
+    suite::ReadWholeFile((fs::path(m_folder) / "sensor.ini").c_str(), text);
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -77,8 +77,8 @@ SimIdentity SimFlash::LoadIdentity(SimIdentity id) const {
 }
 
 void SimFlash::Load(const SimIdentity& owner) {
-    if (folder_.empty()) return;
-    const fs::path dir(folder_);
+    if (m_folder.empty()) return;
+    const fs::path dir(m_folder);
     firmware = ReadAll(dir / "firmware.bin");
     calibrationData = ReadAll(dir / "calibration.bin");
     userCalibrationData = ReadAll(dir / "user_calibration.bin");
@@ -106,8 +106,8 @@ void SimFlash::Load(const SimIdentity& owner) {
 }
 
 bool SimFlash::Write(const char* name, const void* data, std::size_t size) const {
-    if (folder_.empty()) return true;
-    return bool(suite::WriteFileAtomically((fs::path(folder_) / name).c_str(), data, size));
+    if (m_folder.empty()) return true;
+    return bool(suite::WriteFileAtomically((fs::path(m_folder) / name).c_str(), data, size));
 }
 
 bool SimFlash::SaveFirmware() const {

@@ -13,46 +13,48 @@ constexpr double kProgramReadingNoiseW = 1e-6;
 class SimDevice : public IUsbDevice {
 public:
     SimDevice(std::shared_ptr<SimSensor> sensor, std::uint64_t generation, std::string path)
-        : sensor_(std::move(sensor)), generation_(generation), path_(std::move(path)) {}
+        : m_sensor(std::move(sensor)), m_generation(generation), m_path(std::move(path)) {}
 
-    std::string Path() const override { return path_; }
+    std::string Path() const override { return m_path; }
     UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t, std::uint8_t* buffer,
                             std::uint32_t& len) override {
-        return sensor_->GetDescriptor(generation_, type, index, buffer, len);
+        return m_sensor->GetDescriptor(m_generation, type, index, buffer, len);
     }
     UsbStatus SetConfiguration(std::uint8_t index,
                                const std::vector<UsbInterfaceSelection>& interfaces) override {
-        return sensor_->SetConfiguration(generation_, index, interfaces);
+        return m_sensor->SetConfiguration(m_generation, index, interfaces);
     }
-    UsbStatus Unconfigure() override { return sensor_->Unconfigure(generation_); }
-    int ConfigurationIndex() const override { return sensor_->ConfigurationIndex(generation_); }
+    UsbStatus Unconfigure() override { return m_sensor->Unconfigure(m_generation); }
+    int ConfigurationIndex() const override { return m_sensor->ConfigurationIndex(m_generation); }
     std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
-        return sensor_->ConfiguredInterfaces(generation_);
+        return m_sensor->ConfiguredInterfaces(m_generation);
     }
-    UsbStatus Reset() override { return sensor_->Reset(generation_); }
+    UsbStatus Reset() override { return m_sensor->Reset(m_generation); }
     UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
                               std::uint32_t) override {
-        return sensor_->ControlTransfer(generation_, setup, data, len);
+        return m_sensor->ControlTransfer(m_generation, setup, data, len);
     }
     UsbStatus BulkTransfer(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t& len,
                            std::uint32_t timeoutMs) override {
-        return sensor_->BulkTransfer(generation_, endpoint, data, len, timeoutMs);
+        return m_sensor->BulkTransfer(m_generation, endpoint, data, len, timeoutMs);
     }
-    UsbStatus AbortPipe(std::uint8_t endpoint) override { return sensor_->AbortPipe(generation_, endpoint); }
+    UsbStatus AbortPipe(std::uint8_t endpoint) override {
+        return m_sensor->AbortPipe(m_generation, endpoint);
+    }
 
 private:
-    std::shared_ptr<SimSensor> sensor_;
-    std::uint64_t generation_;
-    std::string path_;
+    std::shared_ptr<SimSensor> m_sensor;
+    std::uint64_t m_generation;
+    std::string m_path;
 };
 }  // namespace
 
-SimUsbBus::SimUsbBus(std::shared_ptr<SimClock> clock) : clock_(std::move(clock)) {
-    if (auto manual = std::dynamic_pointer_cast<ManualSimClock>(clock_)) {
-        clockListener_ = manual->AddListener([this] { Service(); });
+SimUsbBus::SimUsbBus(std::shared_ptr<SimClock> clock) : m_clock(std::move(clock)) {
+    if (auto manual = std::dynamic_pointer_cast<ManualSimClock>(m_clock)) {
+        m_clockListener = manual->AddListener([this] { Service(); });
     } else {
-        pump_ = std::thread([this] {
-            while (!stop_) {
+        m_pump = std::thread([this] {
+            while (!m_stop) {
                 Service();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -61,25 +63,25 @@ SimUsbBus::SimUsbBus(std::shared_ptr<SimClock> clock) : clock_(std::move(clock))
 }
 
 SimUsbBus::~SimUsbBus() {
-    stop_ = true;
-    if (pump_.joinable()) pump_.join();
-    if (auto manual = std::dynamic_pointer_cast<ManualSimClock>(clock_))
-        manual->RemoveListener(clockListener_);
+    m_stop = true;
+    if (m_pump.joinable()) m_pump.join();
+    if (auto manual = std::dynamic_pointer_cast<ManualSimClock>(m_clock))
+        manual->RemoveListener(m_clockListener);
     for (auto& s : Sensors()) s->SetEventSink(nullptr);
 }
 
 std::shared_ptr<SimSensor> SimUsbBus::AddSensor(SimIdentity identity, std::shared_ptr<SimFlash> flash) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto sensor = std::make_shared<SimSensor>("zul" + std::to_string(sensors_.size()), clock_,
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto sensor = std::make_shared<SimSensor>("zul" + std::to_string(m_sensors.size()), m_clock,
                                               std::move(identity), std::move(flash));
     sensor->SetEventSink([this](const UsbDeviceEvent& e) { Dispatch(e); });
-    sensors_.push_back(sensor);
+    m_sensors.push_back(sensor);
     return sensor;
 }
 
 std::vector<std::shared_ptr<SimSensor>> SimUsbBus::Sensors() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sensors_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sensors;
 }
 
 void SimUsbBus::Service() {
@@ -106,23 +108,23 @@ std::shared_ptr<IUsbDevice> SimUsbBus::OpenDevice(const std::string& path, UsbSt
 }
 
 int SimUsbBus::Subscribe(EventHandler handler) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    subscribers_[++nextId_] = std::move(handler);
-    return nextId_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_subscribers[++m_nextId] = std::move(handler);
+    return m_nextId;
 }
 
 void SimUsbBus::Unsubscribe(int id) {
-    std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    subscribers_.erase(id);
+    std::lock_guard<std::recursive_mutex> dispatching(m_dispatchMutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_subscribers.erase(id);
 }
 
 void SimUsbBus::Dispatch(const UsbDeviceEvent& event) {
-    std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
+    std::lock_guard<std::recursive_mutex> dispatching(m_dispatchMutex);
     std::map<int, EventHandler> subscribers;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        subscribers = subscribers_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        subscribers = m_subscribers;
     }
     for (auto& s : subscribers) s.second(event);
 }

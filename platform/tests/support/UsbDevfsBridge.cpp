@@ -517,34 +517,34 @@ bool UsbDevfsBridge::Available() {
 
 void UsbDevfsBridge::KeepTemporaryFolder() { g_get_tmp_dir(); }
 
-UsbDevfsBridge::UsbDevfsBridge(std::shared_ptr<SimSensor> sensor) : state_(std::make_shared<State>()) {
-    state_->sensor = std::move(sensor);
-    state_->testbed = umockdev_testbed_new();
-    state_->Attach();
-    State* state = state_.get();
-    state_->sensor->SetEventSink([state](const UsbDeviceEvent& e) {
+UsbDevfsBridge::UsbDevfsBridge(std::shared_ptr<SimSensor> sensor) : m_state(std::make_shared<State>()) {
+    m_state->sensor = std::move(sensor);
+    m_state->testbed = umockdev_testbed_new();
+    m_state->Attach();
+    State* state = m_state.get();
+    m_state->sensor->SetEventSink([state](const UsbDeviceEvent& e) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->events.push_back(e);
         if (e.code == USB_EVENT_DEVICEARRIVAL || e.code == USB_EVENT_DEVICEREMOVECOMPLETE) ++state->changes;
         state->cv.notify_all();
     });
-    state_->hotplug = std::thread([state] { state->Run(); });
+    m_state->hotplug = std::thread([state] { state->Run(); });
 }
 
 UsbDevfsBridge::~UsbDevfsBridge() {
-    state_->sensor->SetEventSink(nullptr);
+    m_state->sensor->SetEventSink(nullptr);
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stop = true;
-        state_->cv.notify_all();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stop = true;
+        m_state->cv.notify_all();
     }
-    state_->hotplug.join();
-    for (auto& node : state_->nodes) {
+    m_state->hotplug.join();
+    for (auto& node : m_state->nodes) {
         {
             std::lock_guard<std::mutex> lock(node->mutex);
             node->gone = true;
         }
-        umockdev_testbed_detach_ioctl(state_->testbed, node->devnode.c_str(), nullptr);
+        umockdev_testbed_detach_ioctl(m_state->testbed, node->devnode.c_str(), nullptr);
         std::vector<std::pair<std::shared_ptr<Urb>, std::thread>> readers;
         {
             std::lock_guard<std::mutex> lock(node->mutex);
@@ -553,24 +553,25 @@ UsbDevfsBridge::~UsbDevfsBridge() {
         for (auto& r : readers) r.second.join();
         g_object_unref(node->handler);
     }
-    g_object_unref(state_->testbed);
+    g_object_unref(m_state->testbed);
 }
 
 std::string UsbDevfsBridge::DeviceNode() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->current ? state_->current->devnode : std::string();
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->current ? m_state->current->devnode : std::string();
 }
 
 int UsbDevfsBridge::Changes() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->changes;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->changes;
 }
 
 int UsbDevfsBridge::Enumerations() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->enumerations;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->enumerations;
 }
 
 void UsbDevfsBridge::SetNodeMode(unsigned mode) {
-    std::filesystem::permissions(state_->RootDir() + DeviceNode(), static_cast<std::filesystem::perms>(mode));
+    std::filesystem::permissions(m_state->RootDir() + DeviceNode(),
+                                 static_cast<std::filesystem::perms>(mode));
 }

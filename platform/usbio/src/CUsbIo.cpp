@@ -33,24 +33,24 @@ UsbStatus CUsbIo::Open(int deviceNumber, const HDEVINFO& list, const char* inter
     UsbStatus status = USBIO_ERR_SUCCESS;
     auto device = list->backend->OpenDevice(list->paths[static_cast<std::size_t>(deviceNumber)], status);
     if (!device) return status == USBIO_ERR_SUCCESS ? USBIO_ERR_DEVICE_NOT_FOUND : status;
-    device_ = std::move(device);
-    backend_ = list->backend;
-    path_ = device_->Path();
+    m_device = std::move(device);
+    m_backend = list->backend;
+    m_path = m_device->Path();
     return USBIO_ERR_SUCCESS;
 }
 
 void CUsbIo::Close() {
-    device_.reset();
-    backend_.reset();
-    path_.clear();
+    m_device.reset();
+    m_backend.reset();
+    m_path.clear();
 }
 
 UsbStatus CUsbIo::GetDeviceDescriptor(USB_DEVICE_DESCRIPTOR* descriptor) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!descriptor) return USBIO_ERR_INVALID_PARAMETER;
     std::uint8_t bytes[sizeof(USB_DEVICE_DESCRIPTOR)] = {};
     std::uint32_t len = sizeof bytes;
-    const UsbStatus status = device_->GetDescriptor(USB_DEVICE_DESCRIPTOR_TYPE, 0, 0, bytes, len);
+    const UsbStatus status = m_device->GetDescriptor(USB_DEVICE_DESCRIPTOR_TYPE, 0, 0, bytes, len);
     if (status != USBIO_ERR_SUCCESS) return status;
     if (len < sizeof bytes) return USBIO_ERR_IO;
     std::memcpy(descriptor, bytes, sizeof bytes);
@@ -58,24 +58,24 @@ UsbStatus CUsbIo::GetDeviceDescriptor(USB_DEVICE_DESCRIPTOR* descriptor) {
 }
 
 UsbStatus CUsbIo::GetConfigurationDescriptor(void* buffer, std::uint32_t& size, std::uint8_t index) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!buffer) return USBIO_ERR_INVALID_PARAMETER;
-    return device_->GetDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, index, 0,
-                                  static_cast<std::uint8_t*>(buffer), size);
+    return m_device->GetDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, index, 0,
+                                   static_cast<std::uint8_t*>(buffer), size);
 }
 
 UsbStatus CUsbIo::GetStringDescriptor(void* buffer, std::uint32_t& size, std::uint8_t index,
                                       std::uint16_t languageId) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!buffer) return USBIO_ERR_INVALID_PARAMETER;
-    return device_->GetDescriptor(USB_STRING_DESCRIPTOR_TYPE, index, languageId,
-                                  static_cast<std::uint8_t*>(buffer), size);
+    return m_device->GetDescriptor(USB_STRING_DESCRIPTOR_TYPE, index, languageId,
+                                   static_cast<std::uint8_t*>(buffer), size);
 }
 
 UsbStatus CUsbIo::GetDriverInfo(USBIO_DRIVER_INFO* info) {
-    if (!device_ || !backend_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device || !m_backend) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!info) return USBIO_ERR_INVALID_PARAMETER;
-    const UsbDriverVersion version = backend_->DriverVersion();
+    const UsbDriverVersion version = m_backend->DriverVersion();
     info->APIVersion = version.apiVersion;
     info->DriverVersion = version.driverVersion;
     info->DriverBuildNumber = version.buildNumber;
@@ -84,9 +84,9 @@ UsbStatus CUsbIo::GetDriverInfo(USBIO_DRIVER_INFO* info) {
 }
 
 UsbStatus CUsbIo::GetConfigurationInfo(USBIO_CONFIGURATION_INFO* info) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!info) return USBIO_ERR_INVALID_PARAMETER;
-    const int index = device_->ConfigurationIndex();
+    const int index = m_device->ConfigurationIndex();
     if (index < 0) {
         std::memset(info, 0, sizeof *info);
         return USBIO_ERR_SUCCESS;
@@ -94,15 +94,15 @@ UsbStatus CUsbIo::GetConfigurationInfo(USBIO_CONFIGURATION_INFO* info) {
     // The descriptor block is at most 64 KiB (its total length is 16 bits).
     std::vector<std::uint8_t> block(65535);
     std::uint32_t len = static_cast<std::uint32_t>(block.size());
-    const UsbStatus status = device_->GetDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE,
-                                                    static_cast<std::uint8_t>(index), 0, block.data(), len);
+    const UsbStatus status = m_device->GetDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE,
+                                                     static_cast<std::uint8_t>(index), 0, block.data(), len);
     if (status != USBIO_ERR_SUCCESS) return status;
-    *info = SynthesizeConfigurationInfo(block.data(), len, device_->ConfiguredInterfaces());
+    *info = SynthesizeConfigurationInfo(block.data(), len, m_device->ConfiguredInterfaces());
     return USBIO_ERR_SUCCESS;
 }
 
 UsbStatus CUsbIo::SetConfiguration(const USBIO_SET_CONFIGURATION* request) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!request || request->NbOfInterfaces > USBIO_MAX_INTERFACES) return USBIO_ERR_INVALID_PARAMETER;
     std::vector<UsbInterfaceSelection> interfaces;
     for (std::uint16_t i = 0; i < request->NbOfInterfaces; ++i) {
@@ -112,22 +112,22 @@ UsbStatus CUsbIo::SetConfiguration(const USBIO_SET_CONFIGURATION* request) {
                               static_cast<std::uint8_t>(s.AlternateSettingIndex), s.MaximumTransferSize});
     }
     if (request->ConfigurationIndex > 0xFF) return USBIO_ERR_INVALID_PARAMETER;
-    return device_->SetConfiguration(static_cast<std::uint8_t>(request->ConfigurationIndex), interfaces);
+    return m_device->SetConfiguration(static_cast<std::uint8_t>(request->ConfigurationIndex), interfaces);
 }
 
 UsbStatus CUsbIo::UnconfigureDevice() {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
-    return device_->Unconfigure();
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
+    return m_device->Unconfigure();
 }
 
 UsbStatus CUsbIo::ResetDevice() {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
-    return device_->Reset();
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
+    return m_device->Reset();
 }
 
 UsbStatus CUsbIo::VendorRequest(bool in, void* buffer, std::uint32_t& size,
                                 const USBIO_CLASS_OR_VENDOR_REQUEST* request) {
-    if (!device_) return USBIO_ERR_DEVICE_NOT_OPEN;
+    if (!m_device) return USBIO_ERR_DEVICE_NOT_OPEN;
     if (!request || (size > 0 && !buffer) || size > 0xFFFF) return USBIO_ERR_INVALID_PARAMETER;
     if (request->Type != RequestTypeClass && request->Type != RequestTypeVendor)
         return USBIO_ERR_INVALID_PARAMETER;
@@ -140,7 +140,7 @@ UsbStatus CUsbIo::VendorRequest(bool in, void* buffer, std::uint32_t& size,
     setup.wValue = request->Value;
     setup.wIndex = request->Index;
     // A reply shorter than asked for is handed on as it came; size tells its length.
-    return device_->ControlTransfer(setup, static_cast<std::uint8_t*>(buffer), size, kControlTimeoutMs);
+    return m_device->ControlTransfer(setup, static_cast<std::uint8_t*>(buffer), size, kControlTimeoutMs);
 }
 
 UsbStatus CUsbIo::ClassOrVendorInRequest(void* buffer, std::uint32_t& size,

@@ -3,12 +3,12 @@
 #include <vector>
 
 bool CUsbIoBufPool::Allocate(std::uint32_t size, std::uint32_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (size == 0 || count == 0) return false;
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
-            all_.push_back(std::make_unique<CUsbIoBuf>(size));
-            free_.push_back(all_.back().get());
+            m_all.push_back(std::make_unique<CUsbIoBuf>(size));
+            m_free.push_back(m_all.back().get());
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -17,32 +17,32 @@ bool CUsbIoBufPool::Allocate(std::uint32_t size, std::uint32_t count) {
 }
 
 void CUsbIoBufPool::Free() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.clear();
-    all_.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_free.clear();
+    m_all.clear();
 }
 
 CUsbIoBuf* CUsbIoBufPool::Get() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (free_.empty()) return nullptr;
-    CUsbIoBuf* buf = free_.front();
-    free_.pop_front();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_free.empty()) return nullptr;
+    CUsbIoBuf* buf = m_free.front();
+    m_free.pop_front();
     return buf;
 }
 
 void CUsbIoBufPool::Put(CUsbIoBuf* buf) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (buf) free_.push_back(buf);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (buf) m_free.push_back(buf);
 }
 
 std::uint32_t CUsbIoBufPool::Count() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<std::uint32_t>(all_.size());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<std::uint32_t>(m_all.size());
 }
 
 UsbStatus CUsbIoPipe::Bind(int deviceNumber, std::uint8_t endpointAddress, const HDEVINFO& list,
                            const char* interfaceClass) {
-    if (bound_) return USBIO_ERR_ALREADY_BOUND;
+    if (m_bound) return USBIO_ERR_ALREADY_BOUND;
     if (!IsOpen()) {
         const UsbStatus status = Open(deviceNumber, list, interfaceClass);
         if (status != USBIO_ERR_SUCCESS) return status;
@@ -53,8 +53,8 @@ UsbStatus CUsbIoPipe::Bind(int deviceNumber, std::uint8_t endpointAddress, const
     if (info.NbOfInterfaces == 0) return USBIO_ERR_NOT_CONFIGURED;
     for (std::uint32_t i = 0; i < info.NbOfPipes; ++i) {
         if (info.PipeInfo[i].EndpointAddress == endpointAddress) {
-            endpoint_ = endpointAddress;
-            bound_ = true;
+            m_endpoint = endpointAddress;
+            m_bound = true;
             return USBIO_ERR_SUCCESS;
         }
     }
@@ -62,30 +62,30 @@ UsbStatus CUsbIoPipe::Bind(int deviceNumber, std::uint8_t endpointAddress, const
 }
 
 UsbStatus CUsbIoPipe::Unbind() {
-    if (!bound_) return USBIO_ERR_PIPE_NOT_BOUND;
-    bound_ = false;
+    if (!m_bound) return USBIO_ERR_PIPE_NOT_BOUND;
+    m_bound = false;
     return USBIO_ERR_SUCCESS;
 }
 
 UsbStatus CUsbIoPipe::Transfer(CUsbIoBuf* buf, std::uint32_t timeoutMs) {
-    if (!bound_ || !device_) return USBIO_ERR_PIPE_NOT_BOUND;
+    if (!m_bound || !m_device) return USBIO_ERR_PIPE_NOT_BOUND;
     if (!buf || buf->NumberOfBytesToTransfer > buf->Size()) return USBIO_ERR_INVALID_PARAMETER;
     std::uint32_t len = buf->NumberOfBytesToTransfer;
     UsbStatus status =
-        device_->BulkTransfer(endpoint_, static_cast<std::uint8_t*>(buf->Buffer()), len, timeoutMs);
+        m_device->BulkTransfer(m_endpoint, static_cast<std::uint8_t*>(buf->Buffer()), len, timeoutMs);
     // Data that came in before the time ran out is data.
-    if (status == USBIO_ERR_TIMEOUT && len > 0 && (endpoint_ & 0x80)) status = USBIO_ERR_SUCCESS;
+    if (status == USBIO_ERR_TIMEOUT && len > 0 && (m_endpoint & 0x80)) status = USBIO_ERR_SUCCESS;
     buf->BytesTransferred = len;
     buf->Status = status;
     return status;
 }
 
 UsbStatus CUsbIoPipe::AbortPipe() {
-    if (!bound_ || !device_) return USBIO_ERR_PIPE_NOT_BOUND;
-    return device_->AbortPipe(endpoint_);
+    if (!m_bound || !m_device) return USBIO_ERR_PIPE_NOT_BOUND;
+    return m_device->AbortPipe(m_endpoint);
 }
 
 void CUsbIoPipe::Close() {
-    bound_ = false;
+    m_bound = false;
     CUsbIo::Close();
 }

@@ -5,12 +5,12 @@
 CUsbIoThread::~CUsbIoThread() {
     // A derived class shuts its thread down in its own destructor while its
     // hooks still exist; this is the last guard.
-    if (thread_.joinable()) {
-        terminate_ = true;
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
+    if (m_thread.joinable()) {
+        m_terminate = true;
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
         else
-            thread_.join();
+            m_thread.join();
     }
 }
 
@@ -22,36 +22,36 @@ void CUsbIoThread::OnThreadError(const char*) {}
 void CUsbIoThread::TerminateThread() { AbortPipe(); }
 
 bool CUsbIoThread::AllocateBuffers(std::uint32_t sizeOfBuffer, std::uint32_t numberOfBuffers) {
-    if (running_) return false;
-    pool_.Free();
-    return pool_.Allocate(sizeOfBuffer, numberOfBuffers);
+    if (m_running) return false;
+    m_pool.Free();
+    return m_pool.Allocate(sizeOfBuffer, numberOfBuffers);
 }
 
 void CUsbIoThread::FreeBuffers() {
-    if (!running_) pool_.Free();
+    if (!m_running) m_pool.Free();
 }
 
 bool CUsbIoThread::StartThread(std::uint32_t maxIoErrorCount) {
-    if (running_ || !IsBound() || pool_.Count() == 0) return false;
-    if (thread_.joinable()) thread_.join();  // the previous run has ended
-    maxErrorCount_ = maxIoErrorCount;
-    terminate_ = false;
-    running_ = true;
+    if (m_running || !IsBound() || m_pool.Count() == 0) return false;
+    if (m_thread.joinable()) m_thread.join();  // the previous run has ended
+    m_maxErrorCount = maxIoErrorCount;
+    m_terminate = false;
+    m_running = true;
     try {
-        thread_ = std::thread([this] { Run(); });
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        running_ = false;
+        m_running = false;
         return false;
     }
     return true;
 }
 
 bool CUsbIoThread::ShutdownThread() {
-    terminate_ = true;
-    if (!thread_.joinable()) return true;
-    if (thread_.get_id() == std::this_thread::get_id()) return true;  // the thread ends after its hook
+    m_terminate = true;
+    if (!m_thread.joinable()) return true;
+    if (m_thread.get_id() == std::this_thread::get_id()) return true;  // the thread ends after its hook
     TerminateThread();
-    thread_.join();
+    m_thread.join();
     return true;
 }
 
@@ -66,7 +66,7 @@ void CUsbIoThread::Run() {
         OnThreadError("unknown error");
     }
     OnThreadExit();
-    running_ = false;
+    m_running = false;
 }
 
 bool CUsbIoThread::CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors) {
@@ -74,13 +74,13 @@ bool CUsbIoThread::CountResult(CUsbIoBuf* buf, std::uint32_t& consecutiveErrors)
         consecutiveErrors = 0;
         return true;
     }
-    if (terminate_) return false;  // the abort of a shutdown is no error of the pipe
+    if (m_terminate) return false;  // the abort of a shutdown is no error of the pipe
     BufErrorHandler(buf);
-    return ++consecutiveErrors <= maxErrorCount_;
+    return ++consecutiveErrors <= m_maxErrorCount;
 }
 
 CUsbIoBuf* CUsbIoThread::NextBuffer() {
-    CUsbIoBuf* buf = pool_.Get();
+    CUsbIoBuf* buf = m_pool.Get();
     if (buf) {
         buf->NumberOfBytesToTransfer = buf->Size();
         buf->BytesTransferred = 0;
@@ -92,7 +92,7 @@ CUsbIoBuf* CUsbIoThread::NextBuffer() {
 
 void CUsbIoReader::ThreadRoutine() {
     std::uint32_t errors = 0;
-    while (!terminate_) {
+    while (!m_terminate) {
         CUsbIoBuf* buf = NextBuffer();
         if (!buf) break;
         ProcessBuffer(buf);
@@ -105,14 +105,14 @@ void CUsbIoReader::ThreadRoutine() {
         } else {
             goOn = false;
         }
-        pool_.Put(buf);
+        m_pool.Put(buf);
         if (!goOn) break;
     }
 }
 
 void CUsbIoWriter::ThreadRoutine() {
     std::uint32_t errors = 0;
-    while (!terminate_) {
+    while (!m_terminate) {
         CUsbIoBuf* buf = NextBuffer();
         if (!buf) break;
         ProcessBuffer(buf);
@@ -127,7 +127,7 @@ void CUsbIoWriter::ThreadRoutine() {
             Transfer(buf, kWriteTimeoutMs);
             if (!CountResult(buf, errors)) goOn = false;
         }
-        pool_.Put(buf);
+        m_pool.Put(buf);
         if (!goOn) break;
     }
 }

@@ -126,15 +126,15 @@ class LibUsbDevice : public IUsbDevice {
 public:
     // owner keeps the libusb context (and its event thread) alive while the device is open.
     LibUsbDevice(std::shared_ptr<void> owner, libusb_device_handle* handle, std::string path)
-        : owner_(std::move(owner)), handle_(handle), path_(std::move(path)) {
-        libusb_set_auto_detach_kernel_driver(handle_, 1);
+        : m_owner(std::move(owner)), m_handle(handle), m_path(std::move(path)) {
+        libusb_set_auto_detach_kernel_driver(m_handle, 1);
     }
     ~LibUsbDevice() override {
         ReleaseInterfaces();
-        libusb_close(handle_);
+        libusb_close(m_handle);
     }
 
-    std::string Path() const override { return path_; }
+    std::string Path() const override { return m_path; }
 
     UsbStatus GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint16_t languageId,
                             std::uint8_t* buffer, std::uint32_t& len) override {
@@ -144,9 +144,9 @@ public:
         int r;
         if (type == USB_STRING_DESCRIPTOR_TYPE) {
             if (languageId == 0 && index != 0) languageId = FirstLanguage();
-            r = libusb_get_string_descriptor(handle_, index, languageId, buffer, size);
+            r = libusb_get_string_descriptor(m_handle, index, languageId, buffer, size);
         } else {
-            r = libusb_get_descriptor(handle_, type, index, buffer, size);
+            r = libusb_get_descriptor(m_handle, type, index, buffer, size);
         }
         if (r < 0) {
             len = 0;
@@ -159,27 +159,27 @@ public:
     UsbStatus SetConfiguration(std::uint8_t configurationIndex,
                                const std::vector<UsbInterfaceSelection>& interfaces) override {
         libusb_config_descriptor* config = nullptr;
-        int r = libusb_get_config_descriptor(libusb_get_device(handle_), configurationIndex, &config);
+        int r = libusb_get_config_descriptor(libusb_get_device(m_handle), configurationIndex, &config);
         if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
         const int value = config->bConfigurationValue;
         libusb_free_config_descriptor(config);
         ReleaseInterfaces();
         int current = 0;
-        r = libusb_get_configuration(handle_, &current);
-        if (r == 0 && current != value) r = libusb_set_configuration(handle_, value);
+        r = libusb_get_configuration(m_handle, &current);
+        if (r == 0 && current != value) r = libusb_set_configuration(m_handle, value);
         if (r < 0) return MapLibusbError(r, UsbTransferKind::Other);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& s : interfaces) {
-            r = libusb_claim_interface(handle_, s.interfaceNumber);
+            r = libusb_claim_interface(m_handle, s.interfaceNumber);
             if (r == 0 && s.alternateSetting != 0)
-                r = libusb_set_interface_alt_setting(handle_, s.interfaceNumber, s.alternateSetting);
+                r = libusb_set_interface_alt_setting(m_handle, s.interfaceNumber, s.alternateSetting);
             if (r < 0) {
                 ReleaseLocked();
                 return MapLibusbError(r, UsbTransferKind::Other);
             }
-            claimed_.push_back(s);
+            m_claimed.push_back(s);
         }
-        configIndex_ = configurationIndex;
+        m_configIndex = configurationIndex;
         return USBIO_ERR_SUCCESS;
     }
 
@@ -189,17 +189,17 @@ public:
     }
 
     int ConfigurationIndex() const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return configIndex_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_configIndex;
     }
 
     std::vector<UsbInterfaceSelection> ConfiguredInterfaces() const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return claimed_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_claimed;
     }
 
     UsbStatus Reset() override {
-        const int r = libusb_reset_device(handle_);
+        const int r = libusb_reset_device(m_handle);
         // NOT_FOUND: the device re-enumerates, which is what a reset is for.
         if (r == LIBUSB_ERROR_NOT_FOUND) return USBIO_ERR_SUCCESS;
         return MapLibusbError(r, UsbTransferKind::Control);
@@ -207,7 +207,7 @@ public:
 
     UsbStatus ControlTransfer(const UsbControlSetup& setup, std::uint8_t* data, std::uint32_t& len,
                               std::uint32_t timeoutMs) override {
-        const int r = libusb_control_transfer(handle_, setup.bmRequestType, setup.bRequest, setup.wValue,
+        const int r = libusb_control_transfer(m_handle, setup.bmRequestType, setup.bRequest, setup.wValue,
                                               setup.wIndex, data, static_cast<std::uint16_t>(len), timeoutMs);
         if (r < 0) {
             len = 0;
@@ -223,21 +223,21 @@ public:
         pending.owner = this;
         libusb_transfer* t = libusb_alloc_transfer(0);
         if (!t) return USBIO_ERR_NO_MEMORY;
-        libusb_fill_bulk_transfer(t, handle_, endpoint, data, static_cast<int>(len), &LibUsbDevice::Done,
+        libusb_fill_bulk_transfer(t, m_handle, endpoint, data, static_cast<int>(len), &LibUsbDevice::Done,
                                   &pending, timeoutMs);
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(m_mutex);
             const int r = libusb_submit_transfer(t);
             if (r < 0) {
                 libusb_free_transfer(t);
                 len = 0;
                 return MapLibusbError(r, UsbTransferKind::Bulk);
             }
-            inFlight_.insert(t);
+            m_inFlight.insert(t);
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        doneCv_.wait(lock, [&] { return pending.done; });
-        inFlight_.erase(t);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_doneCv.wait(lock, [&] { return pending.done; });
+        m_inFlight.erase(t);
         lock.unlock();
         len = static_cast<std::uint32_t>(t->actual_length);
         const UsbStatus status = MapLibusbTransferStatus(pending.status);
@@ -246,8 +246,8 @@ public:
     }
 
     UsbStatus AbortPipe(std::uint8_t endpoint) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (libusb_transfer* t : inFlight_)
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (libusb_transfer* t : m_inFlight)
             if (t->endpoint == endpoint) libusb_cancel_transfer(t);
         return USBIO_ERR_SUCCESS;
     }
@@ -261,62 +261,62 @@ private:
 
     static void LIBUSB_CALL Done(libusb_transfer* t) {
         auto* pending = static_cast<Pending*>(t->user_data);
-        std::lock_guard<std::mutex> lock(pending->owner->mutex_);
+        std::lock_guard<std::mutex> lock(pending->owner->m_mutex);
         pending->status = t->status;
         pending->done = true;
-        pending->owner->doneCv_.notify_all();
+        pending->owner->m_doneCv.notify_all();
     }
 
     std::uint16_t FirstLanguage() {
         std::uint8_t langs[8] = {};
-        const int r = libusb_get_string_descriptor(handle_, 0, 0, langs, sizeof langs);
+        const int r = libusb_get_string_descriptor(m_handle, 0, 0, langs, sizeof langs);
         return r >= 4 ? static_cast<std::uint16_t>(langs[2] | (langs[3] << 8)) : 0x0409;
     }
 
     void ReleaseInterfaces() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ReleaseLocked();
     }
     void ReleaseLocked() {
-        for (const auto& s : claimed_) libusb_release_interface(handle_, s.interfaceNumber);
-        claimed_.clear();
-        configIndex_ = -1;
+        for (const auto& s : m_claimed) libusb_release_interface(m_handle, s.interfaceNumber);
+        m_claimed.clear();
+        m_configIndex = -1;
     }
 
-    std::shared_ptr<void> owner_;
-    libusb_device_handle* handle_;
-    std::string path_;
-    mutable std::mutex mutex_;
-    std::condition_variable doneCv_;
-    std::set<libusb_transfer*> inFlight_;
-    std::vector<UsbInterfaceSelection> claimed_;
-    int configIndex_ = -1;
+    std::shared_ptr<void> m_owner;
+    libusb_device_handle* m_handle;
+    std::string m_path;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_doneCv;
+    std::set<libusb_transfer*> m_inFlight;
+    std::vector<UsbInterfaceSelection> m_claimed;
+    int m_configIndex = -1;
 };
 
 class LibUsbBackend : public IUsbBackend, public std::enable_shared_from_this<LibUsbBackend> {
 public:
-    LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : ctx_(ctx), config_(std::move(config)) {
+    LibUsbBackend(libusb_context* ctx, LibUsbConfig config) : m_ctx(ctx), m_config(std::move(config)) {
         if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
             libusb_hotplug_register_callback(
-                ctx_,
+                m_ctx,
                 static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
                                                   LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-                LIBUSB_HOTPLUG_NO_FLAGS, config_.vendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                &LibUsbBackend::Hotplug, this, &hotplug_);
+                LIBUSB_HOTPLUG_NO_FLAGS, m_config.vendorId, LIBUSB_HOTPLUG_MATCH_ANY,
+                LIBUSB_HOTPLUG_MATCH_ANY, &LibUsbBackend::Hotplug, this, &m_hotplug);
         }
-        events_ = std::thread([this] {
-            while (!stop_) {
+        m_events = std::thread([this] {
+            while (!m_stop) {
                 timeval tv{0, 100000};
-                libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+                libusb_handle_events_timeout_completed(m_ctx, &tv, nullptr);
             }
         });
     }
 
     ~LibUsbBackend() override {
-        if (hotplug_) libusb_hotplug_deregister_callback(ctx_, hotplug_);
-        stop_ = true;
-        events_.join();
-        libusb_exit(ctx_);
+        if (m_hotplug) libusb_hotplug_deregister_callback(m_ctx, m_hotplug);
+        m_stop = true;
+        m_events.join();
+        libusb_exit(m_ctx);
     }
 
     std::string Name() const override { return "libusb"; }
@@ -324,10 +324,10 @@ public:
     std::vector<std::string> EnumerateSensors() override {
         std::vector<std::string> paths;
         libusb_device** list = nullptr;
-        const ssize_t n = libusb_get_device_list(ctx_, &list);
+        const ssize_t n = libusb_get_device_list(m_ctx, &list);
         for (ssize_t i = 0; i < n; ++i) {
             libusb_device_descriptor d;
-            if (libusb_get_device_descriptor(list[i], &d) == 0 && config_.Accepts(d.idVendor, d.idProduct))
+            if (libusb_get_device_descriptor(list[i], &d) == 0 && m_config.Accepts(d.idVendor, d.idProduct))
                 paths.push_back(PathOf(list[i]));
         }
         if (n >= 0) libusb_free_device_list(list, 1);
@@ -336,15 +336,15 @@ public:
     }
 
     std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override {
-        std::lock_guard<std::mutex> lock(openMutex_);
-        if (auto existing = open_[path].lock()) {
+        std::lock_guard<std::mutex> lock(m_openMutex);
+        if (auto existing = m_open[path].lock()) {
             status = USBIO_ERR_SUCCESS;
             return existing;
         }
         status = USBIO_ERR_DEVICE_NOT_FOUND;
         std::shared_ptr<IUsbDevice> device;
         libusb_device** list = nullptr;
-        const ssize_t n = libusb_get_device_list(ctx_, &list);
+        const ssize_t n = libusb_get_device_list(m_ctx, &list);
         for (ssize_t i = 0; i < n && !device; ++i) {
             if (PathOf(list[i]) != path) continue;
             libusb_device_handle* handle = nullptr;
@@ -357,7 +357,7 @@ public:
             }
         }
         if (n >= 0) libusb_free_device_list(list, 1);
-        if (device) open_[path] = device;
+        if (device) m_open[path] = device;
         return device;
     }
 
@@ -367,16 +367,16 @@ public:
     }
 
     int Subscribe(EventHandler handler) override {
-        std::lock_guard<std::mutex> lock(subscriberMutex_);
-        const int id = ++nextId_;
-        subscribers_[id] = std::move(handler);
+        std::lock_guard<std::mutex> lock(m_subscriberMutex);
+        const int id = ++m_nextId;
+        m_subscribers[id] = std::move(handler);
         return id;
     }
 
     void Unsubscribe(int id) override {
-        std::lock_guard<std::recursive_mutex> dispatching(dispatchMutex_);
-        std::lock_guard<std::mutex> lock(subscriberMutex_);
-        subscribers_.erase(id);
+        std::lock_guard<std::recursive_mutex> dispatching(m_dispatchMutex);
+        std::lock_guard<std::mutex> lock(m_subscriberMutex);
+        m_subscribers.erase(id);
     }
 
 private:
@@ -384,34 +384,34 @@ private:
                                    void* self) {
         auto* backend = static_cast<LibUsbBackend*>(self);
         libusb_device_descriptor d;
-        if (libusb_get_device_descriptor(dev, &d) != 0 || !backend->config_.Accepts(d.idVendor, d.idProduct))
+        if (libusb_get_device_descriptor(dev, &d) != 0 || !backend->m_config.Accepts(d.idVendor, d.idProduct))
             return 0;
         UsbDeviceEvent e;
         e.code = event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? USB_EVENT_DEVICEARRIVAL
                                                               : USB_EVENT_DEVICEREMOVECOMPLETE;
         e.devicePath = PathOf(dev);
-        std::lock_guard<std::recursive_mutex> dispatching(backend->dispatchMutex_);
+        std::lock_guard<std::recursive_mutex> dispatching(backend->m_dispatchMutex);
         std::map<int, EventHandler> subscribers;
         {
-            std::lock_guard<std::mutex> lock(backend->subscriberMutex_);
-            subscribers = backend->subscribers_;
+            std::lock_guard<std::mutex> lock(backend->m_subscriberMutex);
+            subscribers = backend->m_subscribers;
         }
         for (auto& s : subscribers) s.second(e);
         return 0;
     }
 
-    libusb_context* ctx_;
-    LibUsbConfig config_;
-    libusb_hotplug_callback_handle hotplug_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread events_;
-    std::mutex openMutex_;
-    std::map<std::string, std::weak_ptr<IUsbDevice>> open_;
-    std::mutex subscriberMutex_;
-    std::map<int, EventHandler> subscribers_;
+    libusb_context* m_ctx;
+    LibUsbConfig m_config;
+    libusb_hotplug_callback_handle m_hotplug = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_events;
+    std::mutex m_openMutex;
+    std::map<std::string, std::weak_ptr<IUsbDevice>> m_open;
+    std::mutex m_subscriberMutex;
+    std::map<int, EventHandler> m_subscribers;
     // Held while handlers run, so that Unsubscribe waits for a call in progress.
-    std::recursive_mutex dispatchMutex_;
-    int nextId_ = 0;
+    std::recursive_mutex m_dispatchMutex;
+    int m_nextId = 0;
 };
 
 }  // namespace

@@ -38,13 +38,13 @@ public:
         using type = Record;
     };
 
-    element_permutation() : table_(std::make_shared<Table>()) {}
+    element_permutation() : m_table(std::make_shared<Table>()) {}
 
     // Appends an element: an expression that starts with its tag and fills
     // the record.
     template <typename Expr>
     element_permutation& operator()(const Expr& element) {
-        auto& elements = table_->elements;
+        auto& elements = m_table->elements;
         if (elements.size() == kMaxElements) {
             throw std::length_error("element_permutation: too many elements");
         }
@@ -71,7 +71,7 @@ public:
     boost::spirit::info what(Context&) const {
         boost::spirit::info result("permutation", std::list<boost::spirit::info>());
         auto& parts = boost::get<std::list<boost::spirit::info>>(result.value);
-        for (const Element& element : table_->elements) {
+        for (const Element& element : m_table->elements) {
             parts.push_back(element.description);
         }
         return result;
@@ -129,14 +129,14 @@ private:
     // The element whose tag stands at `at`, null when there is none. A tag
     // runs to the first '>'; it has at least three bytes where it is known.
     const Element* ElementTaggedAt(Iterator at, const Iterator& last) const {
-        const auto room = std::min(static_cast<std::size_t>(last - at), table_->longestTag);
+        const auto room = std::min(static_cast<std::size_t>(last - at), m_table->longestTag);
         const auto* close = static_cast<const char*>(std::memchr(at, '>', room));
         if (close == nullptr || close - at < 2) {
             return nullptr;
         }
         const std::string_view tag(at, static_cast<std::size_t>(close - at) + 1);
         for (std::size_t slot = SlotOf(tag);; slot = (slot + 1) % kSlots) {
-            const Element* element = table_->byTag[slot];
+            const Element* element = m_table->byTag[slot];
             if (element == nullptr || SameTag(element->leadingLiteral, tag)) {
                 return element;
             }
@@ -164,18 +164,18 @@ private:
     // own: such tags never start one another, so the tag at a place names
     // the only element that may start there.
     void IndexByTag(std::size_t index) {
-        const std::string& tag = table_->elements[index].leadingLiteral;
+        const std::string& tag = m_table->elements[index].leadingLiteral;
         if (tag.size() < 3 || tag.front() != '<' || tag.find('>') != tag.size() - 1) {
             throw std::logic_error("element_permutation: an element must start with a tag: " + tag);
         }
         std::size_t slot = SlotOf(tag);
-        for (; table_->byTag[slot] != nullptr; slot = (slot + 1) % kSlots) {
-            if (table_->byTag[slot]->leadingLiteral == tag) {
+        for (; m_table->byTag[slot] != nullptr; slot = (slot + 1) % kSlots) {
+            if (m_table->byTag[slot]->leadingLiteral == tag) {
                 throw std::logic_error("element_permutation: a tag twice: " + tag);
             }
         }
-        table_->byTag[slot] = &table_->elements[index];
-        table_->longestTag = std::max(table_->longestTag, tag.size());
+        m_table->byTag[slot] = &m_table->elements[index];
+        m_table->longestTag = std::max(m_table->longestTag, tag.size());
     }
 
     struct Table {
@@ -189,7 +189,7 @@ private:
     };
 
     // Shared: the grammar's rules hold copies of this parser.
-    std::shared_ptr<Table> table_;
+    std::shared_ptr<Table> m_table;
 };
 
 }  // namespace vellix::grammar

@@ -8,21 +8,21 @@
 namespace vellix::grammar {
 
 void passed_text_release::Enable(Iterator begin, Iterator end) {
-    begin_ = released_ = begin;
-    end_ = end;
+    m_begin = m_released = begin;
+    m_end = end;
 }
 
 void passed_text_release::Release(Iterator upTo) {
     constexpr std::ptrdiff_t kStep = std::ptrdiff_t{1} << 20;
-    if (begin_ == nullptr || upTo - released_ < kStep) {
+    if (m_begin == nullptr || upTo - m_released < kStep) {
         return;
     }
     const std::ptrdiff_t page = ::sysconf(_SC_PAGESIZE);
-    const Iterator to = begin_ + (upTo - begin_) / page * page;
+    const Iterator to = m_begin + (upTo - m_begin) / page * page;
     // Only a hint to the system: where it fails, the pages just stay.
-    if (::madvise(const_cast<char*>(released_), static_cast<std::size_t>(to - released_), MADV_DONTNEED) ==
+    if (::madvise(const_cast<char*>(m_released), static_cast<std::size_t>(to - m_released), MADV_DONTNEED) ==
         0) {
-        released_ = to;
+        m_released = to;
     }
 }
 

@@ -45,7 +45,7 @@ class list_buffers {
 public:
     template <typename Value>
     std::vector<Value>& Of() {
-        return std::get<std::vector<Value>>(lists_);
+        return std::get<std::vector<Value>>(m_lists);
     }
 
 private:
@@ -53,7 +53,7 @@ private:
                std::vector<property_t>, std::vector<std::pair<double, double>>,
                std::vector<std::array<double, 2>>, std::vector<std::array<double, 3>>,
                std::vector<std::array<double, 5>>, std::vector<std::array<double, 8>>>
-        lists_;
+        m_lists;
 };
 
 // Gives the pages of a mapped database that the parse has passed back to
@@ -68,9 +68,9 @@ public:
     void Release(Iterator upTo);
 
 private:
-    Iterator begin_ = nullptr;
-    Iterator end_ = nullptr;
-    Iterator released_ = nullptr;
+    Iterator m_begin = nullptr;
+    Iterator m_end = nullptr;
+    Iterator m_released = nullptr;
 };
 
 struct sensordb_grammar : boost::spirit::qi::grammar<Iterator, sensordb_data_t(), sensordb_skipper> {

@@ -72,33 +72,33 @@ CCheckFlashFileHeader::CCheckFlashFileHeader(CMessageBox* owner, const std::stri
 }
 
 void CCheckFlashFileHeader::Setup(CMessageBox* owner, const std::string* filePath, CFlashDeviceLink* link) {
-    owner_ = owner;
-    filePath_ = filePath;
-    link_ = link;
+    m_owner = owner;
+    m_filePath = filePath;
+    m_link = link;
 }
 
 std::int16_t CCheckFlashFileHeader::GetHeaderLength() const {
-    return static_cast<std::int16_t>(ReadLe16(&header_[kLengthOffset]));
+    return static_cast<std::int16_t>(ReadLe16(&m_header[kLengthOffset]));
 }
 
-std::uint16_t CCheckFlashFileHeader::GetCheckFlags() const { return ReadLe16(&header_[kFlagsOffset]); }
+std::uint16_t CCheckFlashFileHeader::GetCheckFlags() const { return ReadLe16(&m_header[kFlagsOffset]); }
 
-std::uint32_t CCheckFlashFileHeader::GetParameterA() const { return ReadLe32(&header_[kParameterAOffset]); }
+std::uint32_t CCheckFlashFileHeader::GetParameterA() const { return ReadLe32(&m_header[kParameterAOffset]); }
 
-std::uint32_t CCheckFlashFileHeader::GetParameterB() const { return ReadLe32(&header_[kParameterBOffset]); }
+std::uint32_t CCheckFlashFileHeader::GetParameterB() const { return ReadLe32(&m_header[kParameterBOffset]); }
 
 std::string CCheckFlashFileHeader::Text(std::size_t offset, std::size_t width) const {
-    return TextOf(&header_[offset], width);
+    return TextOf(&m_header[offset], width);
 }
 
 bool CCheckFlashFileHeader::Fail(const std::string& text) {
-    CMessageBox& box = owner_ != nullptr ? *owner_ : GetMessageBox();
+    CMessageBox& box = m_owner != nullptr ? *m_owner : GetMessageBox();
     box.Show(text, "Error", MbButtons::Ok, MbIcon::Stop);
     return false;
 }
 
 bool CCheckFlashFileHeader::ReadHeader() {
-    const std::string path = filePath_ != nullptr ? *filePath_ : std::string();
+    const std::string path = m_filePath != nullptr ? *m_filePath : std::string();
     // A FIFO or a device is refused at once: it could block or never end.
     int fd = -1;
     const suite::FileResult opened = suite::OpenRegularFile(path.c_str(), fd);
@@ -110,75 +110,76 @@ bool CCheckFlashFileHeader::ReadHeader() {
         if (!file) close(fd);
         return Fail(Format("Unable to open file !\r\n%s\r\n%s", path.c_str(), std::strerror(error)));
     }
-    fileSize_ = info.st_size;
-    if (std::fread(header_.data(), 1, header_.size(), file.get()) != header_.size())
+    m_fileSize = info.st_size;
+    if (std::fread(m_header.data(), 1, m_header.size(), file.get()) != m_header.size())
         return Fail("Unable to read file header !");
     return true;
 }
 
 bool CCheckFlashFileHeader::ReadDeviceInfo() {
-    if (link_ == nullptr) return false;
+    if (m_link == nullptr) return false;
     std::uint8_t masks[8] = {};
-    if (!link_->VendorInRequest(masks, sizeof masks, kDeviceInfoRequest, kMasksIndex)) return false;
-    permissionMask_ = ReadLe32(masks);
-    refuseMask_ = ReadLe32(masks + 4);
-    std::string* const texts[] = {&hardwareVersion_, &hardwareVariant_, &hardwareSubvariant_};
+    if (!m_link->VendorInRequest(masks, sizeof masks, kDeviceInfoRequest, kMasksIndex)) return false;
+    m_permissionMask = ReadLe32(masks);
+    m_refuseMask = ReadLe32(masks + 4);
+    std::string* const texts[] = {&m_hardwareVersion, &m_hardwareVariant, &m_hardwareSubvariant};
     const int indexes[] = {kVersionIndex, kVariantIndex, kSubvariantIndex};
     for (int i = 0; i < 3; ++i) {
         std::uint8_t text[kDeviceTextSize] = {};
-        if (!link_->VendorInRequest(text, sizeof text, kDeviceInfoRequest, indexes[i])) return false;
+        if (!m_link->VendorInRequest(text, sizeof text, kDeviceInfoRequest, indexes[i])) return false;
         *texts[i] = TextOf(text, sizeof text);
     }
     return true;
 }
 
 bool CCheckFlashFileHeader::Check() {
-    noProgramPhase_ = false;
+    m_noProgramPhase = false;
     if (!ReadHeader()) return false;
     // The header length is where the payload starts: it must lie within the file.
     const std::int16_t headerLength = GetHeaderLength();
-    if (std::memcmp(header_.data(), kMagic, kMagicSize) != 0 || headerLength < 0 || headerLength > fileSize_)
+    if (std::memcmp(m_header.data(), kMagic, kMagicSize) != 0 || headerLength < 0 ||
+        headerLength > m_fileSize)
         return Fail("Not a valid ZUL file !");
-    noProgramPhase_ = GetType() == kFlashTypeNoProgramPhase;
+    m_noProgramPhase = GetType() == kFlashTypeNoProgramPhase;
     if (HasFlag(FlashCheck::kNeedsDeviceInfo) && !ReadDeviceInfo())
         return Fail("Error in reading device info !");
     return CheckIdentity() && CheckRanges() && CheckMasks();
 }
 
 bool CCheckFlashFileHeader::CheckIdentity() {
-    if (link_ == nullptr && (GetCheckFlags() & 0x003F) != 0) return Fail("No device attached !");
+    if (m_link == nullptr && (GetCheckFlags() & 0x003F) != 0) return Fail("No device attached !");
     const auto sameText = [this](std::uint16_t flag, const std::string& device, std::size_t offset,
                                  const char* format) {
         const std::string file = Text(offset, kUsbTextWidth);
         return !HasFlag(flag) || device == file || Fail(Format(format, device.c_str(), file.c_str()));
     };
     const auto sameId = [this](std::uint16_t flag, unsigned device, std::size_t offset, const char* format) {
-        const unsigned file = ReadLe16(&header_[offset]);
+        const unsigned file = ReadLe16(&m_header[offset]);
         return !HasFlag(flag) || device == file || Fail(Format(format, device, file));
     };
-    if (!sameText(FlashCheck::kManufacturer, link_ ? link_->GetManufacturer() : "", kManufacturerOffset,
+    if (!sameText(FlashCheck::kManufacturer, m_link ? m_link->GetManufacturer() : "", kManufacturerOffset,
                   "USB manufacturer strings do not match !\r\nDevice: %s\r\nFile: %s") ||
-        !sameText(FlashCheck::kProduct, link_ ? link_->GetProduct() : "", kProductOffset,
+        !sameText(FlashCheck::kProduct, m_link ? m_link->GetProduct() : "", kProductOffset,
                   "USB product strings do not match !\r\nDevice: %s\r\nFile: %s") ||
-        !sameId(FlashCheck::kVendorId, link_ ? link_->GetVendorId() : 0, kVendorIdOffset,
+        !sameId(FlashCheck::kVendorId, m_link ? m_link->GetVendorId() : 0, kVendorIdOffset,
                 "USB vendor IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X") ||
-        !sameId(FlashCheck::kProductId, link_ ? link_->GetProductId() : 0, kProductIdOffset,
+        !sameId(FlashCheck::kProductId, m_link ? m_link->GetProductId() : 0, kProductIdOffset,
                 "USB product IDs do not match !\r\nDevice: 0x%04X\r\nFile: 0x%04X"))
         return false;
     if (!HasFlag(FlashCheck::kSerialLowest | FlashCheck::kSerialHighest)) return true;
-    return CheckRange(FlashCheck::kSerialLowest, kSerialLowestOffset, link_->GetSerial(),
+    return CheckRange(FlashCheck::kSerialLowest, kSerialLowestOffset, m_link->GetSerial(),
                       "Serialnumber is not in the permitted range !\r\nLowest  SN: %s\r\nCurrent SN: %s",
                       "Serialnumber is not in the permitted range !\r\nHighest SN: %s\r\nCurrent SN: %s");
 }
 
 bool CCheckFlashFileHeader::CheckRanges() {
-    return CheckRange(FlashCheck::kVersionLowest, kVersionLowestOffset, hardwareVersion_,
+    return CheckRange(FlashCheck::kVersionLowest, kVersionLowestOffset, m_hardwareVersion,
                       "HW version is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s",
                       "HW version is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s") &&
-           CheckRange(FlashCheck::kVariantLowest, kVariantLowestOffset, hardwareVariant_,
+           CheckRange(FlashCheck::kVariantLowest, kVariantLowestOffset, m_hardwareVariant,
                       "HW variant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s",
                       "HW variant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s") &&
-           CheckRange(FlashCheck::kSubvariantLowest, kSubvariantLowestOffset, hardwareSubvariant_,
+           CheckRange(FlashCheck::kSubvariantLowest, kSubvariantLowestOffset, m_hardwareSubvariant,
                       "HW subvariant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s",
                       "HW subvariant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s");
 }
@@ -200,15 +201,15 @@ bool CCheckFlashFileHeader::CheckRange(std::uint16_t lowestFlag, std::size_t off
 }
 
 bool CCheckFlashFileHeader::CheckMasks() {
-    const std::uint32_t filePermission = ReadLe32(&header_[kPermissionOffset]);
-    const std::uint32_t fileRefuse = ReadLe32(&header_[kRefuseOffset]);
-    if (HasFlag(FlashCheck::kPermissionMask) && (filePermission & ~permissionMask_) != 0)
+    const std::uint32_t filePermission = ReadLe32(&m_header[kPermissionOffset]);
+    const std::uint32_t fileRefuse = ReadLe32(&m_header[kRefuseOffset]);
+    if (HasFlag(FlashCheck::kPermissionMask) && (filePermission & ~m_permissionMask) != 0)
         return Fail(Format(
             "Bitmaskpermission rejected (permission bitmask) !\r\nFile      BM: %08X\r\nDevice BM: %08X",
-            filePermission, permissionMask_));
-    if (HasFlag(FlashCheck::kRefuseMask) && (refuseMask_ & ~fileRefuse) != 0)
+            filePermission, m_permissionMask));
+    if (HasFlag(FlashCheck::kRefuseMask) && (m_refuseMask & ~fileRefuse) != 0)
         return Fail(
             Format("Bitmaskpermission rejected (refuse bitmask) !\r\nFile      BM: %08X\r\nDevice BM: %08X",
-                   fileRefuse, refuseMask_));
+                   fileRefuse, m_refuseMask));
     return true;
 }

@@ -27,6 +27,6 @@ std::uint32_t CChecksum::Compute(std::FILE* file, std::int32_t offset) {
         if (got == 0) break;
         crc = libdeflate_crc32(crc, piece.get(), got);
     }
-    register_ = ~crc;
-    return register_;
+    m_register = ~crc;
+    return m_register;
 }

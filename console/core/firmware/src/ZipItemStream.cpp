@@ -18,21 +18,21 @@ std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t byte) {
 CZipItemStream::~CZipItemStream() { Close(); }
 
 void CZipItemStream::UpdateKeys(std::uint8_t plain) {
-    keys_[0] = CrcStep(keys_[0], plain);
-    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813U + 1;
-    keys_[2] = CrcStep(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+    m_keys[0] = CrcStep(m_keys[0], plain);
+    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813U + 1;
+    m_keys[2] = CrcStep(m_keys[2], static_cast<std::uint8_t>(m_keys[1] >> 24));
 }
 
 void CZipItemStream::InitKeys(const char* password) {
-    keys_[0] = 0x12345678U;
-    keys_[1] = 0x23456789U;
-    keys_[2] = 0x34567890U;
+    m_keys[0] = 0x12345678U;
+    m_keys[1] = 0x23456789U;
+    m_keys[2] = 0x34567890U;
     for (const char* p = password; *p != '\0'; ++p) UpdateKeys(static_cast<std::uint8_t>(*p));
 }
 
 void CZipItemStream::Decrypt(std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t temp = (keys_[2] & 0xFFFF) | 2;
+        const std::uint32_t temp = (m_keys[2] & 0xFFFF) | 2;
         bytes[i] ^= static_cast<std::uint8_t>(((temp * (temp ^ 1)) >> 8) & 0xFF);
         UpdateKeys(bytes[i]);
     }
@@ -41,21 +41,21 @@ void CZipItemStream::Decrypt(std::uint8_t* bytes, std::size_t count) {
 std::uint32_t CZipItemStream::Open(const char* password) {
     Close();
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZipResult::kCorrupt;
-    encrypted_ = (info.flag & 1) != 0;
-    if (!encrypted_) {
-        if (unzOpenCurrentFile(archive_) != UNZ_OK) return ZipResult::kCorrupt;
-        open_ = true;
+    m_encrypted = (info.flag & 1) != 0;
+    if (!m_encrypted) {
+        if (unzOpenCurrentFile(m_archive) != UNZ_OK) return ZipResult::kCorrupt;
+        m_open = true;
         return ZipResult::kSuccess;
     }
     if (password == nullptr) return ZipResult::kPassword;
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return ZipResult::kCorrupt;
-    if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return ZipResult::kCorrupt;
-    open_ = true;
+    if (unzOpenCurrentFile2(m_archive, nullptr, nullptr, 1) != UNZ_OK) return ZipResult::kCorrupt;
+    m_open = true;
     InitKeys(password);
     std::uint8_t header[kEncryptionHeaderSize];
-    if (unzReadCurrentFile(archive_, header, sizeof header) != kEncryptionHeaderSize) {
+    if (unzReadCurrentFile(m_archive, header, sizeof header) != kEncryptionHeaderSize) {
         Close();
         return ZipResult::kCorrupt;
     }
@@ -68,80 +68,80 @@ std::uint32_t CZipItemStream::Open(const char* password) {
         Close();
         return ZipResult::kPassword;
     }
-    expectedCrc_ = static_cast<std::uint32_t>(info.crc);
-    remaining_ = info.uncompressed_size;
-    crc_ = 0;
-    ended_ = false;
-    deflated_ = info.compression_method == Z_DEFLATED;
-    if (deflated_) {
-        inflater_ = z_stream{};
-        if (inflateInit2(&inflater_, -MAX_WBITS) != Z_OK) {
+    m_expectedCrc = static_cast<std::uint32_t>(info.crc);
+    m_remaining = info.uncompressed_size;
+    m_crc = 0;
+    m_ended = false;
+    m_deflated = info.compression_method == Z_DEFLATED;
+    if (m_deflated) {
+        m_inflater = z_stream{};
+        if (inflateInit2(&m_inflater, -MAX_WBITS) != Z_OK) {
             Close();
             return ZipResult::kCorrupt;
         }
-        inflating_ = true;
-        input_.resize(kInputSize);
+        m_inflating = true;
+        m_input.resize(kInputSize);
     }
     return ZipResult::kSuccess;
 }
 
 int CZipItemStream::ReadDecrypted(void* buffer, unsigned length) {
-    const int got = unzReadCurrentFile(archive_, buffer, length);
+    const int got = unzReadCurrentFile(m_archive, buffer, length);
     if (got > 0) Decrypt(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(got));
     return got;
 }
 
 int CZipItemStream::Inflate(void* buffer, unsigned length) {
-    inflater_.next_out = static_cast<Bytef*>(buffer);
-    inflater_.avail_out = length;
-    while (!ended_) {
+    m_inflater.next_out = static_cast<Bytef*>(buffer);
+    m_inflater.avail_out = length;
+    while (!m_ended) {
         bool rawEnd = false;
-        if (inflater_.avail_in == 0) {
-            const int got = ReadDecrypted(input_.data(), static_cast<unsigned>(input_.size()));
+        if (m_inflater.avail_in == 0) {
+            const int got = ReadDecrypted(m_input.data(), static_cast<unsigned>(m_input.size()));
             if (got < 0) return got;
             rawEnd = got == 0;
-            inflater_.next_in = input_.data();
-            inflater_.avail_in = static_cast<uInt>(got);
+            m_inflater.next_in = m_input.data();
+            m_inflater.avail_in = static_cast<uInt>(got);
         }
-        const int status = inflate(&inflater_, Z_NO_FLUSH);
+        const int status = inflate(&m_inflater, Z_NO_FLUSH);
         if (status == Z_STREAM_END)
-            ended_ = true;
+            m_ended = true;
         else if (status != Z_OK && status != Z_BUF_ERROR)
             return kDataError;
-        const unsigned produced = length - inflater_.avail_out;
+        const unsigned produced = length - m_inflater.avail_out;
         if (produced > 0) return static_cast<int>(produced);
-        if (rawEnd && !ended_) return kDataError;  // the data stop before the stream's end
+        if (rawEnd && !m_ended) return kDataError;  // the data stop before the stream's end
     }
     return 0;
 }
 
 int CZipItemStream::Read(void* buffer, unsigned length) {
-    if (!open_) return UNZ_PARAMERROR;
-    if (!encrypted_) return unzReadCurrentFile(archive_, buffer, length);
-    if (length > remaining_) length = static_cast<unsigned>(remaining_);
+    if (!m_open) return UNZ_PARAMERROR;
+    if (!m_encrypted) return unzReadCurrentFile(m_archive, buffer, length);
+    if (length > m_remaining) length = static_cast<unsigned>(m_remaining);
     if (length == 0) {
-        ended_ = true;
+        m_ended = true;
         return 0;
     }
-    const int got = deflated_ ? Inflate(buffer, length) : ReadDecrypted(buffer, length);
+    const int got = m_deflated ? Inflate(buffer, length) : ReadDecrypted(buffer, length);
     if (got > 0) {
-        remaining_ -= static_cast<std::uint64_t>(got);
-        crc_ = static_cast<std::uint32_t>(
-            crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+        m_remaining -= static_cast<std::uint64_t>(got);
+        m_crc = static_cast<std::uint32_t>(
+            crc32(m_crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
     } else if (got == 0) {
-        ended_ = true;
-    } else if (encrypted_) {
+        m_ended = true;
+    } else if (m_encrypted) {
         return kWrongPassword;  // with the right password the data would make sense
     }
     return got;
 }
 
 int CZipItemStream::Close() {
-    if (!open_) return UNZ_OK;
-    open_ = false;
-    if (inflating_) inflateEnd(&inflater_);
-    inflating_ = false;
-    const int closed = unzCloseCurrentFile(archive_);
-    if (encrypted_ && ended_ && crc_ != expectedCrc_) return UNZ_CRCERROR;
+    if (!m_open) return UNZ_OK;
+    m_open = false;
+    if (m_inflating) inflateEnd(&m_inflater);
+    m_inflating = false;
+    const int closed = unzCloseCurrentFile(m_archive);
+    if (m_encrypted && m_ended && m_crc != m_expectedCrc) return UNZ_CRCERROR;
     return closed;
 }

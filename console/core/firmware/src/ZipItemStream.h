@@ -15,7 +15,7 @@ class CZipItemStream {
 public:
     static constexpr int kWrongPassword = -106;
 
-    explicit CZipItemStream(unzFile archive) : archive_(archive) {}
+    explicit CZipItemStream(unzFile archive) : m_archive(archive) {}
     ~CZipItemStream();
     CZipItemStream(const CZipItemStream&) = delete;
     CZipItemStream& operator=(const CZipItemStream&) = delete;
@@ -26,8 +26,8 @@ public:
     int Read(void* buffer, unsigned length);
     // UNZ_OK, or an error such as UNZ_CRCERROR when the whole item was read.
     int Close();
-    bool IsOpen() const { return open_; }
-    bool IsEncrypted() const { return encrypted_; }
+    bool IsOpen() const { return m_open; }
+    bool IsEncrypted() const { return m_encrypted; }
 
 private:
     void InitKeys(const char* password);
@@ -36,16 +36,16 @@ private:
     int ReadDecrypted(void* buffer, unsigned length);
     int Inflate(void* buffer, unsigned length);
 
-    unzFile archive_;
-    bool open_ = false;
-    bool encrypted_ = false;
-    bool deflated_ = false;
-    bool ended_ = false;
-    bool inflating_ = false;
-    std::uint32_t keys_[3] = {};
-    std::uint32_t expectedCrc_ = 0;
-    std::uint32_t crc_ = 0;
-    std::uint64_t remaining_ = 0;  // of the stated size: no item unpacks to more
-    z_stream inflater_{};
-    std::vector<std::uint8_t> input_;
+    unzFile m_archive;
+    bool m_open = false;
+    bool m_encrypted = false;
+    bool m_deflated = false;
+    bool m_ended = false;
+    bool m_inflating = false;
+    std::uint32_t m_keys[3] = {};
+    std::uint32_t m_expectedCrc = 0;
+    std::uint32_t m_crc = 0;
+    std::uint64_t m_remaining = 0;  // of the stated size: no item unpacks to more
+    z_stream m_inflater{};
+    std::vector<std::uint8_t> m_input;
 };

@@ -72,19 +72,19 @@ void SetTimes(int fd, const ZipItem& item) {
 class ZipReader {
 public:
     explicit ZipReader(const char* password) {
-        if (password != nullptr) password_ = std::make_unique<std::string>(password);
+        if (password != nullptr) m_password = std::make_unique<std::string>(password);
     }
     ~ZipReader() {
         EndItem();
-        item_.reset();
-        if (archive_ != nullptr) unzClose(archive_);
+        m_item.reset();
+        if (m_archive != nullptr) unzClose(m_archive);
     }
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
     std::uint32_t Open(const void* target, std::uint64_t length, ZipSourceKind kind) {
-        if (archive_ != nullptr || openItem_ != -1) return kNotInitialised;
-        baseFolder_ = WithTrailingSlash(CurrentFolder());
+        if (m_archive != nullptr || m_openItem != -1) return kNotInitialised;
+        m_baseFolder = WithTrailingSlash(CurrentFolder());
         if (kind == ZipSourceKind::Handle && lseek(*static_cast<const int*>(target), 0, SEEK_CUR) < 0)
             return kUnseekable;
         std::uint32_t result = kSuccess;
@@ -97,36 +97,36 @@ public:
             return kSuccess;
         }
         zlib_filefunc64_def functions = ZipSourceFunctions();
-        archive_ = unzOpen2_64(source, &functions);  // closes the source when it fails
-        if (archive_ == nullptr) return kOpenFile;
-        item_ = std::make_unique<CZipItemStream>(archive_);
+        m_archive = unzOpen2_64(source, &functions);  // closes the source when it fails
+        if (m_archive == nullptr) return kOpenFile;
+        m_item = std::make_unique<CZipItemStream>(m_archive);
         unz_global_info64 info{};
         // An end record that points nowhere (a cut archive) does not open either.
-        if (unzGetGlobalInfo64(archive_, &info) != UNZ_OK ||
-            (info.number_entry > 0 && unzGoToFirstFile(archive_) != UNZ_OK))
+        if (unzGetGlobalInfo64(m_archive, &info) != UNZ_OK ||
+            (info.number_entry > 0 && unzGoToFirstFile(m_archive) != UNZ_OK))
             return kOpenFile;
-        count_ = info.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX
-                                                                    : static_cast<int>(info.number_entry);
+        m_count = info.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX
+                                                                     : static_cast<int>(info.number_entry);
         return kSuccess;
     }
 
     std::uint32_t GetItem(int index, ZipItem* item) {
-        if (item == nullptr || index < -1 || index >= count_) return kBadArguments;
+        if (item == nullptr || index < -1 || index >= m_count) return kBadArguments;
         EndItem();
-        if (index == cachedIndex_ && index != -1) {
-            *item = cached_;
+        if (index == m_cachedIndex && index != -1) {
+            *item = m_cached;
             return kSuccess;
         }
         if (index == -1) {
             *item = ZipItem{};
-            item->index = count_;
+            item->index = m_count;
             return kSuccess;
         }
         std::uint32_t result = Position(index);
         if (result != kSuccess) return result;
         unz_file_info64 info{};
         ZipItem record{};
-        if (unzGetCurrentFileInfo64(archive_, &info, record.name, sizeof record.name, nullptr, 0, nullptr,
+        if (unzGetCurrentFileInfo64(m_archive, &info, record.name, sizeof record.name, nullptr, 0, nullptr,
                                     0) != UNZ_OK)
             return kCorrupt;
         record.name[sizeof record.name - 1] = '\0';  // a stored name of 260 bytes or more is cut
@@ -142,8 +142,8 @@ public:
                                                        static_cast<std::uint16_t>(info.dosDate & 0xFFFF));
         record.accessTime = record.creationTime = record.writeTime = stamp;
         ApplyExtendedTimestamp(extra.data(), extra.size(), record);
-        cached_ = record;
-        cachedIndex_ = index;
+        m_cached = record;
+        m_cachedIndex = index;
         *item = record;
         return kSuccess;
     }
@@ -153,7 +153,7 @@ public:
         char wanted[kZipNameSize] = {};
         std::strncpy(wanted, name, sizeof wanted - 1);
         EndItem();
-        if (count_ == 0 || unzLocateFile(archive_, wanted, ignoreCase ? 2 : 1) != UNZ_OK) {
+        if (m_count == 0 || unzLocateFile(m_archive, wanted, ignoreCase ? 2 : 1) != UNZ_OK) {
             if (index != nullptr) *index = -1;
             if (item != nullptr) {
                 *item = ZipItem{};
@@ -162,7 +162,7 @@ public:
             return kNotFound;
         }
         unz64_file_pos position{};
-        if (unzGetFilePos64(archive_, &position) != UNZ_OK) return kCorrupt;
+        if (unzGetFilePos64(m_archive, &position) != UNZ_OK) return kCorrupt;
         const int found = static_cast<int>(position.num_of_file);
         if (index != nullptr) *index = found;
         return item != nullptr ? GetItem(found, item) : kSuccess;
@@ -177,9 +177,9 @@ public:
         if (result != kSuccess) return result;
         const std::string name = ZipWithSlashes(target);
         if ((item.attributes & kZipAttrDirectory) != 0)
-            return ZipEnsureFolder(baseFolder_, name) ? kSuccess : kOpenFile;
+            return ZipEnsureFolder(m_baseFolder, name) ? kSuccess : kOpenFile;
         const std::size_t slash = name.rfind('/');
-        if (slash != std::string::npos) ZipEnsureFolder(baseFolder_, name.substr(0, slash));
+        if (slash != std::string::npos) ZipEnsureFolder(m_baseFolder, name.substr(0, slash));
         // The target is only replaced once the item has unpacked completely.
         // A link in the base folder is replaced, never followed out of it;
         // a read-only file is replaced by a writable one.
@@ -188,7 +188,7 @@ public:
         options.keepMode = false;
         options.refuseWriteProtected = false;
         suite::AtomicFileWriter file(options);
-        if (!file.Open((baseFolder_ + name).c_str())) return kOpenFile;
+        if (!file.Open((m_baseFolder + name).c_str())) return kOpenFile;
         result = Stream(file.Descriptor(), item);
         if (result != kSuccess) return result;
         const suite::FileResult committed = file.Commit();
@@ -210,25 +210,25 @@ public:
         // A call that may deliver nothing could never tell data from the end.
         if (buffer == nullptr || length == 0) return kBadArguments;
         // Index -1 names no item, also while no item is open.
-        if (index != openItem_ || index == -1) {
+        if (index != m_openItem || index == -1) {
             EndItem();
             ZipItem item{};
             const std::uint32_t result = PositionAndGet(index, &item);
             if (result != kSuccess) return result;
-            const std::uint32_t opened = item_->Open(Password());
+            const std::uint32_t opened = m_item->Open(Password());
             if (opened != kSuccess) return opened;
-            openItem_ = index;
+            m_openItem = index;
         }
         const unsigned wanted = length < kLargestRead ? length : kLargestRead;
-        const int got = item_->Read(buffer, wanted);
+        const int got = m_item->Read(buffer, wanted);
         if (got > 0) return kMoreData;
-        openItem_ = -1;
-        const int closed = item_->Close();
+        m_openItem = -1;
+        const int closed = m_item->Close();
         if (got < 0) return ReadFailure();
         return closed == UNZ_OK ? kSuccess : CloseFailure();
     }
 
-    void SetBaseFolder(const char* folder) { baseFolder_ = WithTrailingSlash(folder); }
+    void SetBaseFolder(const char* folder) { m_baseFolder = WithTrailingSlash(folder); }
 
 private:
     // The end record of an archive without items, with nothing before it:
@@ -253,19 +253,19 @@ private:
         return size > static_cast<ZPOS64_T>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(size);
     }
 
-    const char* Password() const { return password_ ? password_->c_str() : nullptr; }
+    const char* Password() const { return m_password ? m_password->c_str() : nullptr; }
 
     // Encrypted items that fail to unpack were given the wrong password.
-    std::uint32_t ReadFailure() const { return item_->IsEncrypted() ? kPassword : kInflate; }
-    std::uint32_t CloseFailure() const { return item_->IsEncrypted() ? kPassword : kCorrupt; }
+    std::uint32_t ReadFailure() const { return m_item->IsEncrypted() ? kPassword : kInflate; }
+    std::uint32_t CloseFailure() const { return m_item->IsEncrypted() ? kPassword : kCorrupt; }
 
     void EndItem() {
-        if (openItem_ != -1) item_->Close();
-        openItem_ = -1;
+        if (m_openItem != -1) m_item->Close();
+        m_openItem = -1;
     }
 
     std::uint32_t PositionAndGet(int index, ZipItem* item) {
-        if (index < 0 || index >= count_) return kBadArguments;
+        if (index < 0 || index >= m_count) return kBadArguments;
         const std::uint32_t result = Position(index);
         return result == kSuccess ? GetItem(index, item) : result;
     }
@@ -273,41 +273,41 @@ private:
     std::uint32_t Position(int index) {
         unz64_file_pos position{};
         int current = 0;
-        if (unzGetFilePos64(archive_, &position) == UNZ_OK &&
+        if (unzGetFilePos64(m_archive, &position) == UNZ_OK &&
             static_cast<ZPOS64_T>(index) >= position.num_of_file) {
             current = static_cast<int>(position.num_of_file);
-        } else if (unzGoToFirstFile(archive_) != UNZ_OK) {
+        } else if (unzGoToFirstFile(m_archive) != UNZ_OK) {
             return kCorrupt;
         }
         for (; current < index; ++current)
-            if (unzGoToNextFile(archive_) != UNZ_OK) return kCorrupt;
+            if (unzGoToNextFile(m_archive) != UNZ_OK) return kCorrupt;
         return kSuccess;
     }
 
     // The local header is checked by opening the item raw; its extra field
     // carries the extended timestamp.
     std::uint32_t ReadLocalExtraField(std::vector<std::uint8_t>* extra) {
-        if (unzOpenCurrentFile2(archive_, nullptr, nullptr, 1) != UNZ_OK) return kCorrupt;
+        if (unzOpenCurrentFile2(m_archive, nullptr, nullptr, 1) != UNZ_OK) return kCorrupt;
         std::uint32_t result = kSuccess;
-        const int size = unzGetLocalExtrafield(archive_, nullptr, 0);
+        const int size = unzGetLocalExtrafield(m_archive, nullptr, 0);
         if (size < 0) {
             result = kReadFile;
         } else if (size > 0) {
             extra->resize(static_cast<std::size_t>(size));
-            if (unzGetLocalExtrafield(archive_, extra->data(), static_cast<unsigned>(size)) != size)
+            if (unzGetLocalExtrafield(m_archive, extra->data(), static_cast<unsigned>(size)) != size)
                 result = kReadFile;
         }
-        unzCloseCurrentFile(archive_);
+        unzCloseCurrentFile(m_archive);
         return result;
     }
 
     std::uint32_t Stream(int fd, const ZipItem& item) {
-        const std::uint32_t opened = item_->Open(Password());
+        const std::uint32_t opened = m_item->Open(Password());
         if (opened != kSuccess) return opened;
         std::vector<char> chunk(kChunkSize);
         std::uint32_t result = kSuccess;
         for (;;) {
-            const int got = item_->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
+            const int got = m_item->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
             if (got == 0) break;
             if (got < 0) {
                 result = ReadFailure();
@@ -319,20 +319,20 @@ private:
             }
         }
         // Closing after the whole item was read checks its CRC.
-        const int closed = item_->Close();
+        const int closed = m_item->Close();
         if (result == kSuccess && closed != UNZ_OK) result = CloseFailure();
         if (result == kSuccess) SetTimes(fd, item);
         return result;
     }
 
-    unzFile archive_ = nullptr;
-    std::unique_ptr<CZipItemStream> item_;  // the item being unpacked
-    int count_ = 0;
-    int openItem_ = -1;
-    ZipItem cached_{};
-    int cachedIndex_ = -1;
-    std::unique_ptr<std::string> password_;
-    std::string baseFolder_;
+    unzFile m_archive = nullptr;
+    std::unique_ptr<CZipItemStream> m_item;  // the item being unpacked
+    int m_count = 0;
+    int m_openItem = -1;
+    ZipItem m_cached{};
+    int m_cachedIndex = -1;
+    std::unique_ptr<std::string> m_password;
+    std::string m_baseFolder;
 };
 
 ZipHandle* ZipOpenReader(const void* target, std::uint64_t length, ZipSourceKind kind, const char* password) {

@@ -20,7 +20,7 @@ public:
 
 class CInputSensor : public CFlashDeviceLink {
 public:
-    CInputSensor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    CInputSensor(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
     std::string GetManufacturer() const override { return "Acme RF"; }
     std::string GetProduct() const override { return "PowerSensor 9"; }
     std::string GetSerial() const override { return "100500"; }
@@ -28,14 +28,14 @@ public:
     std::uint16_t GetProductId() const override { return 0x0042; }
     bool VendorInRequest(std::uint8_t* buffer, std::uint32_t length, int, int index) override {
         const std::size_t from = static_cast<std::size_t>(index) * 10;
-        if (size_ < from + length) return false;
-        std::memcpy(buffer, data_ + size_ - from - length, length);
+        if (m_size < from + length) return false;
+        std::memcpy(buffer, m_data + m_size - from - length, length);
         return true;
     }
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
 };
 
 }  // namespace

@@ -30,8 +30,8 @@ public:
     void RemoveListener(int id);
 
 private:
-    mutable std::mutex mutex_;
-    std::uint64_t now_ = 0;
-    std::map<int, std::function<void()>> listeners_;
-    int nextId_ = 0;
+    mutable std::mutex m_mutex;
+    std::uint64_t m_now = 0;
+    std::map<int, std::function<void()>> m_listeners;
+    int m_nextId = 0;
 };

@@ -37,10 +37,10 @@ public:
     // Settings back to their defaults (*rst), service lock closed.
     void ResetSettings();
 
-    void SetInputPower(double watts) { reading_.SetPower(watts); }
-    void SetReading(const SimReading& reading) { reading_.Set(reading); }
-    const SimReading& Reading() const { return reading_.Get(); }
-    SimCommandTiming& Timing() { return timing_; }
+    void SetInputPower(double watts) { m_reading.SetPower(watts); }
+    void SetReading(const SimReading& reading) { m_reading.Set(reading); }
+    const SimReading& Reading() const { return m_reading.Get(); }
+    SimCommandTiming& Timing() { return m_timing; }
     double Setting(std::uint8_t group, std::uint8_t parameter) const;
 
 private:
@@ -97,23 +97,23 @@ private:
     // Every error reported in an 'R' block since index `from` joins the queue.
     void QueueErrors(const std::vector<replyblock::Block>& out, std::size_t from);
 
-    const SimIdentity& identity_;
-    SimFlash& flash_;
-    const SimFaults& faults_;
-    SimTranscript& transcript_;
-    SimCommandTiming timing_;
-    std::map<std::pair<int, int>, double> settings_;
-    std::string line_;
-    bool serviceUnlocked_ = false;
-    SimReadingSource reading_;
-    std::uint64_t measurementDue_ = 0;
-    std::uint64_t zeroDue_ = 0;
+    const SimIdentity& m_identity;
+    SimFlash& m_flash;
+    const SimFaults& m_faults;
+    SimTranscript& m_transcript;
+    SimCommandTiming m_timing;
+    std::map<std::pair<int, int>, double> m_settings;
+    std::string m_line;
+    bool m_serviceUnlocked = false;
+    SimReadingSource m_reading;
+    std::uint64_t m_measurementDue = 0;
+    std::uint64_t m_zeroDue = 0;
     // "CAL:DATA #" download: 0 text, 1 digit count, 2 length digits, 3 data.
-    int blockState_ = 0;
-    int lengthDigits_ = 0;
-    std::uint64_t blockLength_ = 0;
-    std::vector<std::uint8_t> block_;
-    bool blockForUser_ = false;  // the block is the user data set
+    int m_blockState = 0;
+    int m_lengthDigits = 0;
+    std::uint64_t m_blockLength = 0;
+    std::vector<std::uint8_t> m_block;
+    bool m_blockForUser = false;  // the block is the user data set
     // The error queue that "syst:err?" reads and "*cls" empties.
-    std::deque<std::uint8_t> errors_;
+    std::deque<std::uint8_t> m_errors;
 };

@@ -34,7 +34,7 @@ class SimFlash {
 public:
     // folder empty: nothing persists (tests).
     explicit SimFlash(std::string folder = "");
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return m_folder; }
 
     // Identity overrides from "sensor.ini" (key=value lines), when present.
     SimIdentity LoadIdentity(SimIdentity defaults) const;
@@ -58,5 +58,5 @@ public:
 
 private:
     bool Write(const char* name, const void* data, std::size_t size) const;
-    std::string folder_;
+    std::string m_folder;
 };

@@ -20,13 +20,13 @@ public:
     SimReadingSource() { Set(SimReading{}); }
     // Also restarts the noise generator from the reading's seed.
     void Set(const SimReading& reading);
-    const SimReading& Get() const { return reading_; }
-    void SetPower(double watts) { reading_.powerW = watts; }
+    const SimReading& Get() const { return m_reading; }
+    void SetPower(double watts) { m_reading.powerW = watts; }
     // The block of one finished measurement (the power times `gain`), or
     // false when this measurement is left without a reply.
     bool Next(double gain, replyblock::Block& block);
 
 private:
-    SimReading reading_;
-    std::mt19937 generator_;
+    SimReading m_reading;
+    std::mt19937 m_generator;
 };

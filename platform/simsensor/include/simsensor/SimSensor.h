@@ -46,7 +46,7 @@ public:
     Mode CurrentMode() const;
     bool IsAttached() const;
     SimIdentity Identity() const;
-    SimTranscript& Transcript() { return transcript_; }
+    SimTranscript& Transcript() { return m_transcript; }
     void SetFaults(const SimFaults& faults);
     SimFaults Faults() const;
     void SetTiming(const SimTiming& timing);
@@ -54,7 +54,7 @@ public:
     // Value, noise, error byte and left-out replies of the measurements.
     void SetReading(const SimReading& reading);
     void SetCommandTiming(const SimCommandTiming& timing);
-    std::shared_ptr<SimFlash> Flash() const { return flash_; }
+    std::shared_ptr<SimFlash> Flash() const { return m_flash; }
     // Reply bytes not yet read from bulk IN.
     std::size_t PendingReplyBytes() const;
     // The setting of a command parameter (group, parameter) as the sensor holds it.
@@ -85,7 +85,7 @@ public:
 
 private:
     using Lock = std::unique_lock<std::mutex>;
-    bool Valid(std::uint64_t generation) const { return attached_ && generation == generation_; }
+    bool Valid(std::uint64_t generation) const { return m_attached && generation == m_generation; }
     std::string PathLocked() const;
     void ServiceLocked(std::uint64_t now);
     void Detach(Mode returnAs, bool reattach);
@@ -102,40 +102,40 @@ private:
     void ReceivePayload(const std::uint8_t* data, std::uint32_t len);
     void ServiceProgramming(std::uint64_t now);
 
-    const std::string name_;
-    std::shared_ptr<SimClock> clock_;
-    std::shared_ptr<SimFlash> flash_;
-    mutable std::mutex mutex_;
-    std::condition_variable dataCv_;
-    SimIdentity identity_;
-    SimFaults faults_;
-    SimTiming timing_;
-    SimTranscript transcript_;
-    SimCommandProcessor commands_;
-    std::function<void(const UsbDeviceEvent&)> sink_;
-    std::vector<UsbDeviceEvent> pendingEvents_;
+    const std::string m_name;
+    std::shared_ptr<SimClock> m_clock;
+    std::shared_ptr<SimFlash> m_flash;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_dataCv;
+    SimIdentity m_identity;
+    SimFaults m_faults;
+    SimTiming m_timing;
+    SimTranscript m_transcript;
+    SimCommandProcessor m_commands;
+    std::function<void(const UsbDeviceEvent&)> m_sink;
+    std::vector<UsbDeviceEvent> m_pendingEvents;
 
-    Mode mode_ = Mode::Application;
-    bool attached_ = true;
-    std::uint64_t generation_ = 1;
-    bool reattachPending_ = false;
-    std::uint64_t reattachAt_ = 0;
-    Mode reattachAs_ = Mode::Application;
-    int configIndex_ = -1;
-    std::vector<UsbInterfaceSelection> interfaces_;
-    std::uint64_t inAborts_ = 0;
-    std::uint64_t outAborts_ = 0;
-    std::vector<std::uint8_t> replies_;  // bytes waiting for bulk IN
-    std::size_t replyPos_ = 0;
+    Mode m_mode = Mode::Application;
+    bool m_attached = true;
+    std::uint64_t m_generation = 1;
+    bool m_reattachPending = false;
+    std::uint64_t m_reattachAt = 0;
+    Mode m_reattachAs = Mode::Application;
+    int m_configIndex = -1;
+    std::vector<UsbInterfaceSelection> m_interfaces;
+    std::uint64_t m_inAborts = 0;
+    std::uint64_t m_outAborts = 0;
+    std::vector<std::uint8_t> m_replies;  // bytes waiting for bulk IN
+    std::size_t m_replyPos = 0;
 
     // Boot loader: download parameters and progress.
-    std::uint32_t size_ = 0, checksum_ = 0, paramA_ = 0, paramB_ = 0;
-    std::uint8_t imageType_ = 0;
-    bool downloading_ = false;
-    std::vector<std::uint8_t> image_;
-    std::uint64_t payloadBytes_ = 0;
-    std::uint32_t crc_ = 0xFFFFFFFFu;
-    bool programming_ = false;
-    std::uint64_t programStart_ = 0;
-    bool committed_ = false;
+    std::uint32_t m_size = 0, m_checksum = 0, m_paramA = 0, m_paramB = 0;
+    std::uint8_t m_imageType = 0;
+    bool m_downloading = false;
+    std::vector<std::uint8_t> m_image;
+    std::uint64_t m_payloadBytes = 0;
+    std::uint32_t m_crc = 0xFFFFFFFFu;
+    bool m_programming = false;
+    std::uint64_t m_programStart = 0;
+    bool m_committed = false;
 };

@@ -33,8 +33,8 @@ public:
     std::size_t EntryLimit() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<SimTranscriptEntry> entries_;
-    std::size_t bulkLimit_ = 4096;
-    std::size_t entryLimit_ = 0;
+    mutable std::mutex m_mutex;
+    std::vector<SimTranscriptEntry> m_entries;
+    std::size_t m_bulkLimit = 4096;
+    std::size_t m_entryLimit = 0;
 };

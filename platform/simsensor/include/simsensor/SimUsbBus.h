@@ -23,32 +23,32 @@ public:
     std::shared_ptr<SimSensor> AddSensor(SimIdentity identity = SimIdentity(),
                                          std::shared_ptr<SimFlash> flash = nullptr);
     std::vector<std::shared_ptr<SimSensor>> Sensors() const;
-    std::shared_ptr<SimClock> Clock() const { return clock_; }
+    std::shared_ptr<SimClock> Clock() const { return m_clock; }
     void Service();
 
     std::string Name() const override { return "simulated"; }
     std::vector<std::string> EnumerateSensors() override;
     std::shared_ptr<IUsbDevice> OpenDevice(const std::string& path, UsbStatus& status) override;
-    UsbDriverVersion DriverVersion() const override { return {0x0100, 1, apiVersion_}; }
+    UsbDriverVersion DriverVersion() const override { return {0x0100, 1, m_apiVersion}; }
     // What the simulated driver reports as its API version.
-    void SetApiVersion(std::uint16_t version) { apiVersion_ = version; }
+    void SetApiVersion(std::uint16_t version) { m_apiVersion = version; }
     int Subscribe(EventHandler handler) override;
     void Unsubscribe(int id) override;
 
 private:
     void Dispatch(const UsbDeviceEvent& event);
 
-    std::shared_ptr<SimClock> clock_;
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<SimSensor>> sensors_;
-    std::map<int, EventHandler> subscribers_;
+    std::shared_ptr<SimClock> m_clock;
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<SimSensor>> m_sensors;
+    std::map<int, EventHandler> m_subscribers;
     // Held while handlers run, so that Unsubscribe waits for a call in progress.
-    std::recursive_mutex dispatchMutex_;
-    int nextId_ = 0;
-    int clockListener_ = 0;
-    std::atomic<std::uint16_t> apiVersion_{USBIO_API_VERSION};
-    std::atomic<bool> stop_{false};
-    std::thread pump_;
+    std::recursive_mutex m_dispatchMutex;
+    int m_nextId = 0;
+    int m_clockListener = 0;
+    std::atomic<std::uint16_t> m_apiVersion{USBIO_API_VERSION};
+    std::atomic<bool> m_stop{false};
+    std::thread m_pump;
 };
 
 // The bus that ZUL_SIMULATED_SENSOR describes: a list of folders separated

@@ -32,8 +32,8 @@ public:
     UsbStatus Open(int deviceNumber, const HDEVINFO& list,
                    const char* interfaceClass = kSensorInterfaceClass);
     virtual void Close();
-    bool IsOpen() const { return device_ != nullptr; }
-    const std::string& GetDevicePathName() const { return path_; }
+    bool IsOpen() const { return m_device != nullptr; }
+    const std::string& GetDevicePathName() const { return m_path; }
 
     UsbStatus GetDeviceDescriptor(USB_DEVICE_DESCRIPTOR* descriptor);
     UsbStatus GetConfigurationDescriptor(void* buffer, std::uint32_t& size, std::uint8_t index = 0);
@@ -59,9 +59,9 @@ public:
 
 protected:
     // The backend outlives the device object it made (members go in reverse).
-    std::shared_ptr<IUsbBackend> backend_;
-    std::shared_ptr<IUsbDevice> device_;
-    std::string path_;
+    std::shared_ptr<IUsbBackend> m_backend;
+    std::shared_ptr<IUsbDevice> m_device;
+    std::string m_path;
 
 private:
     UsbStatus VendorRequest(bool in, void* buffer, std::uint32_t& size,

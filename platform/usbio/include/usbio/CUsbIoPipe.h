@@ -11,12 +11,12 @@
 // One transfer buffer of a pipe thread.
 class CUsbIoBuf {
 public:
-    explicit CUsbIoBuf(std::uint32_t size) : data_(size), NumberOfBytesToTransfer(size) {}
-    void* Buffer() { return data_.data(); }
-    std::uint32_t Size() const { return static_cast<std::uint32_t>(data_.size()); }
+    explicit CUsbIoBuf(std::uint32_t size) : m_data(size), NumberOfBytesToTransfer(size) {}
+    void* Buffer() { return m_data.data(); }
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(m_data.size()); }
 
 private:
-    std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> m_data;
 
 public:
     std::uint32_t NumberOfBytesToTransfer;
@@ -36,9 +36,9 @@ public:
     std::uint32_t Count() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<CUsbIoBuf>> all_;
-    std::deque<CUsbIoBuf*> free_;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<CUsbIoBuf>> m_all;
+    std::deque<CUsbIoBuf*> m_free;
 };
 
 class CUsbIoPipe : public CUsbIo {
@@ -46,14 +46,14 @@ public:
     UsbStatus Bind(int deviceNumber, std::uint8_t endpointAddress, const HDEVINFO& list,
                    const char* interfaceClass = kSensorInterfaceClass);
     UsbStatus Unbind();
-    bool IsBound() const { return bound_; }
-    std::uint8_t EndpointAddress() const { return endpoint_; }
+    bool IsBound() const { return m_bound; }
+    std::uint8_t EndpointAddress() const { return m_endpoint; }
     // One synchronous transfer of the buffer in the endpoint's direction.
     UsbStatus Transfer(CUsbIoBuf* buf, std::uint32_t timeoutMs);
     UsbStatus AbortPipe();
     void Close() override;
 
 private:
-    bool bound_ = false;
-    std::uint8_t endpoint_ = 0;
+    bool m_bound = false;
+    std::uint8_t m_endpoint = 0;
 };

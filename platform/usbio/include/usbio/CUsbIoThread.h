@@ -30,7 +30,7 @@ public:
     // Requests the end, calls TerminateThread and waits for the thread's end
     // (from the thread itself it only requests the end).
     bool ShutdownThread();
-    bool IsRunning() const { return running_; }
+    bool IsRunning() const { return m_running; }
 
     // How long a reader waits for data before it looks at the terminate request.
     static constexpr std::uint32_t kReadPollMs = 100;
@@ -40,9 +40,9 @@ public:
     static constexpr std::uint32_t kWriteTimeoutMs = 0;
 
 protected:
-    CUsbIoBufPool pool_;
-    std::atomic<bool> terminate_{false};
-    std::uint32_t maxErrorCount_ = 3;
+    CUsbIoBufPool m_pool;
+    std::atomic<bool> m_terminate{false};
+    std::uint32_t m_maxErrorCount = 3;
     // The next buffer of the ring, reset for a transfer of its full size.
     CUsbIoBuf* NextBuffer();
     // Counts a transfer's outcome; false once the thread must end.
@@ -50,8 +50,8 @@ protected:
 
 private:
     void Run();
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
 };
 
 class CUsbIoReader : public CUsbIoThread {

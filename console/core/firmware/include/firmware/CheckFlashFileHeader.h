@@ -50,15 +50,15 @@ public:
     bool ReadDeviceInfo();
     // The whole check; false after the first failed step, which has shown its message.
     bool Check();
-    bool IsProgramSkipped() const { return noProgramPhase_; }
+    bool IsProgramSkipped() const { return m_noProgramPhase; }
 
     // Header fields, valid after a successful check.
     std::int16_t GetHeaderLength() const;
     std::uint16_t GetCheckFlags() const;
     std::uint32_t GetParameterA() const;
     std::uint32_t GetParameterB() const;
-    std::uint8_t GetType() const { return header_[232]; }
-    const Header& GetHeader() const { return header_; }
+    std::uint8_t GetType() const { return m_header[232]; }
+    const Header& GetHeader() const { return m_header; }
 
 private:
     bool Fail(const std::string& text);
@@ -70,15 +70,15 @@ private:
     bool CheckRange(std::uint16_t lowestFlag, std::size_t lowestOffset, const std::string& current,
                     const char* lowestFormat, const char* highestFormat);
 
-    Header header_{};
-    std::int64_t fileSize_ = 0;
-    bool noProgramPhase_ = false;
-    CMessageBox* owner_ = nullptr;
-    const std::string* filePath_ = nullptr;
-    CFlashDeviceLink* link_ = nullptr;
-    std::uint32_t permissionMask_ = 0;
-    std::uint32_t refuseMask_ = 0;
-    std::string hardwareVersion_;
-    std::string hardwareVariant_;
-    std::string hardwareSubvariant_;
+    Header m_header{};
+    std::int64_t m_fileSize = 0;
+    bool m_noProgramPhase = false;
+    CMessageBox* m_owner = nullptr;
+    const std::string* m_filePath = nullptr;
+    CFlashDeviceLink* m_link = nullptr;
+    std::uint32_t m_permissionMask = 0;
+    std::uint32_t m_refuseMask = 0;
+    std::string m_hardwareVersion;
+    std::string m_hardwareVariant;
+    std::string m_hardwareSubvariant;
 };

@@ -14,5 +14,5 @@ public:
     std::uint32_t Compute(std::FILE* file, std::int32_t offset);
 
 private:
-    std::uint32_t register_ = 0xFFFFFFFFU;
+    std::uint32_t m_register = 0xFFFFFFFFU;
 };
