@@ -1,9 +1,6 @@
 #include "CTessalyApp.h"
 
-#include <cstdio>
 #include <exception>
-#include <stdexcept>
-#include <vector>
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -14,7 +14,6 @@
 #include "AppPaths.h"
 #include "BrowseForFolder.h"
 #include "CFormat.h"
-#include "CIniFile.h"
 #include "CUsbLayer.h"
 #include "WxMessageWindow.h"
 
