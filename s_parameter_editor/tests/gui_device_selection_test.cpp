@@ -4,14 +4,10 @@
 // and Delete then act on exactly the block that is highlighted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 
 #include "CDevice.h"
@@ -20,6 +16,7 @@
 #include "support/GuiPump.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
+#include "support/WindowShot.h"
 
 namespace {
 
@@ -52,17 +49,7 @@ wxString ClipboardText() {
 bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
     window.Update();
     Flush();
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
-    std::filesystem::create_directories(folder);
-    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+    return SaveWindowShot(window, dir.Path(), name);
 }
 
 class MouseSelection : public ::testing::Test {

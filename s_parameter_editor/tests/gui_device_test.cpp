@@ -31,6 +31,7 @@
 #include "support/TempDir.h"
 #include "support/GuiPump.h"
 #include "support/RecordingPrompts.h"
+#include "support/WindowShot.h"
 
 namespace {
 
@@ -324,19 +325,8 @@ bool PaintGrid(CDevice& editor) {
     return PumpUntil([&] { return *gridPainted; });
 }
 
-// The editor as the screen shows it, saved as a PNG into the artifact folder.
 bool SaveScreenshot(CDevice& editor, const TempDir& dir, const char* name) {
-    const wxRect rect = editor.GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
-    std::filesystem::create_directories(folder);
-    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+    return SaveWindowShot(editor, dir.Path(), name);
 }
 
 TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
