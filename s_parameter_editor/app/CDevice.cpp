@@ -142,6 +142,7 @@ void CDevice::OnInitDialog() {
         m_grid->SetColWidthTwips(c, kColumnTwips[c]);
         m_grid->SetColAlignment(c, c == 0 ? 4 : 7);
     }
+    m_grid->SetFixedCols(1);  // the row numbers
     const auto d = static_cast<std::int32_t>(m_deviceIndex);
     m_editMnemonic->ChangeValue(FromUtf8Text(m_dataSet->GetSPDMnemonic(d)));
     m_editLowerLimit->ChangeValue(FormatEngineering(m_dataSet->GetSParaMinPower(d)));
@@ -361,7 +362,7 @@ void CDevice::ShowParserError(const std::string& text) {
 
 void CDevice::OnImportS2p() {
     if (m_writeProtected) return;
-    const auto path = m_prompts->ChooseOpenFile(this, "s2p", kS2pFilter);
+    const auto path = m_prompts->ChooseOpenFile(this, "Select S2P file", "s2p", kS2pFilter);
     if (!path || path->empty()) return;
     const std::string native = path->utf8_string();  // an error's text points into it
     try {
@@ -383,7 +384,7 @@ void CDevice::OnImportS2p() {
 
 void CDevice::OnImportUncertainty() {
     if (m_writeProtected) return;
-    const auto path = m_prompts->ChooseOpenFile(this, "txt", kTxtFilter);
+    const auto path = m_prompts->ChooseOpenFile(this, "Select uncertainty file", "txt", kTxtFilter);
     if (!path || path->empty()) return;
     const std::string native = path->utf8_string();
     try {
@@ -399,7 +400,7 @@ void CDevice::OnImportUncertainty() {
 }
 
 void CDevice::OnExportS2p() {
-    const auto path = m_prompts->ChooseSaveFile(this, "s2p", kS2pFilter);
+    const auto path = m_prompts->ChooseSaveFile(this, "Select S2P file for export", "s2p", kS2pFilter);
     if (!path || path->empty()) return;
     const std::string native = path->utf8_string();
     const std::string text = TouchstoneExportText(m_grid->Model(), m_editMnemonic->GetValue().ToStdWstring());
@@ -407,7 +408,8 @@ void CDevice::OnExportS2p() {
 }
 
 void CDevice::OnExportUncertainty() {
-    const auto path = m_prompts->ChooseSaveFile(this, "txt", kTxtFilter);
+    const auto path =
+        m_prompts->ChooseSaveFile(this, "Select uncertainty file for export", "txt", kTxtFilter);
     if (!path || path->empty()) return;
     const std::string native = path->utf8_string();
     const std::string text =

@@ -4,9 +4,13 @@
 
 #include <wx/app.h>
 #include <wx/dc.h>
+#include <wx/fontenum.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/renderer.h>
 #include <wx/utils.h>
+
+#include "UserPrompts.h"
 
 wxDEFINE_EVENT(EVT_SUNDREL_GRID, wxCommandEvent);
 
@@ -27,6 +31,14 @@ long EditAlignmentStyle(int flexAlignment) {
     default:
         return wxTE_RIGHT;
     }
+}
+
+// The grid's font for cells and headers alike: Courier New, or the nearest
+// monospace font where it is not installed.
+wxFont GridFont() {
+    if (wxFontEnumerator::IsValidFacename("Courier New"))
+        return wxFont(wxFontInfo(9).FaceName("Courier New"));
+    return wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
 }
 
 }  // namespace
@@ -138,7 +150,8 @@ CEditFlexGrid::CEditFlexGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos
     SetDefaultRenderer(new Renderer(m_model));
     EnableEditing(false);
     SetRowLabelSize(0);
-    SetDefaultCellFont(wxFont(wxFontInfo(9).FaceName("Courier New")));
+    SetDefaultCellFont(GridFont());
+    SetLabelFont(GetDefaultCellFont());
     const wxSize ppi = wxGetDisplayPPI();
     if (ppi.x > 0) m_logPixelsX = ppi.x;
     if (ppi.y > 0) m_logPixelsY = ppi.y;
@@ -147,6 +160,8 @@ CEditFlexGrid::CEditFlexGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos
 
     Bind(wxEVT_GRID_SELECT_CELL, &CEditFlexGrid::OnSelectCell, this);
     Bind(wxEVT_GRID_RANGE_SELECTED, &CEditFlexGrid::OnRangeSelected, this);
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CEditFlexGrid::OnCellLeftClick, this);
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CEditFlexGrid::OnLabelLeftClick, this);
     Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CEditFlexGrid::OnDoubleClick, this);
     Bind(wxEVT_KEY_DOWN, &CEditFlexGrid::OnGridKeyDown, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
@@ -179,7 +194,7 @@ bool CEditFlexGrid::SetColumns(int count, const int types[], const wxString head
 
 void CEditFlexGrid::SetColumnType(int col, int type) {
     if (!m_model.SetColumnType(col, type)) {
-        wxMessageBox("Error: Column index is not valid", wxTheApp->GetAppName(), wxOK | wxICON_ERROR, this);
+        wxMessageBox("Error: Column index is not valid", AppName(), wxOK | wxICON_ERROR, this);
     }
 }
 
@@ -237,8 +252,26 @@ void CEditFlexGrid::SetColWidthTwips(int col, int twips) {
 void CEditFlexGrid::SetColAlignment(int col, int flexAlignment) {
     if (col < 0 || col >= GetNumberCols()) return;
     m_alignments[static_cast<std::size_t>(col)] = flexAlignment;
+    ApplyColumnAttributes(col);
+}
+
+void CEditFlexGrid::SetFixedCols(int count) {
+    m_fixedCols = std::max(0, count);
+    for (int col = 0; col < GetNumberCols(); ++col) ApplyColumnAttributes(col);
+    if (m_model.GetCol() < m_fixedCols && m_fixedCols < m_model.GetCols()) {
+        m_model.SetCol(m_fixedCols);
+        m_model.SetColSel(std::max(m_model.GetColSel(), m_fixedCols));
+        SyncCursor();
+    }
+    ForceRefresh();
+}
+
+void CEditFlexGrid::ApplyColumnAttributes(int col) {
     auto* attr = new wxGridCellAttr;
-    attr->SetAlignment(HorizontalAlignment(flexAlignment), wxALIGN_CENTRE);
+    const int alignment = col < static_cast<int>(m_alignments.size()) ? m_alignments[col] : 0;
+    attr->SetAlignment(HorizontalAlignment(alignment), wxALIGN_CENTRE);
+    // A fixed column looks like the header, so that it reads as one.
+    if (col < m_fixedCols) attr->SetBackgroundColour(GetLabelBackgroundColour());
     SetColAttr(col, attr);
 }
 
@@ -283,6 +316,11 @@ void CEditFlexGrid::OnSelectCell(wxGridEvent& event) {
         event.Skip();
         return;
     }
+    // The cursor stays out of the fixed columns (the keyboard's way in).
+    if (event.GetCol() < m_fixedCols) {
+        event.Veto();
+        return;
+    }
     // A text that is no number keeps its cell.
     if (!m_logic.LeaveCell()) {
         event.Veto();
@@ -298,11 +336,61 @@ void CEditFlexGrid::OnSelectCell(wxGridEvent& event) {
 void CEditFlexGrid::OnRangeSelected(wxGridRangeSelectEvent& event) {
     event.Skip();
     if (m_syncing || !event.Selecting()) return;
-    // The current cell is one corner of the block; the selection's end is the opposite one.
     const long row = m_model.GetRow() - 1;
     const int col = m_model.GetCol();
+    const bool cursorInside = row >= event.GetTopRow() && row <= event.GetBottomRow() &&
+                              col >= event.GetLeftCol() && col <= event.GetRightCol();
+    if (!cursorInside) {
+        // A block that does not hold the cursor (a whole column from its
+        // header, say): the selection is exactly that block.
+        m_model.SetRow(event.GetTopRow() + 1);
+        m_model.SetCol(event.GetLeftCol());
+        m_model.SetRowSel(event.GetBottomRow() + 1);
+        m_model.SetColSel(event.GetRightCol());
+        return;
+    }
+    // The current cell is one corner of the block; the selection's end is the opposite one.
     m_model.SetRowSel((row == event.GetTopRow() ? event.GetBottomRow() : event.GetTopRow()) + 1);
     m_model.SetColSel(col == event.GetLeftCol() ? event.GetRightCol() : event.GetLeftCol());
+}
+
+void CEditFlexGrid::OnCellLeftClick(wxGridEvent& event) {
+    if (event.GetCol() >= m_fixedCols) {
+        event.Skip();
+        return;
+    }
+    SetFocus();
+    SelectRow(event.GetRow() + 1);
+}
+
+void CEditFlexGrid::OnLabelLeftClick(wxGridEvent& event) {
+    // Only column headers are shown; a fixed column's header selects nothing.
+    if (event.GetCol() < 0) {
+        event.Skip();
+        return;
+    }
+    SetFocus();
+    if (event.GetCol() >= m_fixedCols) SelectColumn(event.GetCol());
+}
+
+void CEditFlexGrid::SelectRow(long row) {
+    if (row < 1 || row >= m_model.GetRows() || m_fixedCols >= m_model.GetCols()) return;
+    if (!m_logic.LeaveCell()) return;
+    m_model.SetRow(row);
+    m_model.SetCol(m_fixedCols);
+    m_model.SetRowSel(row);
+    m_model.SetColSel(m_model.GetCols() - 1);
+    ShowModelSelection();
+}
+
+void CEditFlexGrid::SelectColumn(int col) {
+    if (m_model.GetRows() < 2 || col >= m_model.GetCols()) return;
+    if (!m_logic.LeaveCell()) return;
+    m_model.SetRow(1);
+    m_model.SetCol(col);
+    m_model.SetRowSel(m_model.GetRows() - 1);
+    m_model.SetColSel(col);
+    ShowModelSelection();
 }
 
 void CEditFlexGrid::ShowModelSelection() {

@@ -70,6 +70,9 @@ public:
     void SetRow(long row);
     void SetCol(int col);
     void SetColWidthTwips(int col, int twips);
+    // The first `count` columns are fixed, as the row numbers are: the cursor
+    // never enters them, and a click there selects the whole row.
+    void SetFixedCols(int count);
     // Alignment codes: 0-2 left, 3-5 centred, others right.
     void SetColAlignment(int col, int flexAlignment);
     int GetLogPixelsX() const { return m_logPixelsX; }
@@ -108,6 +111,11 @@ private:
     void SyncCursor();
     void OnSelectCell(wxGridEvent& event);
     void OnRangeSelected(wxGridRangeSelectEvent& event);
+    void OnCellLeftClick(wxGridEvent& event);
+    void OnLabelLeftClick(wxGridEvent& event);
+    void SelectRow(long row);
+    void SelectColumn(int col);
+    void ApplyColumnAttributes(int col);
     void OnDoubleClick(wxGridEvent& event);
     void OnGridKeyDown(wxKeyEvent& event);
     void OnScroll(wxEvent& event);
@@ -120,5 +128,6 @@ private:
     int m_logPixelsX = 96;
     int m_logPixelsY = 96;
     std::vector<int> m_alignments;
+    int m_fixedCols = 0;
     bool m_syncing = false;
 };

@@ -1,13 +1,21 @@
 #include "CSundrelApp.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "CSundrelDlg.h"
+#include "UserPrompts.h"
+
+bool CSundrelApp::s_started = false;
 
 bool CSundrelApp::OnInit() {
+    s_started = true;
+    // Once up, the toolkit's messages go where an application's usually go.
+    delete wxLog::SetActiveTarget(nullptr);
     // The program's switches are none; the toolkit's parser stays out.
-    // Message boxes without a caption of their own show the program's name.
+    // Boxes without a caption of their own show the program's name as users know it.
     if (argc > 0) SetAppName(wxFileName(argv[0]).GetName());
+    SetAppDisplayName(AppName());
     return true;
 }
 

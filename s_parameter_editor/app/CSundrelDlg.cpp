@@ -2,12 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/dnd.h>
+#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
 #include "CDevice.h"
 #include "SmallDialogs.h"
+#include "SundrelArt.h"
 #include "SundrelIds.h"
 #include "CDownloadDialog.h"
 #include "CUploadDialog.h"
@@ -164,6 +166,7 @@ void CSundrelDlg::BindEvents() {
 }
 
 void CSundrelDlg::OnInitDialog() {
+    SetIcons(SundrelIcons());
     m_grid->SetNotifyWindow(this);
     const int types[] = {kColumnText, kColumnText, kColumnRadio, kColumnCheck};
     const wxString headers[] = {"Dev. #", "Dev. Mnemonic", "Default Dev.", "Write Prot."};
@@ -242,7 +245,7 @@ void CSundrelDlg::LoadPath(const wxString& path, const wxString& errorCaption) {
 }
 
 void CSundrelDlg::OnFileLoad() {
-    const auto path = m_prompts->ChooseOpenFile(this, "cal", kCalFilter);
+    const auto path = m_prompts->ChooseOpenFile(this, wxFileSelectorPromptStr, "cal", kCalFilter);
     if (!path) return;
     if (!path->empty()) LoadPath(*path, AppName());
     FillDeviceGrid();
@@ -277,7 +280,7 @@ void CSundrelDlg::CheckSensorId() {
 }
 
 void CSundrelDlg::OnFileSave() {
-    const auto path = m_prompts->ChooseSaveFile(this, "cal", kCalFilter);
+    const auto path = m_prompts->ChooseSaveFile(this, wxFileSelectorPromptStr, "cal", kCalFilter);
     if (!path || path->empty()) return;
     const std::string native = NativePath(*path);
     try {
@@ -289,7 +292,7 @@ void CSundrelDlg::OnFileSave() {
 }
 
 void CSundrelDlg::OnExportXml() {
-    const auto path = m_prompts->ChooseSaveFile(this, "xml", kXmlFilter);
+    const auto path = m_prompts->ChooseSaveFile(this, wxFileSelectorPromptStr, "xml", kXmlFilter);
     if (!path || path->empty()) return;
     const std::string native = NativePath(*path);
     try {
@@ -300,7 +303,7 @@ void CSundrelDlg::OnExportXml() {
 }
 
 void CSundrelDlg::OnImportXml() {
-    const auto path = m_prompts->ChooseOpenFile(this, "xml", kXmlFilter);
+    const auto path = m_prompts->ChooseOpenFile(this, wxFileSelectorPromptStr, "xml", kXmlFilter);
     if (!path) return;
     if (!path->empty()) {
         const std::string native = NativePath(*path);

@@ -43,8 +43,12 @@ CUploadDialog::CUploadDialog(std::int32_t timeout, std::int32_t calDataTimeout, 
     m_okButton->SetDefault();
     for (wxButton* b : {m_rebuildButton, m_uploadButton, m_okButton, m_cancelButton})
         buttons->Add(b, 0, wxALL, 4);
+    m_statusText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxST_NO_AUTORESIZE | wxALIGN_LEFT);
+    m_statusText->SetMinSize(wxSize(-1, m_statusText->GetCharHeight()));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(group, 1, wxEXPAND | wxALL, 7);
+    top->Add(m_statusText, 0, wxEXPAND | wxLEFT | wxRIGHT, 11);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 3);
     SetSizerAndFit(top);
 
@@ -80,7 +84,10 @@ void CUploadDialog::RefreshList() {
     FitColumns();
     m_uploadButton->Disable();
     m_okButton->Disable();
+    SetStatusText(wxEmptyString);
 }
+
+void CUploadDialog::SetStatusText(const wxString& text) { m_statusText->SetLabel(text); }
 
 void CUploadDialog::FitColumns() {
     // Each column as wide as its title and its widest value, never narrower than usual.
@@ -137,6 +144,7 @@ void CUploadDialog::OnUpload() {
         return;
     }
     EnableAll(false);
+    SetStatusText("Upload running ...");
 }
 
 void CUploadDialog::OnUploadDone(wxThreadEvent& event) {
@@ -145,8 +153,11 @@ void CUploadDialog::OnUploadDone(wxThreadEvent& event) {
     m_rebuildButton->Enable();
     m_cancelButton->Enable();
     if (m_session && m_session->TakeUpload(event.GetInt(), m_calData)) {
+        SetStatusText("Upload finished. Click OK to load the calibration data set.");
         m_okButton->Enable();
         m_okButton->SetFocus();
+    } else {
+        SetStatusText("Upload failed.");
     }
     CloseSession();
 }

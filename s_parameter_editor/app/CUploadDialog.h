@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 
 #include "CTransferDialog.h"
 
@@ -22,18 +23,22 @@ public:
     wxButton* UploadButton() const { return m_uploadButton; }
     wxButton* OkButton() const { return m_okButton; }
     wxButton* CancelButton() const { return m_cancelButton; }
+    // What the last upload came to, in words.
+    wxString GetStatusText() const { return m_statusText->GetLabel(); }
 
 private:
     // Sizes the list's columns to their titles and values, and the list to its columns.
     void FitColumns();
     void OnUploadDone(wxThreadEvent& event);
     void EnableAll(bool enable);
+    void SetStatusText(const wxString& text);
 
     wxListCtrl* m_list = nullptr;
     wxButton* m_rebuildButton = nullptr;
     wxButton* m_uploadButton = nullptr;
     wxButton* m_okButton = nullptr;
     wxButton* m_cancelButton = nullptr;
+    wxStaticText* m_statusText = nullptr;
     std::int32_t m_calDataTimeout;
     bool m_includeNetworkResources;
     bool m_alwaysUseFactoryDataSet;

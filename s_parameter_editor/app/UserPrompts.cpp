@@ -16,9 +16,9 @@ wxString DisplayText(const wxString& text) {
     return shown;
 }
 
-std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& defaultExtension,
+std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& title, const wxString& defaultExtension,
                                    const wxString& wildcard, long style) {
-    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wildcard, style);
+    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard, style);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     wxString path = dialog.GetPath();
     if (!path.empty() && (style & wxFD_SAVE) && wxFileName(path).GetExt().empty()) {
@@ -29,7 +29,7 @@ std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& defaultExte
 
 }  // namespace
 
-wxString AppName() { return wxTheApp ? wxTheApp->GetAppName() : wxString("sundrel"); }
+wxString AppName() { return "Sundrel"; }
 
 void UserPrompts::Message(wxWindow* parent, const wxString& text, const wxString& caption, long icon) {
     wxMessageBox(DisplayText(text), caption, wxOK | icon, parent);
@@ -40,14 +40,16 @@ bool UserPrompts::AskYesNo(wxWindow* parent, const wxString& text, const wxStrin
     return box.ShowModal() == wxID_YES;
 }
 
-std::optional<wxString> UserPrompts::ChooseOpenFile(wxWindow* parent, const wxString& defaultExtension,
+std::optional<wxString> UserPrompts::ChooseOpenFile(wxWindow* parent, const wxString& title,
+                                                    const wxString& defaultExtension,
                                                     const wxString& wildcard) {
-    return ChooseFile(parent, defaultExtension, wildcard, wxFD_OPEN);
+    return ChooseFile(parent, title, defaultExtension, wildcard, wxFD_OPEN);
 }
 
-std::optional<wxString> UserPrompts::ChooseSaveFile(wxWindow* parent, const wxString& defaultExtension,
+std::optional<wxString> UserPrompts::ChooseSaveFile(wxWindow* parent, const wxString& title,
+                                                    const wxString& defaultExtension,
                                                     const wxString& wildcard) {
-    return ChooseFile(parent, defaultExtension, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return ChooseFile(parent, title, defaultExtension, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 }
 
 int UserPrompts::RunModal(wxDialog& dialog) { return dialog.ShowModal(); }

@@ -16,10 +16,13 @@ public:
     virtual void Message(wxWindow* parent, const wxString& text, const wxString& caption, long icon);
     // Yes and No with the exclamation icon, No the default; true for Yes.
     virtual bool AskYesNo(wxWindow* parent, const wxString& text, const wxString& caption);
-    // The chosen path, or nothing on Cancel.
-    virtual std::optional<wxString> ChooseOpenFile(wxWindow* parent, const wxString& defaultExtension,
+    // The chosen path, or nothing on Cancel; `title` is the chooser's caption.
+    virtual std::optional<wxString> ChooseOpenFile(wxWindow* parent, const wxString& title,
+                                                   const wxString& defaultExtension,
                                                    const wxString& wildcard);
-    virtual std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& defaultExtension,
+    // Asks before an existing file is replaced.
+    virtual std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& title,
+                                                   const wxString& defaultExtension,
                                                    const wxString& wildcard);
     virtual int RunModal(wxDialog& dialog);
     // The device editor's modal run: wxID_OK when it wrote the device back.
@@ -29,5 +32,5 @@ public:
 // The prompts that show real windows.
 UserPrompts& DesktopPrompts();
 
-// The application name (the program's base name), every box's usual caption.
+// The application's name as the user knows it, every box's usual caption.
 wxString AppName();

@@ -12,7 +12,8 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
     ${_sapp}/CTransferDialog.cpp
     ${_sapp}/CUploadDialog.cpp
     ${_sapp}/CDownloadDialog.cpp
-    ${_sapp}/UserPrompts.cpp)
+    ${_sapp}/UserPrompts.cpp
+    ${_sapp}/SundrelArt.cpp)
   target_include_directories(sundrel_app PUBLIC ${_sapp})
   target_include_directories(sundrel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(sundrel_app PUBLIC ${wxWidgets_DEFINITIONS})
@@ -41,7 +42,9 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor SERIAL
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_selection_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
     LIBS sundrel_app suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
   if(SUITE_TESTS)
@@ -52,5 +55,10 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
     target_compile_definitions(s_parameter_editor_gui_tests PRIVATE
       S2P_TEST_DATA="${SUITE_SOURCE_DIR}/touchstone/tests/data")
+    add_test(NAME s_parameter_editor.start_without_display
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/start_without_display.sh $<TARGET_FILE:sundrel>)
+    set_tests_properties(s_parameter_editor.start_without_display PROPERTIES
+      LABELS s_parameter_editor TIMEOUT 300
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
   endif()
 endif()

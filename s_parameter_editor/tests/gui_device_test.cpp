@@ -3,6 +3,8 @@
 // two editors, a write-protected device, and the reported failures.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -15,6 +17,9 @@
 #include <wx/dcscreen.h>
 #include <wx/dataobj.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "CDevice.h"
@@ -26,6 +31,7 @@
 #include "support/TempDir.h"
 #include "support/GuiPump.h"
 #include "support/RecordingPrompts.h"
+#include "support/WindowShot.h"
 
 namespace {
 
@@ -170,6 +176,79 @@ TEST_F(DeviceEditor, CopyAndPasteThroughTheClipboard) {
     EXPECT_EQ(to->Grid().GetTextMatrix(3, 0), "3");
 }
 
+// The title the display shows for a chooser: the toolkit keeps none of its
+// own for the desktop's native one, so it is asked of GTK itself.
+wxString ShownTitle(wxWindow& window) {
+    using TitleOf = const char* (*)(void*);
+    const auto titleOf = reinterpret_cast<TitleOf>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    const char* title = titleOf ? titleOf(window.GetHandle()) : nullptr;
+    return title ? wxString::FromUTF8(title) : wxString("(no title)");
+}
+
+// The real file choosers of the four exchanges, each shown and closed
+// unanswered: each carries its own title, and nothing is read or written.
+class RealChoosers : public EditorPrompts, public wxModalDialogHook {
+public:
+    RealChoosers() {
+        m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!m_chooser || !m_chooser->IsShown()) return;
+            m_poll.Stop();
+            shownTitles.push_back(ShownTitle(*m_chooser));
+            m_chooser->EndModal(wxID_CANCEL);
+        });
+        Register();
+    }
+    ~RealChoosers() override { Unregister(); }
+    std::optional<wxString> ChooseOpenFile(wxWindow* parent, const wxString& title, const wxString& extension,
+                                           const wxString& wildcard) override {
+        return UserPrompts::ChooseOpenFile(parent, title, extension, wildcard);
+    }
+    std::optional<wxString> ChooseSaveFile(wxWindow* parent, const wxString& title, const wxString& extension,
+                                           const wxString& wildcard) override {
+        return UserPrompts::ChooseSaveFile(parent, title, extension, wildcard);
+    }
+    std::vector<wxString> shownTitles;
+
+private:
+    // A chooser about to run: once it is on the screen, note its title and cancel it.
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<wxFileDialog*>(dialog)) return wxID_NONE;
+        m_chooser = dialog;
+        m_poll.Start(20);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dialog == m_chooser) m_chooser = nullptr;
+    }
+    wxDialog* m_chooser = nullptr;
+    wxTimer m_poll;
+};
+
+TEST_F(DeviceEditor, TheFileChoosersCarryTheirTitles) {
+    CQuorra& set = Keep(UserSetWithDevices());
+    const std::string before = [&] {
+        std::string bytes;
+        CQuorraUtil::StoreQorToBuffer2(set, bytes, '3', '1');
+        return bytes;
+    }();
+    CDevice* editor = Open(set, 2, false);
+    const std::vector<wxString> shown = AllTexts(*editor);
+    RealChoosers choosers;
+    editor->SetPrompts(choosers);
+    for (int id : {ID_DEVICE_IMPORT_S2P, ID_DEVICE_IMPORT_UNCERTAINTY, ID_DEVICE_EXPORT_S2P,
+                   ID_DEVICE_EXPORT_UNCERTAINTY})
+        Command(*editor, id);
+    const std::vector<wxString> titles = {"Select S2P file", "Select uncertainty file",
+                                          "Select S2P file for export", "Select uncertainty file for export"};
+    EXPECT_EQ(choosers.shownTitles, titles);
+    EXPECT_TRUE(choosers.messages.empty());
+    EXPECT_EQ(AllTexts(*editor), shown);
+    editor->SetPrompts(prompts);
+    std::string after;
+    CQuorraUtil::StoreQorToBuffer2(set, after, '3', '1');
+    EXPECT_TRUE(after == before);
+}
+
 TEST_F(DeviceEditor, AWriteProtectedDeviceIsShownReadOnly) {
     CQuorra& set = Keep(UserSetWithDevices());
     const std::vector<wxString> before = AllTexts(*Open(set, 0, false));
@@ -246,19 +325,8 @@ bool PaintGrid(CDevice& editor) {
     return PumpUntil([&] { return *gridPainted; });
 }
 
-// The editor as the screen shows it, saved as a PNG into the artifact folder.
 bool SaveScreenshot(CDevice& editor, const TempDir& dir, const char* name) {
-    const wxRect rect = editor.GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
-    std::filesystem::create_directories(folder);
-    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+    return SaveWindowShot(editor, dir.Path(), name);
 }
 
 TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {

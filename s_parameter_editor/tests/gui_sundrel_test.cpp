@@ -101,6 +101,32 @@ TEST_F(SundrelWindow, StartsWithNothingLoaded) {
     EXPECT_EQ(LastMessage(), kNoDevice);
 }
 
+// The window's own icon in both sizes, the grid's headers in its monospace
+// font, and message boxes captioned with the program's name as users know it.
+TEST_F(SundrelWindow, IconHeaderFontAndCaption) {
+    const wxIconBundle icons = dialog->GetIcons();
+    ASSERT_EQ(icons.GetIconCount(), 2u);
+    for (int side : {16, 32}) {
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(side, side));
+        ASSERT_TRUE(icon.IsOk()) << side;
+        const wxImage image = wxBitmap(icon).ConvertToImage();
+        bool drawn = false;  // more than one colour
+        for (int x = 1; x < side && !drawn; ++x)
+            drawn =
+                image.GetRed(x, side / 2) != image.GetRed(0, 0) || image.GetBlue(x, x) != image.GetBlue(0, 0);
+        EXPECT_TRUE(drawn) << side;
+    }
+    const CEditFlexGrid& grid = dialog->Grid();
+    EXPECT_TRUE(grid.GetDefaultCellFont().IsFixedWidth());
+    EXPECT_EQ(grid.GetLabelFont().GetFaceName(), grid.GetDefaultCellFont().GetFaceName());
+    EXPECT_EQ(grid.GetLabelFont().GetPointSize(), grid.GetDefaultCellFont().GetPointSize());
+    EXPECT_EQ(grid.GetLabelFont().GetWeight(), grid.GetDefaultCellFont().GetWeight());
+
+    Command(ID_DEVICE_DELETE);
+    ASSERT_EQ(LastMessage(), kNoDevice);
+    EXPECT_EQ(prompts.messages.back().caption, "Sundrel");
+}
+
 TEST_F(SundrelWindow, LoadShowsTheDevicesAndTheScreenshotIsTaken) {
     Load(WriteUserSet("user.cal", '3', '1'));
     EXPECT_EQ(dialog->GetTitle(), "user.cal");

@@ -187,7 +187,9 @@ protected:
             EXPECT_TRUE(
                 PumpUntil([&] { return !dialog.WorkerRunning() && dialog.RebuildButton()->IsEnabled(); }));
             EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+            EXPECT_EQ(dialog.GetStatusText(), "Upload finished. Click OK to load the calibration data set.");
             EXPECT_FALSE(dialog.GetCalData().empty());
+            if (!screenshot.empty()) Screenshot(dialog, "done_" + screenshot);
             return dialog.OkButton()->IsEnabled() ? wxID_OK : wxID_CANCEL;
         };
         Command(ID_SENSOR_LOAD);

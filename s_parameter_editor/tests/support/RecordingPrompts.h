@@ -25,10 +25,14 @@ public:
         questions.push_back(text);
         return answerYes;
     }
-    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString&, const wxString&) override {
+    std::optional<wxString> ChooseOpenFile(wxWindow*, const wxString& title, const wxString&,
+                                           const wxString&) override {
+        titles.push_back(title);
         return Next();
     }
-    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString&, const wxString&) override {
+    std::optional<wxString> ChooseSaveFile(wxWindow*, const wxString& title, const wxString&,
+                                           const wxString&) override {
+        titles.push_back(title);
         return Next();
     }
 
@@ -47,5 +51,6 @@ public:
     std::deque<wxString> paths;
     std::vector<Shown> messages;
     std::vector<wxString> questions;
+    std::vector<wxString> titles;  // of the file choosers, in order
     bool answerYes = true;
 };
