@@ -62,6 +62,9 @@ public:
         }
     }
 
+    bool InputWaiting() override { return WaitFor(m_fd, POLLIN, 0); }
+    bool ClearsDevice() const override { return false; }
+
 private:
     int m_fd;
 };

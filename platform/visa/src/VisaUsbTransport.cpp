@@ -66,6 +66,9 @@ public:
         return DeviceClear(*m_device, std::max(timeoutMs, 1u));
     }
 
+    bool InputWaiting() override { return !m_pending.empty(); }
+    bool ClearsDevice() const override { return true; }
+
 private:
     // One reply block; a finished reply becomes message bytes. A command's
     // answer alone carries no message.
