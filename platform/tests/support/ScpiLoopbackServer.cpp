@@ -65,11 +65,12 @@ void ScpiLoopbackServer::SetSystemError(const std::string& reply) {
     m_systemError = reply;
 }
 
-void ScpiLoopbackServer::HoldNextReply(std::size_t sentFirst) {
+void ScpiLoopbackServer::HoldNextReply(std::size_t sentFirst, const std::string& command) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_holdSet = true;
     m_releaseGiven = false;
     m_holdAt = sentFirst;
+    m_holdCommand = Lower(command);
 }
 
 void ScpiLoopbackServer::ReleaseHeldReply() {
@@ -132,6 +133,7 @@ void ScpiLoopbackServer::Handle(int fd, std::string& input) {
             return;
         }
         std::string reply;
+        std::vector<std::string> commands;
         std::size_t start = 0;
         while (start <= line.size()) {
             const auto semicolon = line.find(';', start);
@@ -139,9 +141,10 @@ void ScpiLoopbackServer::Handle(int fd, std::string& input) {
                 line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
             start = semicolon == std::string::npos ? line.size() + 1 : semicolon + 1;
             const bool last = start > line.size();
+            commands.push_back(Lower(Trim(command)));
             reply += Answer(Trim(command), last && hasBlock ? &block : nullptr);
         }
-        if (!SendReply(fd, reply)) return;
+        if (!SendReply(fd, reply, commands)) return;
     }
 }
 
@@ -154,11 +157,14 @@ bool ScpiLoopbackServer::Send(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-bool ScpiLoopbackServer::SendReply(int fd, const std::string& reply) {
+bool ScpiLoopbackServer::SendReply(int fd, const std::string& reply,
+                                   const std::vector<std::string>& commands) {
     std::size_t first = reply.size();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_holdSet && !reply.empty()) {
+        const bool named = m_holdCommand.empty() ||
+                           std::find(commands.begin(), commands.end(), m_holdCommand) != commands.end();
+        if (m_holdSet && named && !reply.empty()) {
             m_holdSet = false;
             first = std::min(m_holdAt, reply.size());
         }

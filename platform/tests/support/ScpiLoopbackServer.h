@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ScpiLoopbackServer {
 public:
@@ -22,9 +23,10 @@ public:
     void SetRawReply(const std::string& bytes);
     void SetSystemError(const std::string& reply);
     std::string Stored(const std::string& header);
-    // The next reply goes out up to `sentFirst` bytes only; the rest waits
-    // for ReleaseHeldReply, and so do the commands behind it.
-    void HoldNextReply(std::size_t sentFirst);
+    // The next reply (to a line holding `command`, when one is named) goes
+    // out up to `sentFirst` bytes only; the rest waits for ReleaseHeldReply,
+    // and so do the commands behind it.
+    void HoldNextReply(std::size_t sentFirst, const std::string& command = "");
     void ReleaseHeldReply();
 
 private:
@@ -35,7 +37,7 @@ private:
     std::string Answer(const std::string& command, const std::string* block);
     bool Send(int fd, const char* bytes, std::size_t size);
     // Sends `reply`, holding its rest back when a hold is set.
-    bool SendReply(int fd, const std::string& reply);
+    bool SendReply(int fd, const std::string& reply, const std::vector<std::string>& commands);
 
     int m_listen = -1;
     int m_port = 0;
@@ -44,6 +46,7 @@ private:
     std::condition_variable m_released;
     bool m_holdSet = false, m_releaseGiven = false;
     std::size_t m_holdAt = 0;
+    std::string m_holdCommand;
     std::string m_identity = "Velto&Marrune,ZUL-Z51,100017,1.00";
     std::string m_raw;
     std::string m_systemError = "0,\"No error\"";
