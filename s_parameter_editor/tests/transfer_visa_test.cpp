@@ -195,27 +195,6 @@ TEST_F(VisaOverTcp, ErrorQueueMessageKeepsItsQuotedSeparators) {
     EXPECT_EQ(message, "Data out of range;cal:data #42048");
 }
 
-// Text replies are lines whatever they hold: a '#' with digits behind a
-// comma in an info item or an error message is text, not a block to wait for.
-TEST_F(VisaOverTcp, TextRepliesWithABlockMarkBehindACommaAreLines) {
-    const ViSession session = Open(2000);
-    server.SetRawReply("\"2024-01-02\",#9123456789\n");
-    std::string text;
-    ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS);
-    EXPECT_EQ(text, "2024-01-02\",#9123456789");
-    server.SetSystemError("-222,#41234 out of range");
-    int code = 0;
-    std::string message;
-    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
-    EXPECT_EQ(code, -222);
-    EXPECT_EQ(message, "#41234 out of range");
-    // A block query on the same session still takes its block whole.
-    server.SetRawReply("#15a\nb,#\n");
-    std::string block;
-    ASSERT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_SUCCESS);
-    EXPECT_EQ(block, "a\nb,#");
-}
-
 // An upload whose data set comes slower than the time-out fails; the next
 // upload on the same session gets its own data set, not the rest of the
 // slow one or the header list in its place.
@@ -241,21 +220,42 @@ TEST_F(VisaOverTcp, UploadAfterASlowDataSetGetsItsOwnReply) {
     }
 }
 
+// Text replies are lines whatever they hold: a '#' with digits behind a
+// comma in an info item or an error message is text, not a block to wait
+// for, and a block query on the same session still takes its block whole.
 TEST_F(VisaOverTcp, StringIdentityAndErrorQueueReplies) {
     const ViSession session = Open();
-    server.SetRawReply("\"2024-01-02\"\n");
+    const struct {
+        const char* reply;
+        const char* text;
+    } strings[] = {{"\"2024-01-02\"\n", "2024-01-02"},
+                   {"\"2024-01-02\",#9123456789\n", "2024-01-02\",#9123456789"}};
     std::string text;
-    ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS);
-    EXPECT_EQ(text, "2024-01-02");
+    for (const auto& c : strings) {
+        server.SetRawReply(c.reply);
+        ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS) << c.reply;
+        EXPECT_EQ(text, c.text);
+    }
     std::string manufacturer, model, serial, firmware;
     ASSERT_EQ(SensorList::VisaQueryIdentity(session, manufacturer, model, serial, firmware), VI_SUCCESS);
     EXPECT_EQ(model, "ZUL-Z51");
-    server.SetSystemError("-222,\"Data out of range\"");
+    const struct {
+        const char* reply;
+        const char* message;
+    } errors[] = {{"-222,\"Data out of range\"", "Data out of range"},
+                  {"-222,#41234 out of range", "#41234 out of range"}};
     int code = 0;
     std::string message;
-    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
-    EXPECT_EQ(code, -222);
-    EXPECT_EQ(message, "Data out of range");
+    for (const auto& c : errors) {
+        server.SetSystemError(c.reply);
+        ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS) << c.reply;
+        EXPECT_EQ(code, -222);
+        EXPECT_EQ(message, c.message);
+    }
+    server.SetRawReply("#15a\nb,#\n");
+    std::string block;
+    ASSERT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_SUCCESS);
+    EXPECT_EQ(block, "a\nb,#");
     server.SetSystemError("x1,\"bad\"");
     EXPECT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_ERROR_INV_FMT);
     // A reply that never comes ends at the session's time-out.
