@@ -247,6 +247,7 @@ protected:
         SimIdentity id;
         id.product = "ZUL-Z51";
         id.serial = "100017";
+        id.infoItems["cal. misc."] = "2024-05-06,#9123456789";
         bus->AddSensor(id)->Flash()->calibrationData.assign(5000, 0x5A);
         const std::shared_ptr<IUsbBackend> backend = bus;
         visa->zulVisaSetUsbBackend(&backend);
@@ -274,11 +275,16 @@ protected:
 
 // The sensor's reply blocks reach the session as the messages an instrument
 // sends: its identity as one line, a data set as a definite-length block.
+// The sensor tells text from blocks, so a text with a '#' and digits behind
+// a comma is one line too.
 TEST_F(VisaOverUsb, IdentityAndDataSetArriveAsMessages) {
     const ViSession session = OpenSensor();
     std::string reply;
     ASSERT_EQ(Query(session, "*idn?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+    ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 2000), VI_SUCCESS);
+    ASSERT_EQ(Query(session, "syst:info? \"cal. misc.\"", reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "2024-05-06,#9123456789\n");
     ASSERT_EQ(Query(session, "cal:data?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "#45000" + std::string(5000, '\x5A') + "\n");
 }

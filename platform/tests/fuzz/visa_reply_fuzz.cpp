@@ -30,6 +30,7 @@ public:
     ViStatus Clear(std::uint32_t) override { return VI_SUCCESS; }
     bool InputWaiting() override { return m_at < m_stream.size(); }
     bool ClearsDevice() const override { return false; }
+    bool DeliversWholeMessages() const override { return false; }
 
 private:
     const std::string& m_stream;

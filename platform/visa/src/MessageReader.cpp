@@ -33,7 +33,11 @@ ViStatus MessageReader::Read(VisaTransport& transport, unsigned char* target, st
         }
         const std::size_t want = std::min<std::size_t>(Buffered(), count - got);
         bool ended = false;
-        std::size_t take = m_framer.Scan(Next(), want, ended);
+        std::size_t take = want;
+        if (transport.DeliversWholeMessages())
+            ended = want == Buffered();
+        else
+            take = m_framer.Scan(Next(), want, ended);
         bool lineEnded = false;
         if (lineEnd.enabled) {
             const void* hit = std::memchr(Next(), lineEnd.character, take);

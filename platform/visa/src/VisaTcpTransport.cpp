@@ -64,6 +64,7 @@ public:
 
     bool InputWaiting() override { return WaitFor(m_fd, POLLIN, 0); }
     bool ClearsDevice() const override { return false; }
+    bool DeliversWholeMessages() const override { return false; }
 
 private:
     int m_fd;

@@ -23,6 +23,9 @@ public:
     // Clear reaches the instrument, which then drops the replies it has not
     // sent: what belongs to earlier commands is gone at once.
     virtual bool ClearsDevice() const = 0;
+    // Each Read appends one whole message, whose end is END: the instrument
+    // tells text from blocks itself, so nothing is framed by guessing.
+    virtual bool DeliversWholeMessages() const = 0;
 };
 
 class IUsbDevice;
