@@ -128,8 +128,6 @@ TEST_F(VisaOverTcp, ReplyFramingOfBlocksQuotesAndFailedReads) {
         {"a quoted string that starts with '#'", {{"\"#12\"\n", VI_SUCCESS, "\"#12\"\n"}}},
         {"a block behind a comma keeps its line feed and quote",
          {{"1,#14a\n\"b\n", VI_SUCCESS, "1,#14a\n\"b\n"}, {"ok\n", VI_SUCCESS, "ok\n"}}},
-        {"a block cut short times out, the next reply is whole",
-         {{"#3100abc", VI_ERROR_TMO, ""}, {"ok\n", VI_SUCCESS, "ok\n"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +153,78 @@ TEST_F(VisaOverTcp, ReplyFramingOfBlocksQuotesAndFailedReads) {
     }
 }
 
+// A reply that a read gave up on, or read only in part, never answers a
+// later query: before the next command is written the rest of it is passed
+// over as it comes (the server holds it back until the first read has
+// failed), and a reply cut short for good is given up after one time-out.
+TEST_F(VisaOverTcp, AReplyLeftBehindNeverAnswersALaterQuery) {
+    std::string slowBlock(200000, '\0');
+    for (std::size_t i = 0; i < slowBlock.size(); ++i) slowBlock[i] = static_cast<char>(i * 7);
+    slowBlock = "#6200000" + slowBlock + "\n";
+    const struct {
+        const char* name;
+        std::string reply;      // the sensor's answer to "raw?"
+        std::size_t sentFirst;  // sent before the first read gives up; the rest follows after it
+        std::uint32_t readCount;
+        ViStatus status;
+    } cases[] = {
+        {"a block slower than the time-out", slowBlock, 100000, 1 << 20, VI_ERROR_TMO},
+        {"a reply that starts after the time-out", slowBlock, 0, 1 << 20, VI_ERROR_TMO},
+        {"a line whose end comes late", "\"2024-01-02\",\"and more\"\n", 5, 8192, VI_ERROR_TMO},
+        {"a block cut short for good", "#3100abc", std::string::npos, 8192, VI_ERROR_TMO},
+        {"a reply read only in part", "Velto&Marrune,ZUL-Z51,100017,1.00\n", std::string::npos, 4,
+         VI_SUCCESS_MAX_CNT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession session = Open(c.status == VI_ERROR_TMO ? 200 : 5000);
+        server.SetRawReply(c.reply);
+        if (c.sentFirst != std::string::npos) server.HoldNextReply(c.sentFirst);
+        ViUInt32 count = 0;
+        const unsigned char query[] = "raw?\n";
+        ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
+        std::string read(c.readCount, '\0');
+        EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), c.readCount, &count),
+                  c.status);
+        server.ReleaseHeldReply();
+        ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+        std::string reply;
+        EXPECT_EQ(Query(session, "syst:err?", reply), VI_SUCCESS);
+        EXPECT_EQ(reply, "0,\"No error\"\n");
+        EXPECT_EQ(Query(session, "*idn?", reply), VI_SUCCESS);
+        EXPECT_EQ(reply, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+        visa->viClose(session);
+    }
+}
+
+// A read with the termination character enabled takes a line: a '#' with
+// digits behind a comma starts no block there. The line feed that is also
+// the message's END gives VI_SUCCESS, one that ends a line the framer took
+// for block data VI_SUCCESS_TERM_CHAR; the next reply is whole either way.
+TEST_F(VisaOverTcp, ALineReadEndsAtItsLineFeed) {
+    const struct {
+        std::string reply;
+        ViStatus status;
+        std::string line;
+    } cases[] = {
+        {"Maker,Model,#9123456789,FW\n", VI_SUCCESS_TERM_CHAR, "Maker,Model,#9123456789,FW\n"},
+        {"-100,\"#14ab\"\n", VI_SUCCESS, "-100,\"#14ab\"\n"},
+        {"#15ab\ncd\n", VI_SUCCESS_TERM_CHAR, "#15ab\n"},
+    };
+    const ViSession session = Open(5000);
+    ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TERMCHAR_EN, 1), VI_SUCCESS);
+    for (const auto& c : cases) {
+        server.SetRawReply(c.reply);
+        std::string line;
+        EXPECT_EQ(Query(session, "raw?", line), c.status) << c.reply;
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(Query(session, "*idn?", line), VI_SUCCESS) << "after " << c.reply;
+        EXPECT_EQ(line, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+    }
+    EXPECT_EQ(visa->viSetAttribute(session, VI_ATTR_TERMCHAR_EN, 2), VI_ERROR_NSUP_ATTR_STATE);
+    visa->viClose(session);
+}
+
 TEST_F(VisaOverTcp, ExclusiveLockKeepsOtherSessionsOut) {
     const ViSession first = Open(), second = Open();
     ASSERT_EQ(visa->viLock(first, VI_EXCLUSIVE_LOCK, 5000, nullptr, nullptr), VI_SUCCESS);
@@ -177,6 +247,7 @@ protected:
         SimIdentity id;
         id.product = "ZUL-Z51";
         id.serial = "100017";
+        id.infoItems["cal. misc."] = "2024-05-06,#9123456789";
         bus->AddSensor(id)->Flash()->calibrationData.assign(5000, 0x5A);
         const std::shared_ptr<IUsbBackend> backend = bus;
         visa->zulVisaSetUsbBackend(&backend);
@@ -204,11 +275,16 @@ protected:
 
 // The sensor's reply blocks reach the session as the messages an instrument
 // sends: its identity as one line, a data set as a definite-length block.
+// The sensor tells text from blocks, so a text with a '#' and digits behind
+// a comma is one line too.
 TEST_F(VisaOverUsb, IdentityAndDataSetArriveAsMessages) {
     const ViSession session = OpenSensor();
     std::string reply;
     ASSERT_EQ(Query(session, "*idn?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+    ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 2000), VI_SUCCESS);
+    ASSERT_EQ(Query(session, "syst:info? \"cal. misc.\"", reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "2024-05-06,#9123456789\n");
     ASSERT_EQ(Query(session, "cal:data?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "#45000" + std::string(5000, '\x5A') + "\n");
 }

@@ -55,10 +55,15 @@ TEST_F(VisaOverTcp, NetworkSensorsAreListedByTheirIdentity) {
     struct Case {
         const char* idn;
         bool listed;
+        const char* serial = "100017";
     } cases[] = {
-        {"Velto&Marrune,ZUL-Z51,100017,1.00", true},  {"vELTO&marrune, zul-z51 , 100017, 1.00\n", true},
-        {"Velto Marrune,ZUL-Z51,100017,1.00", false}, {"Velto&Marrune,ZUL-Z51,100017,1.00,extra", false},
+        {"Velto&Marrune,ZUL-Z51,100017,1.00", true},
+        {"vELTO&marrune, zul-z51 , 100017, 1.00\n", true},
+        {"Velto Marrune,ZUL-Z51,100017,1.00", false},
+        {"Velto&Marrune,ZUL-Z51,100017,1.00,extra", false},
         {"Velto&Marrune,XYZ-1,100017,1.00", false},
+        // The identity is a line: a '#' with digits behind a comma starts no block.
+        {"Velto&Marrune,ZUL-Z51,#9123456789,1.00", true, "#9123456789"},
     };
     QuietList list;
     for (const Case& c : cases) {
@@ -67,7 +72,7 @@ TEST_F(VisaOverTcp, NetworkSensorsAreListedByTheirIdentity) {
         ASSERT_EQ(list.Sensors().size(), c.listed ? 1u : 0u) << c.idn;
         if (c.listed) {
             EXPECT_EQ(list.Sensors()[0].resourceDescriptor, name);
-            EXPECT_EQ(list.Sensors()[0].serialNo, "100017");
+            EXPECT_EQ(list.Sensors()[0].serialNo, c.serial);
             EXPECT_EQ(list.Sensors()[0].connectionType, 1);
         }
     }
@@ -190,21 +195,67 @@ TEST_F(VisaOverTcp, ErrorQueueMessageKeepsItsQuotedSeparators) {
     EXPECT_EQ(message, "Data out of range;cal:data #42048");
 }
 
+// An upload whose data set comes slower than the time-out fails; the next
+// upload on the same session gets its own data set, not the rest of the
+// slow one or the header list in its place.
+TEST_F(VisaOverTcp, UploadAfterASlowDataSetGetsItsOwnReply) {
+    std::string data(200000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13);
+    const ViSession session = Open(5000);
+    ASSERT_EQ(transfer::DownloadVisaWork(session, 5000, false, &data), VI_SUCCESS);
+    int code = -1;
+    std::string message;
+    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);  // the block is stored
+    // The header list comes in time, the data set only in part before the
+    // upload gives up; its rest follows after that.
+    server.HoldNextReply(100000, "cal:user:data?");
+    ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+    std::string back;
+    EXPECT_EQ(transfer::UploadVisaWork(session, 300, &back, false), VI_ERROR_TMO);
+    server.ReleaseHeldReply();
+    ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    for (int upload = 0; upload < 2; ++upload) {
+        ASSERT_EQ(transfer::UploadVisaWork(session, 5000, &back, false), VI_SUCCESS) << upload;
+        EXPECT_EQ(back, data) << upload;
+    }
+}
+
+// Text replies are lines whatever they hold: a '#' with digits behind a
+// comma in an info item or an error message is text, not a block to wait
+// for, and a block query on the same session still takes its block whole.
 TEST_F(VisaOverTcp, StringIdentityAndErrorQueueReplies) {
     const ViSession session = Open();
-    server.SetRawReply("\"2024-01-02\"\n");
+    const struct {
+        const char* reply;
+        const char* text;
+    } strings[] = {{"\"2024-01-02\"\n", "2024-01-02"},
+                   {"\"2024-01-02\",#9123456789\n", "2024-01-02\",#9123456789"}};
     std::string text;
-    ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS);
-    EXPECT_EQ(text, "2024-01-02");
+    for (const auto& c : strings) {
+        server.SetRawReply(c.reply);
+        ASSERT_EQ(SensorList::VisaQueryString(session, "raw?", text), VI_SUCCESS) << c.reply;
+        EXPECT_EQ(text, c.text);
+    }
     std::string manufacturer, model, serial, firmware;
     ASSERT_EQ(SensorList::VisaQueryIdentity(session, manufacturer, model, serial, firmware), VI_SUCCESS);
     EXPECT_EQ(model, "ZUL-Z51");
-    server.SetSystemError("-222,\"Data out of range\"");
+    const struct {
+        const char* reply;
+        const char* message;
+    } errors[] = {{"-222,\"Data out of range\"", "Data out of range"},
+                  {"-222,#41234 out of range", "#41234 out of range"}};
     int code = 0;
     std::string message;
-    ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS);
-    EXPECT_EQ(code, -222);
-    EXPECT_EQ(message, "Data out of range");
+    for (const auto& c : errors) {
+        server.SetSystemError(c.reply);
+        ASSERT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_SUCCESS) << c.reply;
+        EXPECT_EQ(code, -222);
+        EXPECT_EQ(message, c.message);
+    }
+    server.SetRawReply("#15a\nb,#\n");
+    std::string block;
+    ASSERT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_SUCCESS);
+    EXPECT_EQ(block, "a\nb,#");
     server.SetSystemError("x1,\"bad\"");
     EXPECT_EQ(SensorList::VisaQuerySystemError(session, code, message), VI_ERROR_INV_FMT);
     // A reply that never comes ends at the session's time-out.

@@ -41,7 +41,11 @@ ScpiLoopbackServer::ScpiLoopbackServer() {
 }
 
 ScpiLoopbackServer::~ScpiLoopbackServer() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_released.notify_all();
     m_thread.join();
     ::close(m_listen);
 }
@@ -59,6 +63,22 @@ void ScpiLoopbackServer::SetRawReply(const std::string& bytes) {
 void ScpiLoopbackServer::SetSystemError(const std::string& reply) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_systemError = reply;
+}
+
+void ScpiLoopbackServer::HoldNextReply(std::size_t sentFirst, const std::string& command) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdSet = true;
+    m_releaseGiven = false;
+    m_holdAt = sentFirst;
+    m_holdCommand = Lower(command);
+}
+
+void ScpiLoopbackServer::ReleaseHeldReply() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_releaseGiven = true;
+    }
+    m_released.notify_all();
 }
 
 std::string ScpiLoopbackServer::Stored(const std::string& header) {
@@ -113,6 +133,7 @@ void ScpiLoopbackServer::Handle(int fd, std::string& input) {
             return;
         }
         std::string reply;
+        std::vector<std::string> commands;
         std::size_t start = 0;
         while (start <= line.size()) {
             const auto semicolon = line.find(';', start);
@@ -120,14 +141,43 @@ void ScpiLoopbackServer::Handle(int fd, std::string& input) {
                 line.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
             start = semicolon == std::string::npos ? line.size() + 1 : semicolon + 1;
             const bool last = start > line.size();
+            commands.push_back(Lower(Trim(command)));
             reply += Answer(Trim(command), last && hasBlock ? &block : nullptr);
         }
-        for (std::size_t sent = 0; sent < reply.size();) {
-            const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
+        if (!SendReply(fd, reply, commands)) return;
+    }
+}
+
+bool ScpiLoopbackServer::Send(int fd, const char* bytes, std::size_t size) {
+    for (std::size_t sent = 0; sent < size;) {
+        const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ScpiLoopbackServer::SendReply(int fd, const std::string& reply,
+                                   const std::vector<std::string>& commands) {
+    std::size_t first = reply.size();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool named = m_holdCommand.empty() ||
+                           std::find(commands.begin(), commands.end(), m_holdCommand) != commands.end();
+        if (m_holdSet && named && !reply.empty()) {
+            m_holdSet = false;
+            first = std::min(m_holdAt, reply.size());
         }
     }
+    if (!Send(fd, reply.data(), first)) return false;
+    if (first == reply.size()) return true;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released.wait(lock, [this] { return m_releaseGiven || m_stop; });
+        m_releaseGiven = false;
+        if (m_stop) return false;
+    }
+    return Send(fd, reply.data() + first, reply.size() - first);
 }
 
 std::string ScpiLoopbackServer::Answer(const std::string& command, const std::string* block) {

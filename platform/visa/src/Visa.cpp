@@ -3,8 +3,8 @@
 // names carry vendor ID, product ID and serial number); TCPIP resources are
 // the "host:port" pairs that ZUL_VISA_TCPIP_RESOURCES lists (separated by
 // ';'), named TCPIP0::<host>::<port>::INSTR and reached over plain TCP.
-// Reads end on the count or on END, the line feed that ends a message
-// outside a definite-length block.
+// Reads end on the count, on END (the line feed that ends a message outside
+// a definite-length block) or, when enabled, on the termination character.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageReader.h"
 #include "VisaTransport.h"
 #include "usbio/UsbBackend.h"
 #include "visa/VisaTypes.h"
@@ -25,75 +26,6 @@
 namespace {
 
 constexpr std::uint32_t kDefaultTimeoutMs = 2000;
-
-// Splits the reply stream into messages as IEEE 488.2 frames them: END is
-// the line feed that ends a message, never a byte inside definite-length
-// block data. A block ("#<d><length>") starts only where a response element
-// starts, at the start of the message or after a ',' or ';' outside a quoted
-// string: a '#' inside "..." or within a text is an ordinary byte. A line
-// feed ends the message also inside quotes, so an unbalanced quote cannot
-// hold a read until its time-out.
-class MessageFramer {
-public:
-    // true when `byte` carries END.
-    bool Feed(unsigned char byte) {
-        switch (m_state) {
-        case Data:
-            if (--m_left == 0) m_state = Normal;
-            return false;
-        case Hash:
-            if (byte >= '1' && byte <= '9') {
-                m_digits = byte - '0';
-                m_length = 0;
-                m_state = Digits;
-                return false;
-            }
-            m_state = Normal;
-            return Text(byte);
-        case Digits:
-            if (byte < '0' || byte > '9') {
-                m_state = Normal;
-                return Text(byte);
-            }
-            m_length = m_length * 10 + static_cast<unsigned long long>(byte - '0');
-            if (--m_digits == 0) {
-                m_left = m_length;
-                m_state = m_left ? Data : Normal;
-            }
-            return false;
-        default:
-            return Text(byte);
-        }
-    }
-    // The next byte starts a new message.
-    void Reset() {
-        m_state = Normal;
-        m_quoted = false;
-        m_elementStart = true;
-    }
-
-private:
-    bool Text(unsigned char byte) {
-        if (byte == '\n') {
-            Reset();
-            return true;
-        }
-        if (byte == '#' && m_elementStart) {
-            m_state = Hash;
-            m_elementStart = false;
-            return false;
-        }
-        if (byte == '"') m_quoted = !m_quoted;
-        m_elementStart = !m_quoted && (byte == ',' || byte == ';');
-        return false;
-    }
-
-    enum State { Normal, Hash, Digits, Data } m_state = Normal;
-    bool m_quoted = false;       // within a quoted string ("" inside one toggles twice)
-    bool m_elementStart = true;  // the next byte starts a response element
-    int m_digits = 0;
-    unsigned long long m_length = 0, m_left = 0;
-};
 
 struct Resource {
     std::string name;
@@ -112,8 +44,8 @@ struct Object {
     Resource resource;
     std::shared_ptr<VisaTransport> transport;
     std::uint32_t timeoutMs = kDefaultTimeoutMs;
-    std::string input;  // bytes read ahead, not yet handed out
-    MessageFramer framer;
+    MessageReader reader;
+    MessageReader::LineEnd lineEnd;
     std::mutex io;  // one read or write at a time
 };
 
@@ -356,6 +288,12 @@ __attribute__((visibility("default"))) ViStatus viGetAttribute(ViObject vi, ViAt
     case VI_ATTR_TMO_VALUE:
         *static_cast<ViUInt32*>(state) = s->timeoutMs;
         return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR:
+        *static_cast<unsigned char*>(state) = s->lineEnd.character;
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR_EN:
+        *static_cast<unsigned short*>(state) = s->lineEnd.enabled ? 1 : 0;
+        return VI_SUCCESS;
     case VI_ATTR_RSRC_NAME:
         text = &s->resource.name;
         break;
@@ -379,11 +317,23 @@ __attribute__((visibility("default"))) ViStatus viGetAttribute(ViObject vi, ViAt
 __attribute__((visibility("default"))) ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState state) {
     const auto s = Find(vi, Object::Instrument);
     if (!s) return VI_ERROR_INV_OBJECT;
-    if (attr != VI_ATTR_TMO_VALUE) return VI_ERROR_NSUP_ATTR;
-    if (state > 0xFFFFFFFFull) return VI_ERROR_NSUP_ATTR_STATE;
     std::lock_guard<std::mutex> io(s->io);
-    s->timeoutMs = static_cast<std::uint32_t>(state);
-    return VI_SUCCESS;
+    switch (attr) {
+    case VI_ATTR_TMO_VALUE:
+        if (state > 0xFFFFFFFFull) return VI_ERROR_NSUP_ATTR_STATE;
+        s->timeoutMs = static_cast<std::uint32_t>(state);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR:
+        if (state > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
+        s->lineEnd.character = static_cast<unsigned char>(state);
+        return VI_SUCCESS;
+    case VI_ATTR_TERMCHAR_EN:
+        if (state > 1) return VI_ERROR_NSUP_ATTR_STATE;
+        s->lineEnd.enabled = state == 1;
+        return VI_SUCCESS;
+    default:
+        return VI_ERROR_NSUP_ATTR;
+    }
 }
 
 __attribute__((visibility("default"))) ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout,
@@ -422,8 +372,10 @@ __attribute__((visibility("default"))) ViStatus viWrite(ViSession vi, const unsi
     if (!s) return VI_ERROR_INV_OBJECT;
     if (LockedByOther(vi, s->resource.name)) return VI_ERROR_RSRC_LOCKED;
     std::lock_guard<std::mutex> io(s->io);
-    const ViStatus status =
-        s->transport->Write(std::string(reinterpret_cast<const char*>(buf), cnt), s->timeoutMs);
+    // A new command: the reply read next must be its own.
+    ViStatus status = s->reader.DropEarlierReplies(*s->transport, s->timeoutMs);
+    if (status == VI_SUCCESS)
+        status = s->transport->Write(std::string(reinterpret_cast<const char*>(buf), cnt), s->timeoutMs);
     if (status == VI_SUCCESS && retCnt) *retCnt = cnt;
     return status;
 }
@@ -435,33 +387,10 @@ __attribute__((visibility("default"))) ViStatus viRead(ViSession vi, unsigned ch
     if (!s) return VI_ERROR_INV_OBJECT;
     if (LockedByOther(vi, s->resource.name)) return VI_ERROR_RSRC_LOCKED;
     std::lock_guard<std::mutex> io(s->io);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->timeoutMs);
     ViUInt32 got = 0;
-    while (got < cnt) {
-        if (s->input.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            const ViStatus status =
-                left <= 0 ? VI_ERROR_TMO : s->transport->Read(s->input, static_cast<std::uint32_t>(left));
-            if (status != VI_SUCCESS) {
-                // The failed reply is over: the next read is framed from a message's start.
-                s->framer.Reset();
-                if (retCnt) *retCnt = got;
-                return status;
-            }
-            continue;
-        }
-        const unsigned char byte = static_cast<unsigned char>(s->input[0]);
-        s->input.erase(0, 1);
-        buf[got++] = byte;
-        if (s->framer.Feed(byte)) {
-            if (retCnt) *retCnt = got;
-            return VI_SUCCESS;
-        }
-    }
+    const ViStatus status = s->reader.Read(*s->transport, buf, cnt, got, s->timeoutMs, s->lineEnd);
     if (retCnt) *retCnt = got;
-    return VI_SUCCESS_MAX_CNT;
+    return status;
 }
 
 // Device clear: what the instrument sent and nobody read yet is dropped, the
@@ -472,8 +401,7 @@ __attribute__((visibility("default"))) ViStatus viClear(ViSession vi) {
     if (!s) return VI_ERROR_INV_OBJECT;
     if (LockedByOther(vi, s->resource.name)) return VI_ERROR_RSRC_LOCKED;
     std::lock_guard<std::mutex> io(s->io);
-    s->input.clear();
-    s->framer.Reset();
+    s->reader.Clear();
     return s->transport->Clear(s->timeoutMs);
 }
 

@@ -62,6 +62,10 @@ public:
         }
     }
 
+    bool InputWaiting() override { return WaitFor(m_fd, POLLIN, 0); }
+    bool ClearsDevice() const override { return false; }
+    bool DeliversWholeMessages() const override { return false; }
+
 private:
     int m_fd;
 };

@@ -18,6 +18,14 @@ public:
     // Device clear: whatever the instrument has sent and not yet been read
     // is dropped, and it is told to drop what it would still send.
     virtual ViStatus Clear(std::uint32_t timeoutMs) = 0;
+    // Bytes have arrived that no Read has taken yet (never waits).
+    virtual bool InputWaiting() = 0;
+    // Clear reaches the instrument, which then drops the replies it has not
+    // sent: what belongs to earlier commands is gone at once.
+    virtual bool ClearsDevice() const = 0;
+    // Each Read appends one whole message, whose end is END: the instrument
+    // tells text from blocks itself, so nothing is framed by guessing.
+    virtual bool DeliversWholeMessages() const = 0;
 };
 
 class IUsbDevice;

@@ -40,7 +40,7 @@ public:
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1u));
         const std::size_t before = into.size();
         while (into.size() == before) {
-            while (m_pending.size() >= replyblock::kSize) {
+            while (m_pending.size() >= replyblock::kSize && into.size() == before) {
                 Take(reinterpret_cast<const std::uint8_t*>(m_pending.data()), into);
                 m_pending.erase(0, replyblock::kSize);
             }
@@ -65,6 +65,10 @@ public:
         m_replies.Clear();
         return DeviceClear(*m_device, std::max(timeoutMs, 1u));
     }
+
+    bool InputWaiting() override { return !m_pending.empty(); }
+    bool ClearsDevice() const override { return true; }
+    bool DeliversWholeMessages() const override { return true; }
 
 private:
     // One reply block; a finished reply becomes message bytes. A command's

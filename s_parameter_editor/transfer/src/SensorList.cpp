@@ -59,6 +59,21 @@ ViStatus ReadCounted(const VisaFunctions& visa, ViSession session, char* target,
     return status == VI_SUCCESS ? VI_ERROR_INV_FMT : status;
 }
 
+// Reads a text reply (identity, error queue, info item) as one line: the
+// library stops at its line feed even where a '#' with digits behind a comma
+// would start a definite-length block. Block reads keep the setting off.
+ViStatus ReadLine(const VisaFunctions& visa, ViSession session, std::string& reply) {
+    ViStatus status = visa.viSetAttribute(session, VI_ATTR_TERMCHAR_EN, 1);
+    if (status < VI_SUCCESS) return status;
+    reply.assign(kReplySize, '\0');
+    ViUInt32 got = 0;
+    status = visa.viRead(session, reinterpret_cast<unsigned char*>(&reply[0]), kReplySize, &got);
+    reply.resize(got);
+    const ViStatus off = visa.viSetAttribute(session, VI_ATTR_TERMCHAR_EN, 0);
+    if (status == VI_SUCCESS_TERM_CHAR) status = VI_SUCCESS;
+    return status == VI_SUCCESS && off < VI_SUCCESS ? off : status;
+}
+
 bool AllDigits(const std::string& text) {
     if (text.empty()) return false;
     for (char c : text)
@@ -232,11 +247,9 @@ ViStatus SensorList::VisaQueryString(ViSession session, std::string command, std
     if (!visa) return VI_ERROR_SYSTEM_ERROR;
     ViStatus status = WriteText(*visa, session, command + "\n");
     if (status < VI_SUCCESS) return status;
-    reply.assign(kReplySize, '\0');
-    ViUInt32 got = 0;
-    status = visa->viRead(session, reinterpret_cast<unsigned char*>(&reply[0]), kReplySize, &got);
+    status = ReadLine(*visa, session, reply);
     if (status != VI_SUCCESS) return status;
-    reply = TrimQuotesAndLineFeeds(reply.substr(0, got));
+    reply = TrimQuotesAndLineFeeds(reply);
     return VI_SUCCESS;
 }
 
@@ -246,11 +259,10 @@ ViStatus SensorList::VisaQueryIdentity(ViSession session, std::string& manufactu
     if (!visa) return VI_ERROR_SYSTEM_ERROR;
     ViStatus status = WriteText(*visa, session, "*idn?\n");
     if (status < VI_SUCCESS) return status;
-    std::string reply(kReplySize, '\0');
-    ViUInt32 got = 0;
-    status = visa->viRead(session, reinterpret_cast<unsigned char*>(&reply[0]), kReplySize, &got);
+    std::string reply;
+    status = ReadLine(*visa, session, reply);
     if (status != VI_SUCCESS) return status < VI_SUCCESS ? status : VI_ERROR_INV_FMT;
-    reply = TrimSpace(reply.substr(0, got));
+    reply = TrimSpace(reply);
     std::vector<std::string> fields(1);
     for (char c : reply) {
         if (c == ',')
@@ -271,11 +283,9 @@ ViStatus SensorList::VisaQuerySystemError(ViSession session, int& code, std::str
     if (!visa) return VI_ERROR_SYSTEM_ERROR;
     ViStatus status = WriteText(*visa, session, "syst:err?\n");
     if (status < VI_SUCCESS) return status;
-    std::string reply(kReplySize, '\0');
-    ViUInt32 got = 0;
-    status = visa->viRead(session, reinterpret_cast<unsigned char*>(&reply[0]), kReplySize, &got);
+    std::string reply;
+    status = ReadLine(*visa, session, reply);
     if (status != VI_SUCCESS) return status < VI_SUCCESS ? status : VI_ERROR_INV_FMT;
-    reply.resize(got);
     const auto comma = reply.find(',');
     const std::string number = reply.substr(0, comma);
     const std::string digits =

@@ -44,6 +44,8 @@ constexpr ViStatus VI_ERROR_SESN_NLOCKED = VisaStatus(0xBFFF009Cu);
 constexpr ViStatus VI_ERROR_CONN_LOST = VisaStatus(0xBFFF00A6u);
 
 constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001Au;
+constexpr ViAttr VI_ATTR_TERMCHAR = 0x3FFF0018u;     // a read's termination character (ViUInt8, default '\n')
+constexpr ViAttr VI_ATTR_TERMCHAR_EN = 0x3FFF0038u;  // a read ends on it (ViBoolean, default off)
 constexpr ViAttr VI_ATTR_MANF_NAME = 0xBFFF0072u;
 constexpr ViAttr VI_ATTR_MODEL_NAME = 0xBFFF0077u;
 constexpr ViAttr VI_ATTR_USB_SERIAL_NUM = 0xBFFF01A0u;

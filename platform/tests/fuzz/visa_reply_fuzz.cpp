@@ -1,0 +1,106 @@
+// Feeds arbitrary bytes, as a sensor's replies, to the reading side of our
+// VISA library's sessions: the stream arrives in pieces of changing size and
+// is read with changing counts, as lines or as framed messages. Every byte
+// comes out once and in order, a read never passes its count, and a read
+// ends only where its status says. Where the framer finds END must not
+// depend on how the stream is cut, and dropping what is left behind ends.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "MessageFramer.h"
+#include "MessageReader.h"
+
+namespace {
+
+// Hands the stream out in pieces; a time-out once it is spent.
+class PiecewiseTransport : public VisaTransport {
+public:
+    PiecewiseTransport(const std::string& stream, std::size_t piece) : m_stream(stream), m_piece(piece) {}
+    ViStatus Write(const std::string&, std::uint32_t) override { return VI_SUCCESS; }
+    ViStatus Read(std::string& into, std::uint32_t) override {
+        if (m_at == m_stream.size()) return VI_ERROR_TMO;
+        const std::size_t n = std::min(m_piece, m_stream.size() - m_at);
+        into.append(m_stream, m_at, n);
+        m_at += n;
+        m_piece = m_piece * 3 % 1021 + 1;  // the next piece has another size
+        return VI_SUCCESS;
+    }
+    ViStatus Clear(std::uint32_t) override { return VI_SUCCESS; }
+    bool InputWaiting() override { return m_at < m_stream.size(); }
+    bool ClearsDevice() const override { return false; }
+    bool DeliversWholeMessages() const override { return false; }
+
+private:
+    const std::string& m_stream;
+    std::size_t m_piece;
+    std::size_t m_at = 0;
+};
+
+// Where END falls when the framer scans the stream cut into pieces of `piece` bytes.
+std::vector<std::size_t> Ends(const std::string& stream, std::size_t piece) {
+    std::vector<std::size_t> ends;
+    MessageFramer framer;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t end = std::min(stream.size(), at + piece);
+        while (at < end) {
+            bool ended = false;
+            at += framer.Scan(bytes + at, end - at, ended);
+            if (ended) ends.push_back(at);
+        }
+    }
+    return ends;
+}
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    // Byte 0: line reads (bit 0), the first piece and read count; byte 1 the termination character.
+    MessageReader::LineEnd lineEnd;
+    lineEnd.enabled = (data[0] & 1) != 0;
+    lineEnd.character = data[1];
+    const std::string stream(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    Check(Ends(stream, stream.size() + 1) == Ends(stream, 1));
+    Check(Ends(stream, stream.size() + 1) == Ends(stream, 1u + data[0] % 13));
+
+    PiecewiseTransport transport(stream, 1u + (data[0] >> 1));
+    MessageReader reader;
+    std::string out;
+    std::uint32_t count = 1u + (data[0] >> 3);
+    for (;;) {
+        std::string read(count, '\0');
+        std::uint32_t got = 0;
+        const ViStatus status =
+            reader.Read(transport, reinterpret_cast<unsigned char*>(&read[0]), count, got, 1000, lineEnd);
+        Check(got <= count);
+        read.resize(got);
+        out += read;
+        if (status == VI_ERROR_TMO) break;
+        Check(got > 0);
+        if (status == VI_SUCCESS_MAX_CNT) Check(got == count);
+        if (status == VI_SUCCESS) Check(read.back() == '\n');
+        if (status == VI_SUCCESS_TERM_CHAR)
+            Check(lineEnd.enabled && read.back() == static_cast<char>(lineEnd.character));
+        count = count * 5 % 4099 + 1;
+    }
+    Check(out == stream);
+
+    // Half the stream read, the rest left behind: dropping it comes to an end.
+    PiecewiseTransport again(stream, 1u + data[0]);
+    MessageReader left;
+    std::string half(stream.size() / 2 + 1, '\0');
+    std::uint32_t got = 0;
+    left.Read(again, reinterpret_cast<unsigned char*>(&half[0]), static_cast<std::uint32_t>(half.size()), got,
+              1000, lineEnd);
+    Check(left.DropEarlierReplies(again, 1000) == VI_SUCCESS);
+    Check(!again.InputWaiting());
+    return 0;
+}
