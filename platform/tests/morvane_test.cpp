@@ -228,3 +228,41 @@ TEST(MorvaneErrorText, LengthFirstThenTextAlwaysTerminated) {
 }
 
 }  // namespace
+
+// A failure the status alone cannot explain carries its detail in the text
+// of that status, until the next call.
+TEST_F(MorvaneFixture, FileFailuresAndOversizedDataSetsSayWhy) {
+    int size = 0;
+    ASSERT_EQ(MorvaneDLL_load_buf((dir / "missing.bak").c_str(), &size), MORVANE_ERR_FILE_READ);
+    EXPECT_EQ(ErrorText(MORVANE_ERR_FILE_READ), "The file could not be read: No such file or directory.");
+
+    ASSERT_EQ(Load(size), 0);
+    EXPECT_EQ(MorvaneDLL_store_buf((dir / "no/such/folder/x.bin").c_str(), size), MORVANE_ERR_FILE_WRITE);
+    EXPECT_EQ(ErrorText(MORVANE_ERR_FILE_WRITE), "The file could not be written: No such file or directory.");
+    // The next call's failure of the same status is not explained by the last one's detail.
+    float lower = 0.0f, upper = 0.1f;
+    int active = 0;
+    ASSERT_EQ(MorvaneDLL_recal_s_para_buf("/nonexistent.s2p", nullptr, nullptr, nullptr, &lower, &upper,
+                                          &active, "X"),
+              MORVANE_ERR_FILE_READ);
+    EXPECT_EQ(ErrorText(MORVANE_ERR_FILE_READ), "The file could not be read.");
+
+    // Devices of many points until the data set outgrows its buffer.
+    const fs::path big = dir / "big.s2p";
+    {
+        std::ofstream out(big);
+        out << "# HZ S RI R 50\n";
+        for (int p = 0; p < 20000; ++p) out << (1e6 + p * 1000.0) << " 0.01 0 0.3 0 0.3 0 0.01 0\n";
+    }
+    int status = 0;
+    for (int d = 0; d < 20 && status == 0; ++d) {
+        const std::string name = "BIG" + std::to_string(d);
+        ASSERT_EQ(MorvaneDLL_recal_s_para_buf(big.c_str(), nullptr, nullptr, nullptr, &lower, &upper, &active,
+                                              name.c_str()),
+                  0);
+        status = MorvaneDLL_store_buf(temp.c_str(), size);
+    }
+    ASSERT_EQ(status, 202);
+    EXPECT_NE(ErrorText(202).find("does not fit into the 4194304 bytes"), std::string::npos)
+        << ErrorText(202);
+}

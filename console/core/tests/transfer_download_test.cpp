@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "transfer/BlockDownload.h"
+#include "transfer/BlockTransfer.h"
 #include "transfer_test_support.h"
 
 namespace {
@@ -113,6 +114,28 @@ TEST(BlockDownload, ALinkThatRefusesTheHeaderEndsIt) {
     EXPECT_FALSE(download.Start(folder / "data.bin", error));
     EXPECT_EQ(error, "The sensor link did not take the data.");
     EXPECT_FALSE(download.IsRunning());
+}
+
+// A file larger than a sensor holds is refused before anything is sent, with
+// the limit in the message; no such size ever gets a header.
+TEST(BlockDownload, AFileLargerThanASensorHoldsIsNotSent) {
+    TempFolder folder;
+    for (const std::uint64_t size : {kMaxCalibrationDataLength + 1, std::uint64_t{1000000000}}) {
+        SCOPED_TRACE(size);
+        const std::string path = folder / "large.bin";
+        WriteBytes(path, Bytes());
+        std::filesystem::resize_file(path, size);  // sparse: nothing is written
+        FakeLink link;
+        CBlockDownload download(link);
+        std::string error;
+        EXPECT_FALSE(download.Start(path, error));
+        EXPECT_EQ(error, "'" + path + "': The file holds " + std::to_string(size) +
+                             " bytes; a sensor holds at most 4194304 bytes of calibration data.");
+        EXPECT_TRUE(link.writes.empty());
+        EXPECT_FALSE(download.IsRunning());
+    }
+    EXPECT_EQ(FormatBlockHeader(999999999), "CAL:DATA #9999999999");
+    EXPECT_EQ(FormatBlockHeader(1000000000), "");
 }
 
 }  // namespace

@@ -376,6 +376,20 @@ TEST_F(CalibrationFixture, WriteOfAFolderOrMissingFileDoesNotStart) {
     }
 }
 
+// A file of 10^9 bytes would need a header with ten length digits: it is
+// refused like every file larger than a sensor holds.
+TEST_F(CalibrationFixture, WriteOfAFileLargerThanASensorHoldsDoesNotStart) {
+    const std::string path = folder / "huge.bin";
+    WriteBytes(path, Bytes());
+    std::filesystem::resize_file(path, 1000000000);  // sparse
+    EXPECT_FALSE(transfer.WriteCalibrationData(path));
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_EQ(own.Texts(),
+              std::vector<std::string>{"'" + path +
+                                       "': The file holds 1000000000 bytes; a sensor holds at most "
+                                       "4194304 bytes of calibration data."});
+}
+
 std::atomic<std::uint32_t> g_now{1000};
 std::uint32_t FakeNow() { return g_now.load(); }
 

@@ -3,7 +3,10 @@
 // once the sensor confirmed the new data set. Started by hand, it starts no
 // second transfer while one runs and is ready for the next sensor after it.
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "AppPaths.h"
 #include "CCommandSwitches.h"
@@ -95,6 +98,59 @@ TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASucc
     EXPECT_EQ(window->GetGaugeValue(), 0);
     EXPECT_TRUE(tool.HasWindow());
     EXPECT_FALSE(Screenshot(window, "sparameter_window_after_success").empty());
+    tool.DestroyToolWindow();
+    Pump();
+}
+
+// The restore dialog as a user meets it: Restore..., the backup's path typed
+// into its field, Enter. A backup whose body is damaged is refused by name
+// and reason, and the sensor keeps its data set.
+TEST_F(SimulatedSensorFixture, SParameterWindowRefusesToRestoreADamagedBackup) {
+    AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
+    CUpdateSundrelDlg tool;
+    CUpdateSundrelWindow* window = OpenWindow(tool);
+    ASSERT_NE(window, nullptr);
+    const Bytes original = flash->calibrationData;
+    Bytes damaged = original;
+    damaged[damaged.size() / 2] ^= 0x01;
+    const std::string backup = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+    transfertest::WriteBytes(backup, damaged);
+
+    // The dialog runs modally: a timer inside its loop types into it.
+    wxTimer typist;
+    int step = 0, ticks = 0;
+    wxComboBox* field = nullptr;
+    typist.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // A dialog that never takes the keys must not hold the test for ever.
+        if (++ticks == 400 && field) static_cast<wxDialog*>(field->GetParent())->EndModal(wxID_CANCEL);
+        if (step == 0) {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (top->IsShown() && top->GetLabel() == "Restore S-Parameters")
+                    field = dynamic_cast<wxComboBox*>(top->FindWindow(1035));
+            if (!field) return;
+            field->GetParent()->Raise();
+            field->SetFocus();
+            field->SelectAll();
+            step = 1;
+        } else if (step == 1 && wxWindow::FindFocus() == field) {
+            step = 2;
+            wxUIActionSimulator keys;
+            keys.Text(backup.c_str());
+            keys.Char(WXK_RETURN);
+        }
+    });
+    typist.Start(50);
+    Click(window, SParameterId::kRestore);
+    typist.Stop();
+    ASSERT_EQ(step, 2);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }, 20));
+    const std::string text = boxes.Texts().front();
+    EXPECT_EQ(text.rfind("'" + backup + "': The backup does not load", 0), 0u) << text;
+    EXPECT_NE(text.find("Restore cancelled"), std::string::npos) << text;
+    Pump(200);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(flash->calibrationData, original);
+    EXPECT_TRUE(window->FindWindow(SParameterId::kRestore)->IsEnabled());
     tool.DestroyToolWindow();
     Pump();
 }

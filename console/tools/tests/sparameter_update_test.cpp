@@ -2,12 +2,16 @@
 // library: limits, backup read, the call order, the paced download, the
 // final result, restore, the unattended end, and one transfer at a time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <ostream>
 
 #include "CmsTimer.h"
+#include "quorra/Quorra.h"
+#include "quorra/QuorraUtil.h"
+#include "simsensor/SimFlash.h"
 #include "sparameter_update/SParameterUpdate.h"
 #include "transfer_test_support.h"
 
@@ -92,6 +96,8 @@ struct SParameterFixture : ::testing::Test {
         update.SetMainDlg(&console);
         update.SetBackupFolder([this] { return folder.path.string(); });
         update.SetTempFolder(folder.path.string());
+        // The scripted library reads no file: the file check has its own tests.
+        update.SetFileCheck({});
     }
     void Open(const std::string& commandLine = "") {
         switches.Parse(commandLine);
@@ -224,6 +230,7 @@ TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
         run.SetMainDlg(&console);
         run.SetBackupFolder([this] { return folder.path.string(); });
         run.SetTempFolder(folder.path.string());
+        run.SetFileCheck({});
         switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
         run.SetCommandLine(&switches);
         run.OnInitDialog();
@@ -534,9 +541,22 @@ TEST_F(SParameterFixture, BackupNamesFromDeviceStringsStayInTheBackupFolder) {
     EXPECT_EQ(backup.filename().string().rfind(".._.._etc_ZUL_a_b_c_", 0), 0u);
 }
 
+// The data set a new sensor of `serial` comes with, as its backup holds it.
+Bytes RealDataSet(const std::string& serial = "100001") {
+    SimIdentity owner;
+    owner.serial = serial;
+    // A folder of its own: the test's folder is in use.
+    const auto seed =
+        std::filesystem::temp_directory_path() / ("seed_" + std::to_string(::getpid()) + "_" + serial);
+    SimFlash flash(seed.string());
+    flash.Load(owner);
+    std::filesystem::remove_all(seed);
+    return flash.calibrationData;
+}
+
 TEST_F(SParameterFixture, RestoreSendsTheBackupOfThisSensorOnly) {
     Open();
-    const Bytes backup = CalibrationBuffer(700);
+    const Bytes backup = RealDataSet();
     const std::string mine = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
     const std::string other = folder / "ZUL 6G Power Sensor_1000011_20260101_120000.bak";
     WriteBytes(mine, backup);
@@ -562,5 +582,57 @@ TEST_F(SParameterFixture, RestoreSendsTheBackupOfThisSensorOnly) {
     EXPECT_EQ(Sent(), backup);
     EXPECT_EQ(view.progress.back(), 50);
 }
+
+// A backup is written back only when it loads and names this sensor; any
+// other is refused by its name and reason, and nothing reaches the sensor.
+struct RefusedBackup {
+    const char* name;
+    std::function<Bytes()> bytes;
+    const char* reason;
+};
+
+void PrintTo(const RefusedBackup& c, std::ostream* os) { *os << c.name; }
+
+class RefusedBackupTest : public SParameterFixture, public ::testing::WithParamInterface<RefusedBackup> {};
+
+TEST_P(RefusedBackupTest, NothingIsSent) {
+    Open();
+    const std::string path = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+    WriteBytes(path, GetParam().bytes());
+    EXPECT_FALSE(update.Restore(path));
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_FALSE(std::filesystem::exists(update.TempFilePath()));
+    ASSERT_EQ(own.shown.size(), 1u);
+    const std::string text = own.shown[0].text;
+    EXPECT_EQ(text.rfind("'" + path + "': ", 0), 0u) << text;
+    EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 19), "\r\nRestore cancelled");
+    EXPECT_EQ(update.GetState(), CSParameterUpdate::kIdle);
+    EXPECT_TRUE(view.restoreEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, RefusedBackupTest,
+    ::testing::Values(
+        RefusedBackup{"OneByteOfTheBodyFlipped",
+                      [] {
+                          Bytes b = RealDataSet();
+                          b[b.size() / 2] ^= 0x01;
+                          return b;
+                      },
+                      "The backup does not load"},
+        RefusedBackup{"CutShort",
+                      [] {
+                          Bytes b = RealDataSet();
+                          b.resize(b.size() - 100);
+                          return b;
+                      },
+                      "The backup does not load"},
+        RefusedBackup{"Empty", [] { return Bytes(); }, "The backup does not load"},
+        RefusedBackup{"NoDataSet", [] { return CalibrationBuffer(700); }, "The backup does not load"},
+        RefusedBackup{"AnotherSensorsDataSet", [] { return RealDataSet("100002"); },
+                      "holds the data set of ZUL 6G Power Sensor 100002, not of this sensor (ZUL 6G Power "
+                      "Sensor 100001)"}),
+    [](const ::testing::TestParamInfo<RefusedBackup>& info) { return std::string(info.param.name); });
 
 }  // namespace

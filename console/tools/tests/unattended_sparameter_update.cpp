@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +258,159 @@ TEST_F(UnattendedFixture, UnusableFileValuesEndWithOneAndTheSensorDataStays) {
             << output;
         EXPECT_EQ(SensorBytes(), original);
     }
+}
+
+}  // namespace
+
+// ---- files and values the update refuses before the sensor is asked ----
+// Each refusal names what is refused on standard error, ends with status 1,
+// leaves no backup behind and the sensor's data set as it was.
+
+namespace {
+
+const std::string kGoodS2p = "# GHz S RI R 50\n 0.1 0.01 0.002 0.316 -0.01 0.316 -0.01 0.012 0.001\n";
+const std::string kGoodUnc = "# HZ U\n 1e8 0.002 0.003 0.003 0.002\n";
+
+struct Refusal {
+    const char* name;
+    std::string s2p = kGoodS2p;         // the Touchstone file's text
+    std::optional<std::string> unc;     // the uncertainty file's text, when one is given
+    std::vector<std::string> switches;  // replace the limits "MINP=0 MAXP=0.2" or add to them
+    std::string message;                // "%S" stands for the Touchstone file, "%U" for the uncertainty file
+};
+
+std::string Expand(std::string text, const std::string& s2p, const std::string& unc) {
+    for (const auto& [mark, path] : {std::make_pair("%S", &s2p), std::make_pair("%U", &unc)})
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.replace(at, 2, *path);
+    return text;
+}
+
+TEST_F(UnattendedFixture, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
+    const Refusal cases[] = {
+        {"Touchstone version 2",
+         "[Version] 2.0\n" + kGoodS2p + "[Number of Ports] 2\n",
+         {},
+         {},
+         "'%S': The Touchstone file is in Touchstone version 2 format, which is not supported"},
+        {"empty Touchstone file", "", {}, {}, "'%S': The Touchstone file is empty."},
+        {"blank Touchstone file", "\n  \r\n", {}, {}, "'%S': The Touchstone file is empty."},
+        {"byte-order mark",
+         "\xEF\xBB\xBF" + kGoodS2p,
+         {},
+         {},
+         "'%S': The Touchstone file starts with a byte-order mark"},
+        {"no option line",
+         " 0.1 0.01 0.002 0.316 -0.01 0.316 -0.01 0.012 0.001\n",
+         {},
+         {},
+         "'%S': The option line of the Touchstone file is missing or corrupt."},
+        {"syntax error in the uncertainties",
+         kGoodS2p,
+         "# HZ U\n 1e8 0.002 x 0.003 0.002\n",
+         {},
+         "'%U': Syntax error in the uncertainty file"},
+        {"uncertainties without option line",
+         kGoodS2p,
+         " 1e8 0.002 0.003 0.003 0.002\n",
+         {},
+         "'%U': The option line of the uncertainty file is missing or corrupt."},
+        {"uncertainties in Touchstone version 2",
+         kGoodS2p,
+         "[Version] 2.0\n" + kGoodUnc,
+         {},
+         "'%U': The uncertainty file is in Touchstone version 2 format"},
+        {"empty uncertainty file", kGoodS2p, "", {}, "'%U': The uncertainty file is empty."},
+        {"S-parameters as uncertainties", kGoodS2p, kGoodS2p, {}, "'%U': The file holds no uncertainties"},
+        {"uncertainties as S-parameters", kGoodUnc, {}, {}, "'%S': The file holds no S-parameters"},
+        {"lower limit below 0",
+         kGoodS2p,
+         {},
+         {"MINP=-1"},
+         "MINP=-1: Please enter a number between 0 and 100000."},
+        {"upper limit too high",
+         kGoodS2p,
+         {},
+         {"MAXP=1e6"},
+         "MAXP=1e6: Please enter a number between 0 and 100000."},
+        {"mnemonic outside Latin-1",
+         kGoodS2p,
+         {},
+         {"MNEMONIC=\xE2\x82\xACuro"},
+         "The mnemonic \"\xE2\x82\xACuro\" holds the character \"\xE2\x82\xAC\", which a calibration data "
+         "set "
+         "cannot store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string s2p = folder / "device.s2p", unc = folder / "device.txt";
+        std::ofstream(s2p, std::ios::binary | std::ios::trunc) << c.s2p;
+        std::vector<std::string> arguments{"S-PARAMETER=" + s2p, "MINP=0", "MAXP=0.2", "AUTOCLOSE"};
+        if (c.unc) {
+            std::ofstream(unc, std::ios::binary | std::ios::trunc) << *c.unc;
+            arguments.push_back("S-UNCERTAINTIES=" + unc);
+        }
+        for (const std::string& given : c.switches) {
+            const std::string name = given.substr(0, given.find('=') + 1);
+            auto same = std::find_if(arguments.begin(), arguments.end(),
+                                     [&](const std::string& a) { return a.rfind(name, 0) == 0; });
+            if (same != arguments.end())
+                *same = given;
+            else
+                arguments.push_back(given);
+        }
+        std::string out, err;
+        EXPECT_EQ(
+            RunCapturing(arguments,
+                         {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
+                          "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
+                         folder.path, out, err),
+            1);
+        EXPECT_NE(err.find(Expand(c.message, s2p, unc)), std::string::npos) << err;
+        EXPECT_TRUE(Backups().empty());
+        EXPECT_EQ(SensorBytes(), original);
+    }
+}
+
+// A mnemonic with a character beyond ASCII names one device: a second run
+// replaces it instead of adding another.
+TEST_F(UnattendedFixture, ASecondRunWithTheSameLatin1MnemonicReplacesItsDevice) {
+    const std::vector<std::string> arguments{"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0",
+                                             "MAXP=0.2", "MNEMONIC=D\xC3\xA4mpfer", "AUTOCLOSE"};
+    auto devices = [this] {
+        const Bytes stored = SensorBytes();
+        CQuorra set;
+        CQuorraUtil::LoadQorFromBuffer2(set, reinterpret_cast<const char*>(stored.data()), stored.size());
+        std::vector<std::string> names;
+        for (std::int32_t d = 0; d < set.GetSParaDeviceNumber(); ++d) names.push_back(set.GetSPDMnemonic(d));
+        return names;
+    };
+    const auto before = devices();
+    ASSERT_EQ(Tessaly(arguments), 0);
+    const auto once = devices();
+    ASSERT_EQ(once.size(), before.size() + 1);
+    ASSERT_EQ(Tessaly(arguments), 0);
+    EXPECT_EQ(devices(), once);
+}
+
+// The calculation library's own file failures say why, as the system says.
+TEST_F(UnattendedFixture, ATemporaryFileThatCannotBeWrittenIsRefusedWithTheReason) {
+    // A folder that holds a file stands where the temporary file goes.
+    const fs::path temp = fs::path(home) / "Tessaly" / "$temp.bin";
+    fs::create_directories(temp);
+    std::ofstream(temp / "keep") << "x";
+    std::string out, err;
+    EXPECT_EQ(RunCapturing({"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=0.2", "AUTOCLOSE"},
+                           {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
+                            "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
+                           folder.path, out, err),
+              1);
+    const std::string named = "'" + temp.string() + "': The file could not be written: ";
+    const auto at = err.find(named);
+    ASSERT_NE(at, std::string::npos) << err;
+    // The reason follows, and it is the system's.
+    EXPECT_GT(err.find('\n', at) - (at + named.size()), 2u) << err;
+    EXPECT_EQ(SensorBytes(), original);
 }
 
 }  // namespace

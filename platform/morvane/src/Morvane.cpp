@@ -13,6 +13,7 @@
 #include "MorvaneDLLError.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
+#include "suite/FileIO.h"
 #include "touchstone/S2PDataFile.h"
 #include "touchstone/S2PValueCheck.h"
 
@@ -26,10 +27,33 @@ struct HeldDataSet {
 };
 
 std::mutex g_mutex;
+// The status of a data set that does not fit into its buffer.
+constexpr int kBufferTooSmall = 202;
 HeldDataSet g_held;
-// The text of the last refused file value: it names the file and the line,
-// which the status alone cannot.
-std::string g_lastRefusal;
+// The text of the last failure whose status alone cannot tell the user
+// enough: the refused file value with its file and line, the system's reason
+// a file could not be read or written, the size limit a data set exceeded.
+struct Detail {
+    int status = MORVANE_OK;
+    std::string text;
+} g_lastDetail;
+
+int Failed(int status, std::string text) {
+    g_lastDetail = {status, std::move(text)};
+    return status;
+}
+
+// The largest buffer of a version, as the library formats it.
+std::size_t MaxBufferSize(char version) {
+    switch (version) {
+    case '2':
+        return CQuorraUtil::maxQorFileSize;
+    case '3':
+        return CQuorraUtil::maxQorFileSizeV3;
+    default:
+        return CQuorraUtil::maxQorFileSizeV4;
+    }
+}
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -118,8 +142,7 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
         CheckDeviceValues(sParams, sParamPath);
         if (uncertainties) CheckDeviceValues(*uncertainties, uncertaintyPath);
     } catch (const S2PValueError& refusal) {
-        g_lastRefusal = refusal.what();
-        return MORVANE_ERR_UNUSABLE_VALUE;
+        return Failed(MORVANE_ERR_UNUSABLE_VALUE, refusal.what());
     }
 
     const std::string name = mnemonic ? std::string(mnemonic) : FileTitle(sParamPath);
@@ -195,8 +218,18 @@ const char* StatusText(int status) {
 int MorvaneDLL_load_buf(const char* path, int* size) {
     return Guarded([&] {
         if (path == nullptr || size == nullptr) return static_cast<int>(MORVANE_ERR_ARGUMENT);
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_lastDetail = Detail();
+        }
         std::string buffer;
-        CQuorraUtil::ReadFile(path, buffer);
+        const suite::FileResult read = suite::ReadWholeFile(path, buffer);
+        if (read.failure == suite::FileFailure::outOfMemory) return 101;
+        if (!read) {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            return Failed(MORVANE_ERR_FILE_READ,
+                          std::string("The file could not be read: ") + read.Text() + ".");
+        }
         auto set = std::make_unique<CQuorra>();
         set->EnableUtf8Support(true);
         const auto version = CQuorraUtil::LoadQorFromBuffer2(*set, buffer);
@@ -215,6 +248,7 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
                                 const char* mnemonic) {
     return Guarded([&] {
         std::lock_guard<std::mutex> lock(g_mutex);
+        g_lastDetail = Detail();
         if (!g_held.set) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         const bool active = activeByDefault != nullptr && *activeByDefault != 0;
         return Recalculate(*g_held.set, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
@@ -225,20 +259,35 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
 int MorvaneDLL_store_buf(const char* path, int size) {
     return Guarded([&] {
         std::lock_guard<std::mutex> lock(g_mutex);
+        g_lastDetail = Detail();
         if (!g_held.set || size <= 0) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         if (path == nullptr || *path == '\0') return static_cast<int>(MORVANE_ERR_ARGUMENT);
         std::string buffer;
-        CQuorraUtil::StoreQorToBuffer2(*g_held.set, buffer, std::get<0>(g_held.version),
-                                       std::get<1>(g_held.version));
-        CQuorraUtil::WriteFile(path, buffer);
+        const char version = std::get<0>(g_held.version);
+        try {
+            CQuorraUtil::StoreQorToBuffer2(*g_held.set, buffer, version, std::get<1>(g_held.version));
+        } catch (const MorvaneDLLError& error) {
+            if (error.code != kBufferTooSmall) throw;
+            return Failed(kBufferTooSmall, "The calibration data set does not fit into the " +
+                                               std::to_string(MaxBufferSize(version)) +
+                                               " bytes of a calibration data buffer of version " + version +
+                                               "; remove S-parameter devices or data points.");
+        }
+        // The bytes go to a temporary file beside the target, which then
+        // replaces it in one step.
+        const suite::FileResult written = suite::WriteFileAtomically(path, buffer.data(), buffer.size());
+        if (written.failure == suite::FileFailure::outOfMemory) return 101;
+        if (!written)
+            return Failed(MORVANE_ERR_FILE_WRITE,
+                          std::string("The file could not be written: ") + written.Text() + ".");
         return static_cast<int>(MORVANE_OK);
     });
 }
 
 int MorvaneDLL_error_text(int status, int length, char* buffer) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const char* text = status == MORVANE_ERR_UNUSABLE_VALUE && !g_lastRefusal.empty() ? g_lastRefusal.c_str()
-                                                                                      : StatusText(status);
+    const char* text = status != MORVANE_OK && status == g_lastDetail.status ? g_lastDetail.text.c_str()
+                                                                             : StatusText(status);
     const int needed = static_cast<int>(std::strlen(text)) + 1;
     if (buffer != nullptr && length > 0) {
         const int copied = std::min(length - 1, needed - 1);

@@ -1,18 +1,40 @@
 #include "transfer/BlockDownload.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "suite/FileIO.h"
 #include "transfer/BlockTransfer.h"
 
+namespace {
+
+std::string TooLargeText(const std::string& path, std::uint64_t size) {
+    return FileErrorText(path, "The file holds " + std::to_string(size) + " bytes; a sensor holds at most " +
+                                   std::to_string(kMaxCalibrationDataLength) + " bytes of calibration data.");
+}
+
+}  // namespace
+
 bool CBlockDownload::Start(const std::string& path, std::string& error) {
     Stop();
     m_sent = 0;
+    // A file too large for any sensor is not even read.
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    if (!unknown && size > kMaxCalibrationDataLength) {
+        error = TooLargeText(path, size);
+        return false;
+    }
     // A FIFO or device would block or never end: only regular files are read.
     const suite::FileResult read = suite::ReadWholeFile(path.c_str(), m_bytes);
     if (!read) {
         error = FileErrorText(path, read.Text());
         m_bytes.clear();
+        return false;
+    }
+    if (m_bytes.size() > kMaxCalibrationDataLength) {  // it grew meanwhile
+        error = TooLargeText(path, m_bytes.size());
+        Stop();
         return false;
     }
     m_running = true;

@@ -8,6 +8,7 @@
 
 std::string FormatBlockHeader(std::uint64_t size) {
     const std::string digits = std::to_string(size);
+    if (digits.size() > 9) return std::string();
     return "CAL:DATA #" + std::to_string(digits.size()) + digits;
 }
 

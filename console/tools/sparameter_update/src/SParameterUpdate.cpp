@@ -10,6 +10,7 @@
 #include "CFormat.h"
 #include "CIniFile.h"
 #include "CZulFormat.h"
+#include "SParameterChecks.h"
 #include "morvane/Morvane.h"
 #include "quorra/Quorra.h"
 #include "suite/FileIO.h"
@@ -183,7 +184,9 @@ std::string CSParameterUpdate::ReadLimitSwitch(const char* name, const std::stri
         return std::string();
     }
     if (!ParseLimit(text, value)) return std::string(name) + "=" + text + " is not a number";
-    return ReadLimit(text, limit);
+    const std::string refusal = ReadLimit(text, limit);
+    // Nobody sees a field: the switch is named.
+    return refusal.empty() ? refusal : std::string(name) + "=" + text + ": " + refusal;
 }
 
 std::string CSParameterUpdate::CheckMnemonic() const {
@@ -195,7 +198,29 @@ std::string CSParameterUpdate::CheckMnemonic() const {
     if (mnemonic.size() > limit)
         return "The mnemonic \"" + mnemonic + "\" is longer than the " + std::to_string(limit) +
                " bytes a calibration data set holds.";
+    // A data set drops what it cannot store: the device would get another
+    // name than the one asked for.
+    const std::string character = sparameter_checks::FirstCharacterOutsideLatin1(mnemonic);
+    if (!character.empty())
+        return "The mnemonic \"" + mnemonic + "\" holds the character \"" + character +
+               "\", which a calibration data set cannot store (it keeps Latin-1 characters only).";
     return std::string();
+}
+
+std::string CSParameterUpdate::CheckFiles(const SParameterInputs& inputs) {
+    std::string refusal = sparameter_checks::CheckDeviceFile('s', inputs.sParamFile);
+    if (refusal.empty() && !inputs.uncertaintyFile.empty())
+        refusal = sparameter_checks::CheckDeviceFile('u', inputs.uncertaintyFile);
+    return refusal;
+}
+
+std::string CSParameterUpdate::StoredMnemonic(const std::string& mnemonic) const {
+    std::vector<std::uint8_t> backup;
+    CQuorra set;
+    if (mnemonic.empty() || !suite::ReadWholeFile(m_backupPath.c_str(), backup) ||
+        sparameter_checks::LoadDataSet(backup.data(), backup.size(), set) != 0)
+        return mnemonic;  // the calculation library reports what is wrong with the backup
+    return sparameter_checks::StoredMnemonic(set, mnemonic);
 }
 
 std::string CSParameterUpdate::FileNamePart(const std::string& text) {
@@ -231,7 +256,9 @@ bool CSParameterUpdate::Start() {
             Fail(message, MbIcon::None);
             return false;
         }
-        const std::string refusal = CheckMnemonic();
+        std::string refusal = CheckMnemonic();
+        // A file that cannot be used must not leave a backup behind.
+        if (refusal.empty() && m_fileCheck) refusal = m_fileCheck(m_inputs);
         if (!refusal.empty()) {
             Fail(refusal);
             return false;
@@ -372,17 +399,26 @@ bool CSParameterUpdate::RecalculateAndDownload(bool restore) {
                 status = m_morvane.recalSParaBuf(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                  &active, nullptr);
             else
-                status = m_morvane.recalSParaBuf(
-                    TextOrNull(in.sParamFile), TextOrNull(in.uncertaintyFile), TextOrNull(in.calibrationLab),
-                    TextOrNull(in.calibrationEngineer), &lower, &upper, &active, TextOrNull(in.mnemonic));
+                status =
+                    m_morvane.recalSParaBuf(TextOrNull(in.sParamFile), TextOrNull(in.uncertaintyFile),
+                                            TextOrNull(in.calibrationLab), TextOrNull(in.calibrationEngineer),
+                                            &lower, &upper, &active, TextOrNull(StoredMnemonic(in.mnemonic)));
         }
         if (status == 0) {
             stepFile = temp;
             status = m_morvane.storeBuf(temp.c_str(), size);
         }
     } else {
+        // Only a backup that loads and belongs to this sensor is written
+        // back, and exactly the bytes that were checked.
+        std::vector<std::uint8_t> backup;
+        const std::string refusal = CheckBackup(m_backupPath, backup);
+        if (!refusal.empty()) {
+            Fail(refusal + "\r\nRestore cancelled");
+            return false;
+        }
         std::string error;
-        if (!CopyWholeFile(m_backupPath, temp, error)) {
+        if (!WriteWholeFile(temp, backup.data(), backup.size(), error)) {
             Fail(error);
             return false;
         }
@@ -412,6 +448,21 @@ std::string CSParameterUpdate::MorvaneText(int status, const std::string& file) 
     if ((status == kFileNotRead || status == kFileNotWritten) && !file.empty())
         return FileErrorText(file, text.data());
     return text.data();
+}
+
+std::string CSParameterUpdate::CheckBackup(const std::string& path, std::vector<std::uint8_t>& data) const {
+    const suite::FileResult read = suite::ReadWholeFile(path.c_str(), data);
+    if (!read) return FileErrorText(path, read.Text());
+    CQuorra set;
+    const int status = sparameter_checks::LoadDataSet(data.data(), data.size(), set);
+    if (status != 0)
+        return FileErrorText(path, "The backup does not load (error " + std::to_string(status) +
+                                       "): " + MorvaneText(status, std::string()));
+    if (set.GetSensorName() != m_link.GetProduct() || set.GetSerialNumber() != m_link.GetSerial())
+        return FileErrorText(path, "The backup holds the data set of " + set.GetSensorName() + " " +
+                                       set.GetSerialNumber() + ", not of this sensor (" +
+                                       m_link.GetProduct() + " " + m_link.GetSerial() + ").");
+    return std::string();
 }
 
 void CSParameterUpdate::SendPiece() {

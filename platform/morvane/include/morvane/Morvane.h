@@ -37,8 +37,9 @@ MORVANE_API int MorvaneDLL_store_buf(const char* path, int size);
 // The text of a status. With length 0 and a null buffer it answers the
 // length the text needs (terminating NUL included); with a buffer it fills
 // at most `length` bytes, always terminated, and answers the same length.
-// For MORVANE_ERR_UNUSABLE_VALUE it is the text of the last such refusal,
-// which names the file, the line and the value.
+// For the status of the last failed call it may say more than the status
+// alone: a refused file value with its file and line, the system's reason a
+// file could not be read or written, the size a data set exceeded.
 MORVANE_API int MorvaneDLL_error_text(int status, int length, char* buffer);
 
 // Status codes of the stand-in's own (the others are those Quorra and the

@@ -19,8 +19,9 @@ public:
     CBlockDownload& operator=(const CBlockDownload&) = delete;
 
     // Reads the regular file `path` and sends the header. False, with the
-    // reason in `error`, when the file cannot be read (nothing is sent then)
-    // or the link does not take the header.
+    // reason in `error`, when the file cannot be read or is larger than a
+    // sensor holds (kMaxCalibrationDataLength; nothing is sent then), or the
+    // link does not take the header.
     bool Start(const std::string& path, std::string& error);
     // Sends the next piece and waits until the link has written it. Answers
     // the bytes sent, 0 once everything is sent, -1 when the link did not

@@ -32,7 +32,7 @@ struct BlockReadPolicy {
     };
     Length length = Length::Unknown;
     std::size_t capacity = 65535;
-    std::int64_t maxLength = 0x400000;
+    std::int64_t maxLength = kMaxCalibrationDataLength;
     // A gap cancels the read at once ("Block(s) missing"); otherwise it is
     // only remembered, and the tool reports it with the sensor's result.
     bool cancelAtGap = false;

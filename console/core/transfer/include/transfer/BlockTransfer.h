@@ -13,9 +13,14 @@
 constexpr const char* kTransferRunningText =
     "A transfer with the sensor is running; wait until it has ended.";
 
+// The largest calibration data buffer a sensor holds, in bytes.
+constexpr std::uint64_t kMaxCalibrationDataLength = 0x400000;
+
 // "CAL:DATA #<digits><size>", e.g. "CAL:DATA #44096"; an empty file gives
-// "CAL:DATA #10".
+// "CAL:DATA #10". The header counts the size's digits in one digit: a size
+// of 10^9 bytes or more has no header (answers an empty text).
 std::string FormatBlockHeader(std::uint64_t size);
+static_assert(kMaxCalibrationDataLength < 1000000000, "every size a sensor takes has a header");
 
 // Waits until the link's writer has sent everything it was given.
 void WaitWhileWriting(CTransferLink& link);

@@ -80,7 +80,7 @@ public:
     static constexpr std::uint32_t kWatchdogLimitMs = 120000;
     static constexpr unsigned WM_SPARAM_DOWNLOAD = WM_USER_BASE + 109;
     // The largest calibration data buffer a sensor holds.
-    static constexpr std::int64_t kMaxBufferLength = 0x400000;
+    static constexpr std::int64_t kMaxBufferLength = kMaxCalibrationDataLength;
     static constexpr const char* kTempFileName = "$temp.bin";
     static constexpr std::intptr_t kExitSuccess = 0;
     static constexpr std::intptr_t kExitFailed = 1;
@@ -98,6 +98,12 @@ public:
     // Where backups go (asked at each start) and where "$temp.bin" is made.
     void SetBackupFolder(std::function<std::string()> folder) { m_backupFolder = std::move(folder); }
     void SetTempFolder(const std::string& folder) { m_tempFolder = folder; }
+    // The check of the Touchstone and uncertainty files before the sensor is
+    // asked for anything: the refusal naming the file, else empty. The
+    // files are read as the calculation library reads them unless set.
+    using FileCheck = std::function<std::string(const SParameterInputs&)>;
+    void SetFileCheck(FileCheck check) { m_fileCheck = std::move(check); }
+    static std::string CheckFiles(const SParameterInputs& inputs);
     SParameterInputs& Inputs() { return m_inputs; }
 
     // The window opens: link, timer, the switches (which may start at once).
@@ -156,6 +162,11 @@ private:
     static std::string ReadLimitSwitch(const char* name, const std::string& text, float& limit);
     // The message when the mnemonic does not fit into a data set, else empty.
     std::string CheckMnemonic() const;
+    // The mnemonic as the backup's data set stores the device of that name.
+    std::string StoredMnemonic(const std::string& mnemonic) const;
+    // The refusal of a backup to restore (it must load and name this
+    // sensor), else empty with its bytes in `data`.
+    std::string CheckBackup(const std::string& path, std::vector<std::uint8_t>& data) const;
     // The message of a failed calculation library step.
     std::string MorvaneText(int status, const std::string& file) const;
     bool HandleBinary(const IO_BLOCK& block);
@@ -185,6 +196,7 @@ private:
     CMorvaneFunctions m_morvane;
     std::function<std::string()> m_backupFolder;
     std::string m_tempFolder;
+    FileCheck m_fileCheck = &CSParameterUpdate::CheckFiles;
     SParameterInputs m_inputs;
 
     State m_state = kIdle;
