@@ -38,6 +38,9 @@
 #include "simsensor/SimUsbBus.h"
 #include "update/DebugCommands.h"
 
+// In gui_firmware_update_wmhints.cpp, apart from the toolkit's headers.
+int AsksForCloseBox(const std::string& title);
+
 namespace {
 
 // Handles what is queued for about `milliseconds`; never blocks for long,
@@ -272,6 +275,9 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
     busy.busyUntilMs = ~std::uint64_t{0};
     sensor->SetFaults(busy);
     ASSERT_TRUE(PumpUntil([&] { return window->GetGaugeValue() >= 45; })) << window->GetGaugeValue();
+    EXPECT_TRUE(PumpUntil([&] { return AsksForCloseBox(CArdenoDlg::kTitle) == 0; }, 10))
+        << "a close box while the update runs";
+    // Where a window manager shows one all the same, closing is refused.
     EXPECT_FALSE(window->Close()) << "closed while the update runs";
     EXPECT_TRUE(tool.HasWindow());
 
@@ -281,6 +287,7 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
     EXPECT_EQ(window->GetGaugeValue(), 0);
     EXPECT_EQ(update.GetOutcome(), CFirmwareUpdate::Outcome::Failed);
     EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return AsksForCloseBox(CArdenoDlg::kTitle) == 1; }, 10));
     EXPECT_TRUE(Screenshot(window, "gui_update_aborted.png"));
 
     watchdog.Step("starting again");

@@ -131,6 +131,8 @@ void CArdenoWindow::CreateControls() {
     auto* frame = new wxBoxSizer(wxVERTICAL);
     frame->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(frame);
+    // Mid-screen, as a dialog opens, unless a placement was stored.
+    CentreOnScreen();
     RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
     CUserComboFile& file = m_tool.FileCombo();
