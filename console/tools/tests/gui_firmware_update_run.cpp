@@ -182,16 +182,21 @@ struct UpdateWindows : ::testing::Test {
         SetUsbBackend(nullptr);
         SetMessageBox(nullptr);
     }
+    // The update window over the console stand-in, `file` chosen.
+    CArdenoWindow* OpenUpdateWindow(CArdenoDlg& tool, const std::string& file) {
+        tool.Attach({&console, link.get(), &switches, false});
+        if (!tool.CreateToolWindow(frame)) return nullptr;
+        CArdenoWindow* window = tool.GetWindow();
+        window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/" + file);
+        window->Move(40, 40);
+        return window;
+    }
 };
 
 TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
     CArdenoDlg tool;
-    tool.Attach({&console, link.get(), &switches, false});
-    ASSERT_TRUE(tool.CreateToolWindow(frame));
-    CArdenoWindow* window = tool.GetWindow();
+    CArdenoWindow* window = OpenUpdateWindow(tool, "sample.zul");
     ASSERT_NE(window, nullptr);
-    window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
-    window->Move(40, 40);
     Pump(50);
     EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write 'sample.zul'\n");
 
@@ -251,12 +256,8 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
     timing.programMs = 5000;
     sensor->SetTiming(timing);
     CArdenoDlg tool;
-    tool.Attach({&console, link.get(), &switches, false});
-    ASSERT_TRUE(tool.CreateToolWindow(frame));
-    CArdenoWindow* window = tool.GetWindow();
+    CArdenoWindow* window = OpenUpdateWindow(tool, "sample.zul");
     ASSERT_NE(window, nullptr);
-    window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
-    window->Move(40, 40);
     window->Raise();
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
     Pump(100);
