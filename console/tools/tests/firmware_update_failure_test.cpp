@@ -298,6 +298,7 @@ TEST_F(UpdateFailure, AbortWhileStreamingStopsAtTheNextPoll) {
 // is back at 0, and the next Start writes the image to the sensor where it
 // is instead of waiting for a boot loader that never arrives anew.
 struct AbortCase {
+    const char* name;
     const char* file;
     const char* abortIn;  // the image whose programming is aborted
     const char* kept;     // the image the sensor holds in the end
@@ -334,8 +335,10 @@ TEST_P(AbortThenStart, NextStartWritesTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndContainer, AbortThenStart,
-                         ::testing::Values(AbortCase{"sample.zul", "sample.zul", "sample.zul"},
-                                           AbortCase{"container3.zul", "part2.zul", "part3.zul"}));
+                         ::testing::Values(AbortCase{"Plain", "sample.zul", "sample.zul", "sample.zul"},
+                                           AbortCase{"Container", "container3.zul", "part2.zul",
+                                                     "part3.zul"}),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) { return info.param.name; });
 
 // A file larger than any sensor's flash is refused before it is read or
 // anything is sent; the message names the limit. The files are sparse.
