@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <thread>
 
+#include "CFormat.h"
 #include "firmware_update_support.h"
 
 namespace updatetest {
@@ -289,6 +291,84 @@ TEST_F(UpdateFailure, AbortWhileStreamingStopsAtTheNextPoll) {
     EXPECT_EQ(polls, 20);
     EXPECT_FALSE(Has(Requests(sensor), "I4.2"));
     EXPECT_TRUE(consoleBox.All().empty());
+}
+
+// Abort leaves the stream and the sensor as they are: here the sensor stays
+// in its boot loader, half-way through an image. The pane says so, the bar
+// is back at 0, and the next Start writes the image to the sensor where it
+// is instead of waiting for a boot loader that never arrives anew.
+struct AbortCase {
+    const char* name;
+    const char* file;
+    const char* abortIn;  // the image whose programming is aborted
+    const char* kept;     // the image the sensor holds in the end
+};
+
+struct AbortThenStart : UpdateFailure, ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(AbortThenStart, NextStartWritesTheImage) {
+    const AbortCase& c = GetParam();
+    auto sensor = AddSensor();
+    Open();
+    StartWith(c.file);
+    ASSERT_TRUE(RunUntil([&] {
+        return update->GetState() == CFirmwareUpdate::kProgramming &&
+               update->GetStateText().find(std::string(c.abortIn) + "...") != std::string::npos;
+    })) << update->GetStateText();
+    update->Abort();
+    const std::string aborted = "Update aborted !\r\n";
+    const std::string text = update->GetStateText();
+    ASSERT_GE(text.size(), aborted.size());
+    EXPECT_EQ(text.substr(text.size() - aborted.size()), aborted);
+    EXPECT_EQ(update->GetProgress(), 0);
+    EXPECT_EQ(view.Progress().back(), 0);
+    EXPECT_FALSE(view.running);
+    RunFor(30000);
+    EXPECT_EQ(sensor->CurrentMode(), SimSensor::Mode::BootLoader);
+    EXPECT_EQ(update->GetState(), CFirmwareUpdate::kIdle);
+
+    StartWith(c.file);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success)
+        << update->GetStateText() << consoleBox.Texts() << ownBox.Texts();
+    EXPECT_EQ(sensor->Flash()->firmware, Payload(c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndContainer, AbortThenStart,
+                         ::testing::Values(AbortCase{"Plain", "sample.zul", "sample.zul", "sample.zul"},
+                                           AbortCase{"Container", "container3.zul", "part2.zul",
+                                                     "part3.zul"}),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) { return info.param.name; });
+
+// A file larger than any sensor's flash is refused before it is read or
+// anything is sent; the message names the limit. The files are sparse.
+TEST_F(UpdateFailure, FileLargerThanTheFlashIsRefusedUnread) {
+    auto sensor = AddSensor();
+    Open();
+    const std::vector<std::uint8_t> sample = ReadFile(DataPath("sample.zul"));
+    for (const std::uint64_t image : {CFirmwareUpdate::kMaxImageBytes + 1, std::uint64_t{3} << 30}) {
+        SCOPED_TRACE(image);
+        const std::string path = tempFolder + "/large.zul";
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(sample.data(), 1, CCheckFlashFileHeader::kHeaderSize, file),
+                      CCheckFlashFileHeader::kHeaderSize);
+            std::fclose(file);
+        }
+        std::filesystem::resize_file(path, CCheckFlashFileHeader::kHeaderSize + image);
+        update->SetFilePath(path);
+        update->Start();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Failed);
+        ASSERT_TRUE(Requests(sensor).empty()) << "something was sent";
+        const std::string limit = FormatC("Image: %llu bytes\r\nLargest image of a sensor: %llu bytes",
+                                          static_cast<unsigned long long>(image),
+                                          static_cast<unsigned long long>(CFirmwareUpdate::kMaxImageBytes));
+        EXPECT_THAT(ownBox.Texts(),
+                    HasSubstr("The firmware file is too large !\r\n" + path + "\r\n" + limit));
+        EXPECT_THAT(update->GetStateText(), HasSubstr(limit));
+    }
 }
 
 // A sensor that answers "busy" for ever must not keep the window from

@@ -2,8 +2,11 @@
 // programming phases, a container of three images, and unattended runs.
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "CFormat.h"
 #include "firmware_update_support.h"
+#include "update/UnattendedFirmwareUpdate.h"
 
 namespace updatetest {
 namespace {
@@ -19,7 +22,8 @@ std::string Param(int index, std::uint32_t value) { return FormatC("O2.%X=%u", i
 // start, the phase polls of `phases`, reset.
 std::vector<std::string> ImageRequests(const Expected& e, std::uint32_t a, std::uint32_t b, int type,
                                        const std::vector<std::string>& phases, bool container = false) {
-    std::vector<std::string> r = {"I6.1", "I6.2", "I6.3", "I6.4", "O0.1=0"};
+    // The device name (I6.5) tells whether the boot loader runs already.
+    std::vector<std::string> r = {"I6.1", "I6.2", "I6.3", "I6.4", "I6.5", "O0.1=0"};
     // A container's image is checked once more when the boot loader is there.
     if (container) r.insert(r.end(), {"I6.1", "I6.2", "I6.3", "I6.4"});
     r.insert(r.end(), {Param(1, e.size & 0xFFFF), Param(2, e.size >> 16), Param(0x20, e.checksum & 0xFFFF),
@@ -211,6 +215,35 @@ TEST_F(UpdateFlow, ClosingReportsTheOutcomeToTheConsole) {
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].wParam, 1u);
     EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitFailed);  // nothing was written
+}
+
+// Without a window nobody looks at the outcome: the program ends with the
+// update, not seconds later. The sensor comes back three seconds after its
+// reset; a run that waited (six seconds) would have reported its return.
+TEST(UnattendedProgram, EndsWithTheUpdate) {
+    auto bus = std::make_shared<SimUsbBus>();  // in real time, as the program runs
+    auto sensor = bus->AddSensor();
+    SimTiming timing;
+    timing.reattachMs = 3000;
+    sensor->SetTiming(timing);
+    SetUsbBackend(bus);
+    CCommandSwitches switches;
+    switches.Parse("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE");
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    {
+        CUnattendedFirmwareUpdate run(switches);
+        auto ended = std::async(std::launch::async, [&] { return run.Run(); });
+        // A limit for a hang, never a wait the test relies on.
+        ASSERT_EQ(ended.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        status = ended.get();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    SetUsbBackend(nullptr);
+    EXPECT_EQ(status, CFirmwareUpdate::kExitSuccess) << out;
+    EXPECT_THAT(out, HasSubstr("\r\n*** Do not unplug the device ***\r\n"));
+    EXPECT_THAT(out, Not(HasSubstr("is active"))) << "the run waited for the sensor's return";
+    EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "ArdenoDlg.h"
 #include "CCommandSwitches.h"
@@ -120,6 +121,28 @@ TEST_F(UpdateFileField, TypedOrBrowsedPathStaysAndStartUsesIt) {
     tool.GetWindow()->Update();
     Pump(50);
     EXPECT_FALSE(guitest::SaveScreenshot(tool.GetWindow(), "firmware_update_file").empty());
+}
+
+// Typed on the keyboard, then Return: the hint names the typed file, as it
+// does after Browse.
+TEST_F(UpdateFileField, TypedPathAndReturnNameTheFileInTheHint) {
+    CArdenoWindow* window = tool.GetWindow();
+    window->Move(30, 30);
+    window->Raise();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return window->IsShownOnScreen(); }));
+    EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write '*.zul'\n");
+    Field()->SetFocus();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return wxWindow::FindFocus() == Field(); }, 20));
+    Field()->SelectAll();
+    guitest::Pump(50);
+    wxUIActionSimulator keys;
+    keys.Text("/tmp/typed.zul");
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(guitest::PumpUntil(
+        [&] { return window->GetStatePaneText() == "Click 'Start' to write 'typed.zul'\n"; }, 20))
+        << window->GetStatePaneText() << "field: " << Field()->GetValue();
+    EXPECT_EQ(tool.FilePath(), "/tmp/typed.zul");
+    EXPECT_TRUE(tool.HasWindow());
 }
 
 }  // namespace

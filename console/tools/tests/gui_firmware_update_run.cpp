@@ -27,14 +27,19 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "ArdenoDlg.h"
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "DebugDlg.h"
+#include "MenuIds.h"
 #include "MessageBox.h"
 #include "simsensor/SimUsbBus.h"
 #include "update/DebugCommands.h"
+
+// In gui_firmware_update_wmhints.cpp, apart from the toolkit's headers.
+int AsksForCloseBox(const std::string& title);
 
 namespace {
 
@@ -177,16 +182,21 @@ struct UpdateWindows : ::testing::Test {
         SetUsbBackend(nullptr);
         SetMessageBox(nullptr);
     }
+    // The update window over the console stand-in, `file` chosen.
+    CArdenoWindow* OpenUpdateWindow(CArdenoDlg& tool, const std::string& file) {
+        tool.Attach({&console, link.get(), &switches, false});
+        if (!tool.CreateToolWindow(frame)) return nullptr;
+        CArdenoWindow* window = tool.GetWindow();
+        window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/" + file);
+        window->Move(40, 40);
+        return window;
+    }
 };
 
 TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
     CArdenoDlg tool;
-    tool.Attach({&console, link.get(), &switches, false});
-    ASSERT_TRUE(tool.CreateToolWindow(frame));
-    CArdenoWindow* window = tool.GetWindow();
+    CArdenoWindow* window = OpenUpdateWindow(tool, "sample.zul");
     ASSERT_NE(window, nullptr);
-    window->ChooseFile(std::string(UPDATE_TEST_DATA_DIR) + "/sample.zul");
-    window->Move(40, 40);
     Pump(50);
     EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write 'sample.zul'\n");
 
@@ -224,6 +234,110 @@ TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
     window->CloseTool();
     Pump(100);
     EXPECT_FALSE(tool.HasWindow());
+}
+
+// A click as the user makes it: the pointer to the button's middle, the
+// button pressed and released through XTEST.
+void Click(wxWindow* button) {
+    wxUIActionSimulator mouse;
+    const wxRect rect = button->GetScreenRect();
+    mouse.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    Pump(50);
+    mouse.MouseClick();
+}
+
+// Abort while the sensor programs, then Start again: the pane says the
+// update was aborted, the bar is back at 0, and the next update finds the
+// sensor in its boot loader and succeeds. While an update runs the window
+// refuses to close.
+TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
+    SimTiming timing;
+    timing.reattachMs = 1000;
+    timing.programMs = 5000;
+    sensor->SetTiming(timing);
+    CArdenoDlg tool;
+    CArdenoWindow* window = OpenUpdateWindow(tool, "sample.zul");
+    ASSERT_NE(window, nullptr);
+    window->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+    Pump(100);
+    const auto shows = [&](const char* text) {
+        return window->GetStatePaneText().find(text) != std::string::npos;
+    };
+    const CFirmwareUpdate& update = window->GetUpdate();
+
+    watchdog.Step("programming");
+    Click(window->FindWindow(ArdenoId::kStart));
+    ASSERT_TRUE(PumpUntil([&] { return shows("Programming ..."); }))
+        << "boxes: " << boxes.Shown() << "pane:\n"
+        << window->GetStatePaneText();
+    // The sensor stays busy programming while its percent climbs.
+    SimFaults busy;
+    busy.busyUntilMs = ~std::uint64_t{0};
+    sensor->SetFaults(busy);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetGaugeValue() >= 45; })) << window->GetGaugeValue();
+    EXPECT_TRUE(PumpUntil([&] { return AsksForCloseBox(CArdenoDlg::kTitle) == 0; }, 10))
+        << "a close box while the update runs";
+    // Where a window manager shows one all the same, closing is refused.
+    EXPECT_FALSE(window->Close()) << "closed while the update runs";
+    EXPECT_TRUE(tool.HasWindow());
+
+    watchdog.Step("aborting");
+    Click(window->FindWindow(ArdenoId::kAbort));
+    ASSERT_TRUE(PumpUntil([&] { return shows("Update aborted !"); })) << window->GetStatePaneText();
+    EXPECT_EQ(window->GetGaugeValue(), 0);
+    EXPECT_EQ(update.GetOutcome(), CFirmwareUpdate::Outcome::Failed);
+    EXPECT_TRUE(frame->IsEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return AsksForCloseBox(CArdenoDlg::kTitle) == 1; }, 10));
+    EXPECT_TRUE(Screenshot(window, "gui_update_aborted.png"));
+
+    watchdog.Step("starting again");
+    sensor->SetFaults(SimFaults());
+    Click(window->FindWindow(ArdenoId::kStart));
+    ASSERT_TRUE(PumpUntil([&] { return !shows("Update aborted !"); })) << "Start was not taken";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return update.GetOutcome() != CFirmwareUpdate::Outcome::None && !update.IsRunning(); }));
+    EXPECT_EQ(update.GetOutcome(), CFirmwareUpdate::Outcome::Success)
+        << "boxes: " << boxes.Shown() << "pane:\n"
+        << window->GetStatePaneText();
+    ASSERT_TRUE(PumpUntil([&] { return shows("It is now safe to unplug the device"); }))
+        << window->GetStatePaneText();
+    EXPECT_EQ(window->GetGaugeValue(), 0);
+    EXPECT_EQ(boxes.Shown(), "");
+    window->CloseTool();
+    Pump(100);
+}
+
+// The window's Help menu is the console's: its items reach the console
+// window, which answers them as its own menu does.
+TEST_F(UpdateWindows, HelpMenuReachesTheConsole) {
+    std::vector<int> reached;
+    for (const int command : {ConsoleHelp::kContents, ConsoleHelp::kAbout})
+        frame->Bind(
+            wxEVT_MENU, [&reached, command](wxCommandEvent&) { reached.push_back(command); },
+            WxMenuId(command));
+    CArdenoDlg tool;
+    tool.Attach({&console, link.get(), &switches, false});
+    ASSERT_TRUE(tool.CreateToolWindow(frame));
+    CArdenoWindow* window = tool.GetWindow();
+    wxMenuBar* bar = window->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 1u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&Help");
+    std::vector<std::string> labels;
+    for (const wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
+        labels.push_back(item->GetItemLabel().utf8_string());
+    EXPECT_EQ(labels, (std::vector<std::string>{"&Contents", "&About"}));
+    for (const char* label : {"Contents", "About"}) {
+        const int id = bar->GetMenu(0)->FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(window);
+        window->ProcessWindowEvent(event);
+    }
+    EXPECT_EQ(reached, (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
+    window->CloseTool();
+    Pump(100);
 }
 
 // The menu as the user sees it, each item reaching its command.

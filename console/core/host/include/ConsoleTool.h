@@ -12,6 +12,7 @@
 
 #include "CArchive.h"
 
+class wxMenu;
 class CCommandSwitches;
 class CMachineSettings;
 class CMessageWindow;
@@ -93,3 +94,15 @@ public:
 private:
     std::string m_name;
 };
+
+// The console's Help menu, which tool windows carry too. The console window
+// (a tool window's parent) answers its items as its own menu does.
+namespace ConsoleHelp {
+constexpr int kContents = 32785;  // "&Contents": the help file
+constexpr int kAbout = 32780;     // "&About": the about box
+}  // namespace ConsoleHelp
+
+// "&Contents" and "&About" under their toolkit menu ids.
+wxMenu* MakeConsoleHelpMenu();
+// Hands a Help command chosen in a tool window to the console window.
+void ForwardHelpCommand(wxWindow* toolWindow, int command);

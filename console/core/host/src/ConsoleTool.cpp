@@ -1,5 +1,8 @@
 #include "ConsoleTool.h"
 
+#include <wx/menu.h>
+
+#include "MenuIds.h"
 #include "MessageBox.h"
 #include "WindowMessages.h"
 
@@ -18,4 +21,19 @@ std::string CUnavailableTool::Message(const std::string& name) {
 bool CUnavailableTool::CreateToolWindow(wxWindow*) {
     ShowMessage(Message(m_name), "Tessaly", MbButtons::Ok, MbIcon::Information);
     return false;
+}
+
+wxMenu* MakeConsoleHelpMenu() {
+    auto* help = new wxMenu;
+    help->Append(WxMenuId(ConsoleHelp::kContents), "&Contents");
+    help->Append(WxMenuId(ConsoleHelp::kAbout), "&About");
+    return help;
+}
+
+void ForwardHelpCommand(wxWindow* toolWindow, int command) {
+    wxWindow* console = toolWindow ? toolWindow->GetParent() : nullptr;
+    if (!console) return;
+    wxCommandEvent event(wxEVT_MENU, WxMenuId(command));
+    event.SetEventObject(console);
+    console->GetEventHandler()->ProcessEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "update/FirmwareUpdate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -206,6 +207,10 @@ void CFirmwareUpdate::Start() {
     }
     // From here on the update works on this path, whatever the combo shows.
     const std::string path = m_filePath;
+    if (!FitsTheSensor(path)) {
+        Finish(false);
+        return;
+    }
     m_container = false;
     m_images.clear();
     m_imageNames.clear();
@@ -242,11 +247,32 @@ bool CFirmwareUpdate::PrepareContainer(const std::vector<std::uint8_t>& file) {
 
 void CFirmwareUpdate::RemoveUnpacked() { m_unpacker.Remove(); }
 
+// A file larger than any sensor's flash is refused before it is read or
+// anything is sent. What cannot be looked at is left to the header check,
+// which names the fault.
+bool CFirmwareUpdate::FitsTheSensor(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    const auto size = static_cast<unsigned long long>(info.st_size);
+    if (size <= kContainerHeaderSize + kMaxImageBytes) return true;
+    const std::string text = FormatC(
+        "The firmware file is too large !\r\n%s\r\nImage: %llu bytes\r\nLargest image of a sensor: %llu "
+        "bytes",
+        path.c_str(), size - kContainerHeaderSize, static_cast<unsigned long long>(kMaxImageBytes));
+    Pane(text + "\r\n");
+    Error(text, false);
+    return false;
+}
+
 void CFirmwareUpdate::StartFile(const std::string& path) {
     m_runPath = path;
     ++m_run;
     if (!m_link.HasDevice()) {
         Pane("No device attached !\r\n");
+        Finish(false);
+        return;
+    }
+    if (!FitsTheSensor(path)) {
         Finish(false);
         return;
     }
@@ -272,6 +298,10 @@ void CFirmwareUpdate::SwitchToBootLoader() {
     Pane("Activating bootloader ...\r\n");
     m_link.SetToleratedError(kTolerateNotResponding);
     m_link.StopPipes();
+    // A sensor still in its boot loader (an aborted update left it there)
+    // gets no switch request and never arrives anew: the image goes to it
+    // at once.
+    const bool inBootLoader = m_link.QueryDeviceMode() == CUsbLayer::kModeBootLoader;
     m_link.StartBootLoader();
     m_link.SetToleratedError(kTolerateCancel);
     m_link.Log("\r\nBoot loader activated\r\n");
@@ -279,6 +309,7 @@ void CFirmwareUpdate::SwitchToBootLoader() {
     SetState(kBootLoaderRequested);
     m_failingRequests.Stop();
     m_stopwatch.Start();
+    if (inBootLoader) DownloadImage();
 }
 
 // ---- device changes ----
@@ -601,7 +632,10 @@ void CFirmwareUpdate::Finish(bool success) {
     if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
         m_closeScheduled = true;
         m_closeCode = success ? kExitSuccess : kExitFailed;
-        m_window.SetTimer(kCloseTimer, kAutoCloseDelayMs);
+        if (m_autoCloseDelayMs > 0)
+            m_window.SetTimer(kCloseTimer, m_autoCloseDelayMs);
+        else if (m_console)
+            m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
     }
 }
 
@@ -614,7 +648,11 @@ void CFirmwareUpdate::FailWith(const std::string& paneText, const std::string& b
 void CFirmwareUpdate::Abort() {
     Lock lock(m_mutex);
     m_abort = true;
-    if (m_running || m_nextImagePending) Finish(false);
+    if (!m_running && !m_nextImagePending) return;
+    Finish(false);
+    Pane("Update aborted !\r\n");
+    // A bar left standing would later read as a finished update.
+    ShowProgress(0);
 }
 
 void CFirmwareUpdate::Close() {

@@ -9,6 +9,8 @@ CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& swi
     // the update ends the loop.
     m_update.SetMainDlg(&m_loop);
     m_update.SetCommandLine(&switches);
+    // Nobody looks at a screen: the program ends with the update.
+    m_update.SetAutoCloseDelay(0);
 }
 
 CUnattendedFirmwareUpdate::~CUnattendedFirmwareUpdate() { m_update.OnDestroy(); }

@@ -62,6 +62,9 @@ public:
     static constexpr std::uint32_t kNoProgressLimitMs = 20000;
     static constexpr std::uint32_t kFailingRequestsLimitMs = 10000;
     static constexpr int kMaxImages = 100;
+    // No sensor's flash holds a larger image: a file beyond it is no
+    // firmware for it and is refused before it is read.
+    static constexpr std::uint64_t kMaxImageBytes = 64ull << 20;
     // The update's own message: a link error reported on another thread.
     static constexpr unsigned WM_UPDATE_LINK_ERROR = WM_USER_BASE + 57;
     // Exit codes carried by WM_TOOL_CLOSED.
@@ -90,6 +93,9 @@ public:
     void SetRequests(CUpdateRequests* requests);
     // How the writer thread pauses between status polls.
     void SetPollPause(std::function<void()> pause) { m_pollPause = std::move(pause); }
+    // How long AUTOCLOSE leaves the outcome on the screen before the console
+    // ends; 0 without a screen.
+    void SetAutoCloseDelay(unsigned milliseconds) { m_autoCloseDelayMs = milliseconds; }
 
     // The window opens: link, sensor test, file path, UPDATE / QUERY.
     void OnInitDialog();
@@ -131,6 +137,7 @@ private:
 
     bool OneSensorTest(bool showMessage);
     bool PrepareContainer(const std::vector<std::uint8_t>& file);
+    bool FitsTheSensor(const std::string& path);
     void StartFile(const std::string& path);
     std::string ImageName() const;
     void SwitchToBootLoader();
@@ -190,6 +197,7 @@ private:
     std::atomic<std::uint64_t> m_run{0};
     CmsTimer m_stopwatch;        // 20 s without progress
     CmsTimer m_failingRequests;  // 10 s of failing progress requests
+    unsigned m_autoCloseDelayMs = kAutoCloseDelayMs;
     bool m_closeScheduled = false;
     std::intptr_t m_closeCode = kExitFailed;
     bool m_linked = false;

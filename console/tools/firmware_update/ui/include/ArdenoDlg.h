@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/weakref.h>
 
 #include "ConsoleTool.h"
@@ -15,7 +15,7 @@
 
 class CArdenoWindow;
 
-class CArdenoDlg : public CWindowTool<CArdenoDlg, CArdenoWindow, wxDialog> {
+class CArdenoDlg : public CWindowTool<CArdenoDlg, CArdenoWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Firmware Update";
     CArdenoDlg();
@@ -50,7 +50,7 @@ constexpr int kProgress = 1057;
 constexpr int kAbort = 1076;
 }  // namespace ArdenoId
 
-class CArdenoWindow : public wxDialog, public CFirmwareUpdateView {
+class CArdenoWindow : public wxFrame, public CFirmwareUpdateView {
 public:
     CArdenoWindow(wxWindow* parent, CArdenoDlg& tool);
     ~CArdenoWindow() override;
@@ -77,10 +77,13 @@ public:
 private:
     class Messages;
     class Boxes;
+    void CreateMenu();
     void CreateControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
     void Browse();
+    // Return in the file field: the typed file is the one Start writes.
+    void TakeTypedFile();
     template <typename F>
     void OnGuiThread(F&& action);
 

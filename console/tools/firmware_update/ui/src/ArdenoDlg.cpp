@@ -3,6 +3,8 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -10,6 +12,7 @@
 
 #include "CUsbLayer.h"
 #include "MachineSettings.h"
+#include "MenuIds.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -59,12 +62,13 @@ private:
 // ---- the window ----
 
 CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
-    : wxDialog(parent, wxID_ANY, CArdenoDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxFrame(parent, wxID_ANY, CArdenoDlg::kTitle, wxDefaultPosition, wxDefaultSize,
+              (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>(this)),
       m_ownBox(std::make_unique<Boxes>(this)),
       m_consoleBox(std::make_unique<Boxes>(parent ? parent : this)) {
+    CreateMenu();
     CreateControls();
     const CToolContext& context = tool.GetContext();
     m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
@@ -84,33 +88,51 @@ CArdenoWindow::~CArdenoWindow() {
     m_update.reset();
 }
 
+// Menu 133: the console's Help, answered by the console.
+void CArdenoWindow::CreateMenu() {
+    auto* bar = new wxMenuBar;
+    bar->Append(MakeConsoleHelpMenu(), "&Help");
+    SetMenuBar(bar);
+    for (const int command : {ConsoleHelp::kContents, ConsoleHelp::kAbout})
+        Bind(
+            wxEVT_MENU, [this, command](wxCommandEvent&) { ForwardHelpCommand(this, command); },
+            WxMenuId(command));
+}
+
 void CArdenoWindow::CreateControls() {
+    auto* panel = new wxPanel(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* fileBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Firmware File");
-    auto* combo = new wxComboBox(this, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1));
+    auto* fileBox = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Firmware File");
+    auto* combo = new wxComboBox(panel, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1), 0, nullptr,
+                                 wxTE_PROCESS_ENTER);
     fileBox->Add(combo, 1, wxALL | wxEXPAND, 4);
-    fileBox->Add(new wxButton(this, ArdenoId::kBrowse, "&Browse"), 0, wxALL, 4);
+    fileBox->Add(new wxButton(panel, ArdenoId::kBrowse, "&Browse"), 0, wxALL, 4);
     top->Add(fileBox, 0, wxALL | wxEXPAND, 6);
 
-    auto* download = new wxStaticBoxSizer(wxHORIZONTAL, this, "Download");
-    download->Add(new wxButton(this, ArdenoId::kStart, "&Start"), 0, wxALL, 4);
-    download->Add(new wxButton(this, ArdenoId::kAbort, "&Abort"), 0, wxALL, 4);
-    download->Add(new wxGauge(this, ArdenoId::kProgress, 100), 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    auto* download = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Download");
+    download->Add(new wxButton(panel, ArdenoId::kStart, "&Start"), 0, wxALL, 4);
+    download->Add(new wxButton(panel, ArdenoId::kAbort, "&Abort"), 0, wxALL, 4);
+    download->Add(new wxGauge(panel, ArdenoId::kProgress, 100), 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     top->Add(download, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
 
-    auto* states = new wxStaticBoxSizer(wxVERTICAL, this, "State Messages");
-    auto* pane = new wxTextCtrl(this, ArdenoId::kStatePane, "", wxDefaultPosition, wxSize(440, 220),
+    auto* states = new wxStaticBoxSizer(wxVERTICAL, panel, "State Messages");
+    auto* pane = new wxTextCtrl(panel, ArdenoId::kStatePane, "", wxDefaultPosition, wxSize(440, 220),
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     states->Add(pane, 1, wxALL | wxEXPAND, 4);
     top->Add(states, 1, wxALL | wxEXPAND, 6);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ArdenoId::kFont, "Font"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, ArdenoId::kColor, "Color"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, ArdenoId::kFont, "Font"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, ArdenoId::kColor, "Color"), 0, wxALL, 4);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, "&Exit"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_OK, "&Exit"), 0, wxALL, 4);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    SetSizerAndFit(top);
+    panel->SetSizer(top);
+    auto* frame = new wxBoxSizer(wxVERTICAL);
+    frame->Add(panel, 1, wxEXPAND);
+    SetSizerAndFit(frame);
+    // Mid-screen, as a dialog opens, unless a placement was stored.
+    CentreOnScreen();
     RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
 
     CUserComboFile& file = m_tool.FileCombo();
@@ -147,7 +169,14 @@ void CArdenoWindow::CreateControls() {
             m_update->ShowHint();
         },
         ArdenoId::kFile);
+    Bind(
+        wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TakeTypedFile(); }, ArdenoId::kFile);
     Bind(wxEVT_CLOSE_WINDOW, &CArdenoWindow::OnClose, this);
+    // Escape is Exit, as in a dialog: refused while an update runs.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
+        if (!m_running) CloseTool();
+    });
 }
 
 void CArdenoWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -181,6 +210,14 @@ void CArdenoWindow::ChooseFile(const std::string& path) {
     m_update->ShowHint();
 }
 
+void CArdenoWindow::TakeTypedFile() {
+    // The pane belongs to a running update's messages.
+    if (m_running) return;
+    m_tool.FilePath() = static_cast<wxComboBox*>(FindWindow(ArdenoId::kFile))->GetValue().utf8_string();
+    m_update->SetFilePath(m_tool.FilePath());
+    m_update->ShowHint();
+}
+
 void CArdenoWindow::Abort() { m_update->Abort(); }
 
 void CArdenoWindow::Browse() {
@@ -190,7 +227,8 @@ void CArdenoWindow::Browse() {
 }
 
 void CArdenoWindow::OnClose(wxCloseEvent& event) {
-    // While an update runs the window has no close box.
+    // While an update runs the window has no close box; where the window
+    // manager shows one all the same, closing is refused.
     if (m_running && event.CanVeto()) {
         event.Veto();
         return;
@@ -246,6 +284,7 @@ void CArdenoWindow::EnableControls(bool running) {
         FindWindow(ArdenoId::kStart)->Enable(!running);
         FindWindow(ArdenoId::kAbort)->Enable(running);
         FindWindow(wxID_OK)->Enable(!running);
+        EnableCloseButton(!running);
         if (wxWindow* parent = GetParent()) parent->Enable(!running);
     });
 }
