@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace {
 // each from column 1.
 const char* const kParameterNames[4] = {"S11", "S21", "S12", "S22"};
 
+// A device keeps its frequencies, S-parameters and uncertainties as floats.
+constexpr double kLargestDeviceValue = std::numeric_limits<float>::max();
+
+bool FitsDevice(double value) { return std::fabs(value) <= kLargestDeviceValue; }
+
 struct Finding {
     unsigned row;
     std::string what;
@@ -26,13 +32,20 @@ std::string NumberText(double value) {
     return text;
 }
 
+// A frequency as the file gives it, with the file's unit.
+std::string FrequencyText(const CS2PDataFile& file, double number) {
+    return NumberText(number) + " " + file.m_data.option_line.frequency_unit->name;
+}
+
 std::optional<Finding> CheckFrequency(const CS2PDataFile& file, unsigned row) {
     const double number = file.GetColumnValue(row, 0);
-    const std::string shown =
-        "the frequency " + NumberText(number) + " " + file.m_data.option_line.frequency_unit->name;
+    const std::string shown = "the frequency " + FrequencyText(file, number);
     if (!std::isfinite(number)) return Finding{row, shown + " is not a finite number"};
     if (number < 0) return Finding{row, shown + " is negative"};
-    if (!std::isfinite(file.GetFrequency(row))) return Finding{row, shown + " is too large"};
+    if (!FitsDevice(file.GetFrequency(row))) return Finding{row, shown + " is too large"};
+    if (row > 0 && !(number > file.GetColumnValue(row - 1, 0)))
+        return Finding{row, shown + " is not above the frequency before it, " +
+                                FrequencyText(file, file.GetColumnValue(row - 1, 0))};
     return std::nullopt;
 }
 
@@ -43,6 +56,7 @@ std::optional<Finding> CheckUncertainties(const CS2PDataFile& file, unsigned row
             std::string("the ") + kParameterNames[k] + " uncertainty " + NumberText(number);
         if (!std::isfinite(number)) return Finding{row, shown + " is not a finite number"};
         if (number < 0) return Finding{row, shown + " is negative"};
+        if (!FitsDevice(number)) return Finding{row, shown + " is too large"};
     }
     return std::nullopt;
 }
@@ -58,7 +72,7 @@ std::optional<Finding> CheckSParameters(const CS2PDataFile& file, unsigned row) 
             return Finding{row, shown + NumberText(second) + " is not a finite number"};
         // A finite dB magnitude may still be too large for a linear one.
         const auto converted = format.convert(first, second);
-        if (!std::isfinite(std::get<0>(converted)) || !std::isfinite(std::get<1>(converted)))
+        if (!FitsDevice(std::get<0>(converted)) || !FitsDevice(std::get<1>(converted)))
             return Finding{row, shown + NumberText(first) + " " + NumberText(second) + " is too large"};
     }
     return std::nullopt;
@@ -102,7 +116,11 @@ void CheckDeviceValues(const CS2PDataFile& file, const char* path) {
     // The reader keeps no line numbers; they are looked up only for a refusal.
     std::string text;
     const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found->row) : 0;
-    const std::string where =
-        line > 0 ? "line " + std::to_string(line) : "data line " + std::to_string(found->row + 1);
-    throw S2PValueError("\"" + std::string(path ? path : "") + "\", " + where + ": " + found->what + ".");
+    if (line > 0) throw S2PValueError(RefusalText(path, line, found->what));
+    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " + std::to_string(found->row + 1) +
+                        ": " + found->what + ".");
+}
+
+std::string RefusalText(const char* path, unsigned line, const std::string& reason) {
+    return "\"" + std::string(path ? path : "") + "\", line " + std::to_string(line) + ": " + reason + ".";
 }

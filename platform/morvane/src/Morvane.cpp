@@ -25,11 +25,23 @@ struct HeldDataSet {
     int size = 0;
 };
 
+// A refusal of the last call whose text says more than its status can: the
+// file, the line and the reason, or the limit that was passed.
+struct Refusal {
+    int status = MORVANE_OK;
+    std::string text;
+};
+
 std::mutex g_mutex;
 HeldDataSet g_held;
-// The text of the last refused file value: it names the file and the line,
-// which the status alone cannot.
-std::string g_lastRefusal;
+Refusal g_refusal;
+
+int Refuse(int status, std::string text) {
+    g_refusal = Refusal{status, std::move(text)};
+    return status;
+}
+
+constexpr int kBufferTooSmall = 202;
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -97,9 +109,44 @@ void FillDevice(CQuorra& set, std::int32_t d, const CS2PDataFile& sParams,
     }
 }
 
-int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPath, const char* lab,
-                const char* engineer, const float* lower, const float* upper, bool active,
-                const char* mnemonic) {
+// Reads a Touchstone or uncertainty file; a syntax error is refused by its
+// file, line and reason.
+std::unique_ptr<const CS2PDataFile> ReadFile(char kind, const char* path) {
+    S2PSyntaxError syntax{0, std::string()};
+    try {
+        return std::make_unique<const CS2PDataFile>(kind, path, nullptr,
+                                                    [&](const S2PSyntaxError& error) { syntax = error; });
+    } catch (const MorvaneDLLError& error) {
+        if (syntax.line > 0) Refuse(error.code, RefusalText(path, syntax.line, syntax.reason));
+        throw;
+    }
+}
+
+// The data set must fit the sensor's calibration data buffer of its version:
+// it is formatted once before it is held.
+int CheckFitsSensor(const CQuorra& set, std::tuple<char, char> version, const char* sParamPath,
+                    unsigned points) {
+    try {
+        std::string buffer;
+        CQuorraUtil::StoreQorToBuffer2(set, buffer, std::get<0>(version), std::get<1>(version));
+    } catch (const MorvaneDLLError& error) {
+        if (error.code != kBufferTooSmall) throw;
+        const char major = std::get<0>(version);
+        const std::size_t limit = major == '2'   ? CQuorraUtil::maxQorFileSize
+                                  : major == '4' ? CQuorraUtil::maxQorFileSizeV4
+                                                 : CQuorraUtil::maxQorFileSizeV3;
+        return Refuse(error.code, "\"" + std::string(sParamPath) + "\": the data set with its " +
+                                      std::to_string(points) + " points does not fit the sensor, whose " +
+                                      "calibration data buffer (version " + std::get<0>(version) + "." +
+                                      std::get<1>(version) + ") holds at most " + std::to_string(limit) +
+                                      " bytes.");
+    }
+    return MORVANE_OK;
+}
+
+int Recalculate(CQuorra& set, std::tuple<char, char> version, const char* sParamPath,
+                const char* uncertaintyPath, const char* lab, const char* engineer, const float* lower,
+                const float* upper, bool active, const char* mnemonic) {
     if (sParamPath == nullptr) {
         // Keep the present devices: only the active-by-default choice changes.
         SetActiveByDefault(set, active);
@@ -108,18 +155,17 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
     if (lower == nullptr || upper == nullptr || !std::isfinite(*lower) || !std::isfinite(*upper) ||
         *lower < 0 || *upper <= *lower)
         return MORVANE_ERR_ARGUMENT;
-    const CS2PDataFile sParams('s', sParamPath, nullptr);
-    std::unique_ptr<CS2PDataFile> uncertainties;
-    if (uncertaintyPath != nullptr)
-        uncertainties = std::make_unique<CS2PDataFile>('u', uncertaintyPath, nullptr);
+    const std::unique_ptr<const CS2PDataFile> sParamFile = ReadFile('s', sParamPath);
+    const CS2PDataFile& sParams = *sParamFile;
+    std::unique_ptr<const CS2PDataFile> uncertainties;
+    if (uncertaintyPath != nullptr) uncertainties = ReadFile('u', uncertaintyPath);
     if (sParams.GetRowCount() == 0) return MORVANE_ERR_NO_DATA_POINTS;
     // Every value that would reach the device is checked before anything changes.
     try {
         CheckDeviceValues(sParams, sParamPath);
         if (uncertainties) CheckDeviceValues(*uncertainties, uncertaintyPath);
     } catch (const S2PValueError& refusal) {
-        g_lastRefusal = refusal.what();
-        return MORVANE_ERR_UNUSABLE_VALUE;
+        return Refuse(MORVANE_ERR_UNUSABLE_VALUE, refusal.what());
     }
 
     const std::string name = mnemonic ? std::string(mnemonic) : FileTitle(sParamPath);
@@ -143,6 +189,8 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
     updated.SetCalEng(&CMeasurement::SPara, TextOf(engineer));
     SetActiveByDefault(updated, active);
     if (active) updated.SetSParaDefaultDevice(d);
+    const int fits = CheckFitsSensor(updated, version, sParamPath, sParams.GetRowCount());
+    if (fits != MORVANE_OK) return fits;
     set = updated;
     return MORVANE_OK;
 }
@@ -194,6 +242,10 @@ const char* StatusText(int status) {
 
 int MorvaneDLL_load_buf(const char* path, int* size) {
     return Guarded([&] {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_refusal = Refusal();
+        }
         if (path == nullptr || size == nullptr) return static_cast<int>(MORVANE_ERR_ARGUMENT);
         std::string buffer;
         CQuorraUtil::ReadFile(path, buffer);
@@ -215,9 +267,10 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
                                 const char* mnemonic) {
     return Guarded([&] {
         std::lock_guard<std::mutex> lock(g_mutex);
+        g_refusal = Refusal();
         if (!g_held.set) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         const bool active = activeByDefault != nullptr && *activeByDefault != 0;
-        return Recalculate(*g_held.set, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
+        return Recalculate(*g_held.set, g_held.version, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
                            lowerLimit, upperLimit, active, mnemonic);
     });
 }
@@ -225,6 +278,7 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
 int MorvaneDLL_store_buf(const char* path, int size) {
     return Guarded([&] {
         std::lock_guard<std::mutex> lock(g_mutex);
+        g_refusal = Refusal();
         if (!g_held.set || size <= 0) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         if (path == nullptr || *path == '\0') return static_cast<int>(MORVANE_ERR_ARGUMENT);
         std::string buffer;
@@ -237,8 +291,8 @@ int MorvaneDLL_store_buf(const char* path, int size) {
 
 int MorvaneDLL_error_text(int status, int length, char* buffer) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const char* text = status == MORVANE_ERR_UNUSABLE_VALUE && !g_lastRefusal.empty() ? g_lastRefusal.c_str()
-                                                                                      : StatusText(status);
+    const char* text = status != MORVANE_OK && status == g_refusal.status ? g_refusal.text.c_str()
+                                                                           : StatusText(status);
     const int needed = static_cast<int>(std::strlen(text)) + 1;
     if (buffer != nullptr && length > 0) {
         const int copied = std::min(length - 1, needed - 1);

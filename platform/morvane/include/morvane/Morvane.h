@@ -23,7 +23,8 @@ MORVANE_API int MorvaneDLL_load_buf(const char* path, int* size);
 // With every argument but `activeByDefault` null the S-parameter devices are
 // kept and only the active-by-default choice changes. A file value that no
 // device may hold is refused with MORVANE_ERR_UNUSABLE_VALUE before the held
-// data set changes.
+// data set changes, a syntax error of a file with its code (301), and a data
+// set too large for the sensor's calibration data buffer with 202.
 MORVANE_API int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyPath,
                                             const char* calibrationLab, const char* calibrationEngineer,
                                             float* lowerLimit, float* upperLimit, int* activeByDefault,
@@ -37,8 +38,9 @@ MORVANE_API int MorvaneDLL_store_buf(const char* path, int size);
 // The text of a status. With length 0 and a null buffer it answers the
 // length the text needs (terminating NUL included); with a buffer it fills
 // at most `length` bytes, always terminated, and answers the same length.
-// For MORVANE_ERR_UNUSABLE_VALUE it is the text of the last such refusal,
-// which names the file, the line and the value.
+// For the status of a refusal of the last call it is that refusal's own
+// text: it names the file, the line and the reason, or the limit that a data
+// set too large for the sensor passed.
 MORVANE_API int MorvaneDLL_error_text(int status, int length, char* buffer);
 
 // Status codes of the stand-in's own (the others are those Quorra and the
