@@ -221,7 +221,8 @@ TEST_F(MorvaneFixture, UnusableFileValuesAreRefusedByFileAndLine) {
 // text of their own that names the file and the line, or the limit, instead
 // of the status's plain text; the next call answers the plain text again.
 TEST_F(MorvaneFixture, SyntaxErrorsAndOversizedDataSetsAreRefusedByFileLineOrLimit) {
-    const std::string head = "# GHz S RI R 50\n 0.1  0.010 0.002  0.3160 -0.010  0.3160 -0.010  0.012 0.001\n";
+    const std::string head =
+        "# GHz S RI R 50\n 0.1  0.010 0.002  0.3160 -0.010  0.3160 -0.010  0.012 0.001\n";
     std::string manyPoints = "# HZ S RI R 50\n";
     for (int f = 1; f <= 90000; ++f) manyPoints += std::to_string(f) + " 0 0 1 0 1 0 0 0\n";
     const struct {
@@ -233,8 +234,8 @@ TEST_F(MorvaneFixture, SyntaxErrorsAndOversizedDataSetsAreRefusedByFileLineOrLim
         {"last line cut to five numbers", head + " 1.0  0.020 0.004  0.3155 -0.030\n", 301,
          ", line 3: the line holds 5 numbers where a data line holds 9; noise data may only start at a "
          "frequency not above the last S-parameter frequency."},
-        {"number beyond a double", head + " 1.0  0.020 0.004  1e400 -0.030  0.3155 -0.030  0.018 0.003\n", 301,
-         ", line 3: the number 1e400 is out of range."},
+        {"number beyond a double", head + " 1.0  0.020 0.004  1e400 -0.030  0.3155 -0.030  0.018 0.003\n",
+         301, ", line 3: the number 1e400 is out of range."},
         {"S21 beyond a float", head + " 1.0  0.020 0.004  1e39 -0.030  0.3155 -0.030  0.018 0.003\n",
          MORVANE_ERR_UNUSABLE_VALUE, ", line 3: the S21 value 1e+39 -0.03 is too large."},
         {"more points than the sensor holds", manyPoints, 202,
@@ -254,8 +255,8 @@ TEST_F(MorvaneFixture, SyntaxErrorsAndOversizedDataSetsAreRefusedByFileLineOrLim
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(ErrorText(status), "\"" + s2pFile.string() + "\"" + c.refusal);
     }
-    ASSERT_EQ(MorvaneDLL_recal_s_para_buf(s2p.c_str(), nullptr, nullptr, nullptr, &lower, &upper, &active, "X"),
-              0);
+    ASSERT_EQ(
+        MorvaneDLL_recal_s_para_buf(s2p.c_str(), nullptr, nullptr, nullptr, &lower, &upper, &active, "X"), 0);
     EXPECT_EQ(ErrorText(301), "Syntax error in the Touchstone or uncertainty file.");
     // The refused files never reached the held set.
     ASSERT_EQ(MorvaneDLL_store_buf(temp.c_str(), size), 0);

@@ -209,7 +209,8 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
 
         data_line = data_row[append_row{&m_out.data_lines}] > line_ends;
         data_line_list = +data_line;
-        noise_params = -(noise_row[noise_may_start{&m_out.data_lines}] > line_ends > *(noise_row > line_ends));
+        noise_params =
+            -(noise_row[noise_may_start{&m_out.data_lines}] > line_ends > *(noise_row > line_ends));
 
         input = -line_ends > option_line > *ignored_option_line > data_line_list > noise_params > qi::eoi;
 

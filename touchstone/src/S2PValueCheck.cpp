@@ -117,8 +117,8 @@ void CheckDeviceValues(const CS2PDataFile& file, const char* path) {
     std::string text;
     const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found->row) : 0;
     if (line > 0) throw S2PValueError(RefusalText(path, line, found->what));
-    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " + std::to_string(found->row + 1) +
-                        ": " + found->what + ".");
+    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " +
+                        std::to_string(found->row + 1) + ": " + found->what + ".");
 }
 
 std::string RefusalText(const char* path, unsigned line, const std::string& reason) {

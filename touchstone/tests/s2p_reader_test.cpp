@@ -231,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SyntaxLineCase{"LastLineCutToFiveNumbers", "! a\n# GHz\n1 1 1 1 1 1 1 1 1\r\n2 1 1 1 1\n", 's', 4,
                        cutToNoise},
-        SyntaxLineCase{"CutLineWithoutFinalLineEnd", "# GHz\n1 1 1 1 1 1 1 1 1\n2 1 1 1 1", 's', 3, cutToNoise},
+        SyntaxLineCase{"CutLineWithoutFinalLineEnd", "# GHz\n1 1 1 1 1 1 1 1 1\n2 1 1 1 1", 's', 3,
+                       cutToNoise},
         SyntaxLineCase{"CutLineBeforeFurtherData",
-                       "# GHz\n1 1 1 1 1 1 1 1 1\n\n2 1 1 1 1 ! cut\n3 1 1 1 1 1 1 1 1\n", 's', 4, cutToNoise},
+                       "# GHz\n1 1 1 1 1 1 1 1 1\n\n2 1 1 1 1 ! cut\n3 1 1 1 1 1 1 1 1\n", 's', 4,
+                       cutToNoise},
         SyntaxLineCase{"NumberBeyondADouble", "# GHz\r" + nineNumbers + "2 1 1 1e400 1 1 1 1 1\n", 's', 3,
                        "the number 1e400 is out of range"},
         SyntaxLineCase{"NumberBelowADouble", "# GHz\n1 2 3 4 5 6 7 8 -1e-400\n", 's', 2,

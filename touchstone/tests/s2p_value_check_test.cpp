@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 5: the frequency 1e+09 Hz is not above the frequency before it, 2e+09 Hz."},
         ValueCase{"FallingUncertaintyFrequency", 'u', "# MHz U\n100 0 0 0 0\n! next\n50 0 0 0 0\n",
                   "line 4: the frequency 50 MHz is not above the frequency before it, 100 MHz."},
-        ValueCase{"LargestFloatsAreKept", 's', "# GHz S RI\n0 0 0 3.4e38 -3.4e38 1 0 0 0\n3e29 0 0 1 0 1 0 0 0\n",
-                  ""}),
+        ValueCase{"LargestFloatsAreKept", 's',
+                  "# GHz S RI\n0 0 0 3.4e38 -3.4e38 1 0 0 0\n3e29 0 0 1 0 1 0 0 0\n", ""}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 }  // namespace

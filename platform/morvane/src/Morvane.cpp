@@ -270,8 +270,8 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
         g_refusal = Refusal();
         if (!g_held.set) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         const bool active = activeByDefault != nullptr && *activeByDefault != 0;
-        return Recalculate(*g_held.set, g_held.version, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
-                           lowerLimit, upperLimit, active, mnemonic);
+        return Recalculate(*g_held.set, g_held.version, sParamPath, uncertaintyPath, calibrationLab,
+                           calibrationEngineer, lowerLimit, upperLimit, active, mnemonic);
     });
 }
 
@@ -291,8 +291,8 @@ int MorvaneDLL_store_buf(const char* path, int size) {
 
 int MorvaneDLL_error_text(int status, int length, char* buffer) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const char* text = status != MORVANE_OK && status == g_refusal.status ? g_refusal.text.c_str()
-                                                                           : StatusText(status);
+    const char* text =
+        status != MORVANE_OK && status == g_refusal.status ? g_refusal.text.c_str() : StatusText(status);
     const int needed = static_cast<int>(std::strlen(text)) + 1;
     if (buffer != nullptr && length > 0) {
         const int copied = std::min(length - 1, needed - 1);

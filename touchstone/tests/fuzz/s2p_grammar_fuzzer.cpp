@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](const S2PSyntaxError& error) { syntax = error; });
     if (size > 0 && data[size - 1] == '\n') {
         s2p_data_t inPlace;
-        const bool acceptedInPlace =
-            ParseS2PText(std::string_view(reinterpret_cast<const char*>(data), size), inPlace, nullptr, nullptr);
+        const bool acceptedInPlace = ParseS2PText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                  inPlace, nullptr, nullptr);
         if (acceptedInPlace != accepted || (accepted && !SameRows(inPlace, parsed))) {
             __builtin_trap();
         }

@@ -15,7 +15,7 @@ struct S2PReading {
     bool errorHasText = false;
     std::string errorText;
     std::string path;
-    std::vector<std::string> messages;  // texts handed to the callback
+    std::vector<std::string> messages;         // texts handed to the callback
     std::vector<S2PSyntaxError> syntaxErrors;  // lines and reasons handed to the syntax callback
 };
 
