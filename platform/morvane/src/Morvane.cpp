@@ -229,7 +229,8 @@ const char* StatusText(int status) {
         return "The Touchstone file holds no data points.";
     case MORVANE_ERR_UNUSABLE_VALUE:
         return "The Touchstone or uncertainty file holds a value that cannot be used: a number that is not "
-               "finite, a negative frequency or a negative uncertainty.";
+               "finite or too large, a negative frequency, a frequency not above the one before it or a "
+               "negative uncertainty.";
     default:
         if (status >= 201 && status <= 215)
             return "The calibration data buffer is invalid or of an unknown format.";

@@ -54,7 +54,8 @@ enum MorvaneStatus {
     MORVANE_ERR_WRITE_PROTECTED = 603,
     MORVANE_ERR_NO_DATA_POINTS = 604,
     // A value of the Touchstone or uncertainty file that no device may hold:
-    // a number that is not finite, a negative frequency or uncertainty.
+    // a number that is not finite or beyond a float, a negative frequency or
+    // uncertainty, a frequency not above the one before it.
     MORVANE_ERR_UNUSABLE_VALUE = 605,
     MORVANE_ERR_INTERNAL = 699
 };
