@@ -43,10 +43,16 @@ std::optional<Finding> CheckFrequency(const CS2PDataFile& file, unsigned row) {
     if (!std::isfinite(number)) return Finding{row, shown + " is not a finite number"};
     if (number < 0) return Finding{row, shown + " is negative"};
     if (!FitsDevice(file.GetFrequency(row))) return Finding{row, shown + " is too large"};
-    if (row > 0 && !(number > file.GetColumnValue(row - 1, 0)))
-        return Finding{row, shown + " is not above the frequency before it, " +
-                                FrequencyText(file, file.GetColumnValue(row - 1, 0))};
     return std::nullopt;
+}
+
+std::optional<Finding> CheckRise(const CS2PDataFile& file, unsigned row) {
+    if (row == 0) return std::nullopt;
+    const double number = file.GetColumnValue(row, 0);
+    const double before = file.GetColumnValue(row - 1, 0);
+    if (number > before) return std::nullopt;
+    return Finding{row, "the frequency " + FrequencyText(file, number) +
+                            " is not above the frequency before it, " + FrequencyText(file, before)};
 }
 
 std::optional<Finding> CheckUncertainties(const CS2PDataFile& file, unsigned row) {
@@ -78,13 +84,17 @@ std::optional<Finding> CheckSParameters(const CS2PDataFile& file, unsigned row) 
     return std::nullopt;
 }
 
-std::optional<Finding> FirstUnusableValue(const CS2PDataFile& file) {
-    const bool uncertainties = file.m_expectedType == &CParamType::Uncertainty;
-    for (unsigned row = 0; row < file.GetRowCount(); ++row) {
-        std::optional<Finding> found = CheckFrequency(file, row);
-        if (!found) found = uncertainties ? CheckUncertainties(file, row) : CheckSParameters(file, row);
-        if (found) return found;
-    }
+std::optional<Finding> CheckValues(const CS2PDataFile& file, unsigned row) {
+    std::optional<Finding> found = CheckFrequency(file, row);
+    if (found) return found;
+    return file.m_expectedType == &CParamType::Uncertainty ? CheckUncertainties(file, row)
+                                                           : CheckSParameters(file, row);
+}
+
+std::optional<Finding> FirstFinding(const CS2PDataFile& file,
+                                    std::optional<Finding> (*check)(const CS2PDataFile&, unsigned)) {
+    for (unsigned row = 0; row < file.GetRowCount(); ++row)
+        if (std::optional<Finding> found = check(file, row)) return found;
     return std::nullopt;
 }
 
@@ -108,17 +118,23 @@ unsigned LineOfDataRow(std::string_view text, unsigned row) {
     return 0;
 }
 
+[[noreturn]] void Refuse(const char* path, const Finding& found) {
+    // The reader keeps no line numbers; they are looked up only for a refusal.
+    std::string text;
+    const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found.row) : 0;
+    if (line > 0) throw S2PValueError(RefusalText(path, line, found.what));
+    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " +
+                        std::to_string(found.row + 1) + ": " + found.what + ".");
+}
+
 }  // namespace
 
 void CheckDeviceValues(const CS2PDataFile& file, const char* path) {
-    const std::optional<Finding> found = FirstUnusableValue(file);
-    if (!found) return;
-    // The reader keeps no line numbers; they are looked up only for a refusal.
-    std::string text;
-    const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found->row) : 0;
-    if (line > 0) throw S2PValueError(RefusalText(path, line, found->what));
-    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " +
-                        std::to_string(found->row + 1) + ": " + found->what + ".");
+    if (const std::optional<Finding> found = FirstFinding(file, &CheckValues)) Refuse(path, *found);
+}
+
+void CheckFrequencyOrder(const CS2PDataFile& file, const char* path) {
+    if (const std::optional<Finding> found = FirstFinding(file, &CheckRise)) Refuse(path, *found);
 }
 
 std::string RefusalText(const char* path, unsigned line, const std::string& reason) {

@@ -1,4 +1,4 @@
-// The check of file values that become a device's points: a device keeps
+// The checks of file values that become a device's points: a device keeps
 // floats in increasing frequency order, so a value beyond a float or a
 // frequency that does not rise is refused by file, line and reason.
 
@@ -23,12 +23,17 @@ TEST_P(DeviceValues, AreRefusedByFileLineAndReason) {
     TempDir folder;
     const std::string path = folder.WriteFile("values.s2p", c.text);
     const CS2PDataFile file(c.kind, path.c_str(), nullptr);
+    // Both checks, as on the way to a device.
+    const auto check = [&] {
+        CheckDeviceValues(file, path.c_str());
+        CheckFrequencyOrder(file, path.c_str());
+    };
     if (c.refusal.empty()) {
-        EXPECT_NO_THROW(CheckDeviceValues(file, path.c_str()));
+        EXPECT_NO_THROW(check());
         return;
     }
     try {
-        CheckDeviceValues(file, path.c_str());
+        check();
         FAIL() << "accepted";
     } catch (const S2PValueError& refusal) {
         EXPECT_EQ(refusal.what(), "\"" + path + "\", " + c.refusal);

@@ -163,7 +163,11 @@ int Recalculate(CQuorra& set, std::tuple<char, char> version, const char* sParam
     // Every value that would reach the device is checked before anything changes.
     try {
         CheckDeviceValues(sParams, sParamPath);
-        if (uncertainties) CheckDeviceValues(*uncertainties, uncertaintyPath);
+        CheckFrequencyOrder(sParams, sParamPath);
+        if (uncertainties) {
+            CheckDeviceValues(*uncertainties, uncertaintyPath);
+            CheckFrequencyOrder(*uncertainties, uncertaintyPath);
+        }
     } catch (const S2PValueError& refusal) {
         return Refuse(MORVANE_ERR_UNUSABLE_VALUE, refusal.what());
     }

@@ -19,10 +19,15 @@ public:
 // Throws S2PValueError for the first data line of `file`, read from `path`,
 // that holds a number that is not finite or too large for the float a device
 // keeps (also after the conversion of the file's format), a negative
-// frequency, a frequency not above the one of the line before or, in an
-// uncertainty file, a negative uncertainty. A frequency of 0 (the DC point)
-// is allowed.
+// frequency or, in an uncertainty file, a negative uncertainty. A frequency
+// of 0 (the DC point) is allowed.
 void CheckDeviceValues(const CS2PDataFile& file, const char* path);
+
+// Throws S2PValueError for the first data line whose frequency is not above
+// the one of the line before: a device keeps its points in rising order, and
+// uncertainties are looked up by frequency. Apart from CheckDeviceValues, as
+// the editor's grid takes such points to be put in order there.
+void CheckFrequencyOrder(const CS2PDataFile& file, const char* path);
 
 // The text of a refusal: "\"<path>\", line <line>: <reason>."
 std::string RefusalText(const char* path, unsigned line, const std::string& reason);
