@@ -5,6 +5,7 @@
 // whole answer must be those bytes; its states must agree with its steps.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,15 @@
 #include "transfer/BlockReader.h"
 
 namespace {
+
+// A broken promise ends the run with the condition that failed.
+#define REQUIRE(condition)                                                       \
+    do {                                                                         \
+        if (!(condition)) {                                                      \
+            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                        \
+        }                                                                        \
+    } while (false)
 
 // A link that only takes the reader's log lines.
 class QuietLink : public CTransferLink {
@@ -86,7 +96,10 @@ BlockReadPolicy PolicyFrom(Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     const BlockReadPolicy policy = PolicyFrom(in);
-    Answer answer{in.Byte() & 0x80 ? in.U32() : CBlockReader::kHeadSize + in.Byte() * 7u, in.Byte()};
+    // Mostly a length the reader accepts, sometimes any.
+    const std::uint32_t length =
+        in.Byte() & 0x80 ? in.U32() : static_cast<std::uint32_t>(CBlockReader::kHeadSize) + in.Byte() * 7u;
+    const Answer answer{length, in.Byte()};
     QuietLink link;
     CBlockReader reader(link, policy);
     reader.Open();
@@ -128,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6:
             if (op & 8) {
                 reader.Close();
-                if (reader.IsOpen() || reader.HasData()) __builtin_trap();
+                REQUIRE(!reader.IsOpen() && !reader.HasData());
             } else {
                 reader.Open();
                 next = last = 0;
@@ -145,27 +158,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CBlockReader::Step step = reader.Take(block);
         switch (step) {
         case CBlockReader::Step::Ignored:
-            if (wasTaking) __builtin_trap();
+            REQUIRE(!wasTaking);
             break;
         case CBlockReader::Step::Complete:
-            if (!reader.IsComplete() || reader.GetReceived() != reader.GetLength()) __builtin_trap();
+            REQUIRE(reader.IsComplete() && reader.GetReceived() == reader.GetLength());
             break;
         case CBlockReader::Step::Cancelled:
-            if (!reader.IsCancelled() || reader.HasData() || reader.IsWhole()) __builtin_trap();
+            REQUIRE(reader.IsCancelled() && !reader.HasData() && !reader.IsWhole());
             break;
         case CBlockReader::Step::Taken:
-            if (!reader.IsOpen() || reader.IsCancelled()) __builtin_trap();
+            REQUIRE(reader.IsOpen() && !reader.IsCancelled());
             break;
         }
         const std::int64_t length = reader.GetLength();
-        if (length != 0 && (length < CBlockReader::kHeadSize || length > policy.maxLength)) __builtin_trap();
-        if (policy.length == BlockReadPolicy::Length::Unknown &&
-            reader.GetReceived() > static_cast<std::int64_t>(policy.capacity))
-            __builtin_trap();
+        REQUIRE(length == 0 || (length >= CBlockReader::kHeadSize && length <= policy.maxLength));
+        REQUIRE(policy.length != BlockReadPolicy::Length::Unknown ||
+                reader.GetReceived() <= static_cast<std::int64_t>(policy.capacity));
         if (reader.IsWhole()) {
-            if (!reader.HasData() || reader.GetReceived() <= 0) __builtin_trap();
+            REQUIRE(reader.HasData());  // an answer may begin with an empty block
             for (std::int64_t q = 0; checkable && q < reader.GetReceived(); ++q)
-                if (reader.GetData()[q] != answer.At(q)) __builtin_trap();
+                REQUIRE(reader.GetData()[q] == answer.At(q));
         }
     }
     return 0;

@@ -131,12 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t wanted = (head & 0x3F) >= 48 ? sizeof(DisplayRemoteRecord) : head & 0x3F;
         const std::size_t length = std::min(wanted, size - at);
         const std::size_t descriptors = (head >> 6) % (kMaxDescriptors + 1);
-        remote.Send(data + at, length, descriptors);
+        std::vector<std::uint8_t> packet(data + at, data + at + length);
         if (length == sizeof(DisplayRemoteRecord)) {
             DisplayRemoteRecord record;
-            std::memcpy(&record, data + at, sizeof record);
+            std::memcpy(&record, packet.data(), sizeof record);
+            // Only the fuzzer's own closing record may carry its message.
+            if (record.message == kEndMessage) {
+                record.message = kEndMessage - 1;
+                std::memcpy(packet.data(), &record, sizeof record);
+            }
             expected.push_back(record);
         }
+        remote.Send(packet.data(), packet.size(), descriptors);
         at += length;
     }
     const std::vector<DisplayRemoteRecord> received = remote.SendEndAndCollect();
