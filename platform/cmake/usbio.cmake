@@ -96,6 +96,14 @@ if(NOT SUITE_LIBS_ONLY)
     CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/usbio_config_corpus
     SECONDS 20)
 
+  # The reply-block codec: any block decoded and encoded again, the builders'
+  # pieces, and the reply collector over any run of blocks.
+  suite_add_fuzzer(replyblock_fuzz LABEL platform
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/replyblock_fuzz.cpp
+    LIBS platform_replyblock
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/replyblock_corpus
+    SECONDS 20)
+
   # The simulated sensor's command processor: SCPI lines and block downloads.
   suite_add_fuzzer(simsensor_scpi_fuzz LABEL platform
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/simsensor_scpi_fuzz.cpp

@@ -217,6 +217,54 @@ TEST_F(MorvaneFixture, UnusableFileValuesAreRefusedByFileAndLine) {
     EXPECT_EQ(stored.GetSParaFreqNumber(stored.GetSParaDeviceNumber() - 1), 2);
 }
 
+// Refusals whose status is the reader's or the data set's own code carry a
+// text of their own that names the file and the line, or the limit, instead
+// of the status's plain text; the next call answers the plain text again.
+TEST_F(MorvaneFixture, SyntaxErrorsAndOversizedDataSetsAreRefusedByFileLineOrLimit) {
+    const std::string head =
+        "# GHz S RI R 50\n 0.1  0.010 0.002  0.3160 -0.010  0.3160 -0.010  0.012 0.001\n";
+    std::string manyPoints = "# HZ S RI R 50\n";
+    for (int f = 1; f <= 90000; ++f) manyPoints += std::to_string(f) + " 0 0 1 0 1 0 0 0\n";
+    const struct {
+        const char* name;
+        std::string s2p;
+        int status;
+        std::string refusal;  // after "\"<path>\""
+    } cases[] = {
+        {"last line cut to five numbers", head + " 1.0  0.020 0.004  0.3155 -0.030\n", 301,
+         ", line 3: the line holds 5 numbers where a data line holds 9; noise data may only start at a "
+         "frequency not above the last S-parameter frequency."},
+        {"number beyond a double", head + " 1.0  0.020 0.004  1e400 -0.030  0.3155 -0.030  0.018 0.003\n",
+         301, ", line 3: the number 1e400 is out of range."},
+        {"S21 beyond a float", head + " 1.0  0.020 0.004  1e39 -0.030  0.3155 -0.030  0.018 0.003\n",
+         MORVANE_ERR_UNUSABLE_VALUE, ", line 3: the S21 value 1e+39 -0.03 is too large."},
+        {"more points than the sensor holds", manyPoints, 202,
+         ": the data set with its 90000 points does not fit the sensor, whose calibration data buffer "
+         "(version 3.1) holds at most 4194304 bytes."},
+    };
+    int size = 0;
+    ASSERT_EQ(Load(size), 0);
+    float lower = 0.0f, upper = 0.1f;
+    int active = 0;
+    const fs::path s2pFile = dir / "hostile.s2p";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(s2pFile, std::ios::binary | std::ios::trunc) << c.s2p;
+        const int status = MorvaneDLL_recal_s_para_buf(s2pFile.c_str(), nullptr, nullptr, nullptr, &lower,
+                                                       &upper, &active, "HOSTILE");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(ErrorText(status), "\"" + s2pFile.string() + "\"" + c.refusal);
+    }
+    ASSERT_EQ(
+        MorvaneDLL_recal_s_para_buf(s2p.c_str(), nullptr, nullptr, nullptr, &lower, &upper, &active, "X"), 0);
+    EXPECT_EQ(ErrorText(301), "Syntax error in the Touchstone or uncertainty file.");
+    // The refused files never reached the held set.
+    ASSERT_EQ(MorvaneDLL_store_buf(temp.c_str(), size), 0);
+    CQuorra original;
+    CQuorraUtil::LoadQorFromFile2(original, backup.c_str());
+    EXPECT_EQ(Stored().GetSParaDeviceNumber(), original.GetSParaDeviceNumber() + 1);
+}
+
 TEST(MorvaneErrorText, LengthFirstThenTextAlwaysTerminated) {
     const int length = MorvaneDLL_error_text(402, 0, nullptr);
     ASSERT_GT(length, 1);

@@ -84,7 +84,8 @@ bool ReadWholeFile(const char* path, std::string& content) {
     return bool(suite::ReadWholeFile(path, content));
 }
 
-CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback& onParseError)
+CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback& onParseError,
+                           const SyntaxErrorCallback& onSyntaxError)
     : m_expectedType(ParamTypeOfKind(kind)), m_data() {
     bool parsed = false;
     try {
@@ -98,7 +99,7 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
         // The grammar wants a line end behind the last line. A text that has
         // one parses in place as it would with one more, and most texts do.
         if (isMapped && !mappedText.empty() && mappedText.back() == '\n') {
-            parsed = ParseS2PText(mappedText, m_data, ParseErrorCallback());
+            parsed = ParseS2PText(mappedText, m_data, ParseErrorCallback(), SyntaxErrorCallback());
         }
         if (!parsed) {
             // Without a final line end, or to describe a syntax error, the
@@ -121,7 +122,7 @@ CS2PDataFile::CS2PDataFile(char kind, const char* path, const ParseErrorCallback
                 }
             }
             content += "\r\n";
-            parsed = ParseS2PText(content, m_data, onParseError);
+            parsed = ParseS2PText(content, m_data, onParseError, onSyntaxError);
         }
     } catch (const std::bad_alloc&) {
         // Reported like every other failure, also when it struck inside the parse.

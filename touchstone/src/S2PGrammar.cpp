@@ -13,6 +13,7 @@
 #include <boost/spirit/repository/include/qi_distinct.hpp>
 
 #include "FromCharsReal.h"
+#include "S2PSyntaxReason.h"
 
 namespace {
 
@@ -111,6 +112,18 @@ struct append_row {
     }
 };
 
+// Lets a line of noise parameters start the noise data only where the
+// Touchstone rule allows it: at a frequency not above the last S-parameter
+// frequency. Elsewhere such a line is a data line cut short.
+struct noise_may_start {
+    const std::vector<std::vector<double>>* rows;
+
+    template <typename Context>
+    void operator()(const std::vector<double>& row, Context&, bool& pass) const {
+        pass = !rows->empty() && row.front() <= rows->back().front();
+    }
+};
+
 // A parameter-type letter with the number count of the data lines it implies.
 struct ParamTypeKeyword {
     const CParamType* type;
@@ -120,30 +133,48 @@ const ParamTypeKeyword keywordS{&CParamType::SParameter, 9};
 const ParamTypeKeyword keywordU{&CParamType::Uncertainty, 5};
 const ParamTypeKeyword keywordOther{&CParamType::Other, 9};
 
-// Composes the syntax error text and hands it to the caller's callback.
+// Composes the syntax error text and hands it to the caller's callbacks.
 struct zul_error_handler_impl {
-    explicit zul_error_handler_impl(CS2PDataFile::ParseErrorCallback callback)
-        : m_callback(std::move(callback)) {}
+    zul_error_handler_impl(CS2PDataFile::ParseErrorCallback callback,
+                           CS2PDataFile::SyntaxErrorCallback syntaxCallback, Iterator begin,
+                           const unsigned* numbersPerLine)
+        : m_callback(std::move(callback)),
+          m_syntaxCallback(std::move(syntaxCallback)),
+          m_begin(begin),
+          m_numbersPerLine(numbersPerLine) {}
 
     void operator()(Iterator where, Iterator last, const boost::spirit::info& expected) const {
-        if (!m_callback) {
+        if (!m_callback && !m_syntaxCallback) {
             return;
         }
         // The expected element is sought after the blanks and comments in
         // front of it, so the quote starts there too, whichever parser failed.
         qi::skip_over(where, last, s2p_skipper());
-        std::ostringstream text;
-        Iterator quoteEnd = where + std::min<std::ptrdiff_t>(32, last - where);
-        text << "Expecting " << expected << " here:\n\"" << std::string(where, quoteEnd) << '"';
-        m_callback(text.str());
+        std::ostringstream described;
+        described << expected;
+        if (m_callback) {
+            Iterator quoteEnd = where + std::min<std::ptrdiff_t>(32, last - where);
+            m_callback("Expecting " + described.str() + " here:\n\"" + std::string(where, quoteEnd) + '"');
+        }
+        if (m_syntaxCallback) {
+            const std::string_view text(m_begin, static_cast<std::size_t>(last - m_begin));
+            m_syntaxCallback(DescribeSyntaxError(text, static_cast<std::size_t>(where - m_begin),
+                                                 *m_numbersPerLine, described.str()));
+        }
     }
 
     CS2PDataFile::ParseErrorCallback m_callback;
+    CS2PDataFile::SyntaxErrorCallback m_syntaxCallback;
+    Iterator m_begin;
+    const unsigned* m_numbersPerLine;
 };
 
 struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
-    s2p_grammar(s2p_data_t& out, const CS2PDataFile::ParseErrorCallback& onParseError)
-        : s2p_grammar::base_type(input), m_out(out), m_errorHandler(zul_error_handler_impl(onParseError)) {
+    s2p_grammar(s2p_data_t& out, Iterator begin, const CS2PDataFile::ParseErrorCallback& onParseError,
+                const CS2PDataFile::SyntaxErrorCallback& onSyntaxError)
+        : s2p_grammar::base_type(input),
+          m_out(out),
+          m_errorHandler(zul_error_handler_impl(onParseError, onSyntaxError, begin, &column_count)) {
         using qi::_1;
         using qi::no_case;
         s2p_option_line_t& settings = m_out.option_line;
@@ -178,7 +209,8 @@ struct s2p_grammar : qi::grammar<Iterator, s2p_skipper> {
 
         data_line = data_row[append_row{&m_out.data_lines}] > line_ends;
         data_line_list = +data_line;
-        noise_params = *(noise_row > line_ends);
+        noise_params =
+            -(noise_row[noise_may_start{&m_out.data_lines}] > line_ends > *(noise_row > line_ends));
 
         input = -line_ends > option_line > *ignored_option_line > data_line_list > noise_params > qi::eoi;
 
@@ -234,11 +266,12 @@ std::size_t CountLineFeeds(std::string_view text) {
 }  // namespace
 
 bool ParseS2PText(std::string_view content, s2p_data_t& out,
-                  const CS2PDataFile::ParseErrorCallback& onParseError) {
+                  const CS2PDataFile::ParseErrorCallback& onParseError,
+                  const CS2PDataFile::SyntaxErrorCallback& onSyntaxError) {
     // A data line holds at least five numbers with blanks between them and
     // ends with a line end: room for the rows the text can hold.
     out.data_lines.reserve(std::min(CountLineFeeds(content) + 1, content.size() / 10));
-    s2p_grammar grammar(out, onParseError);
+    s2p_grammar grammar(out, content.data(), onParseError, onSyntaxError);
     s2p_skipper skipper;
     Iterator first = content.data();
     return qi::phrase_parse(first, content.data() + content.size(), grammar, skipper);

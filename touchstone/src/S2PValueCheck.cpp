@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace {
 // each from column 1.
 const char* const kParameterNames[4] = {"S11", "S21", "S12", "S22"};
 
+// A device keeps its frequencies, S-parameters and uncertainties as floats.
+constexpr double kLargestDeviceValue = std::numeric_limits<float>::max();
+
+bool FitsDevice(double value) { return std::fabs(value) <= kLargestDeviceValue; }
+
 struct Finding {
     unsigned row;
     std::string what;
@@ -26,14 +32,27 @@ std::string NumberText(double value) {
     return text;
 }
 
+// A frequency as the file gives it, with the file's unit.
+std::string FrequencyText(const CS2PDataFile& file, double number) {
+    return NumberText(number) + " " + file.m_data.option_line.frequency_unit->name;
+}
+
 std::optional<Finding> CheckFrequency(const CS2PDataFile& file, unsigned row) {
     const double number = file.GetColumnValue(row, 0);
-    const std::string shown =
-        "the frequency " + NumberText(number) + " " + file.m_data.option_line.frequency_unit->name;
+    const std::string shown = "the frequency " + FrequencyText(file, number);
     if (!std::isfinite(number)) return Finding{row, shown + " is not a finite number"};
     if (number < 0) return Finding{row, shown + " is negative"};
-    if (!std::isfinite(file.GetFrequency(row))) return Finding{row, shown + " is too large"};
+    if (!FitsDevice(file.GetFrequency(row))) return Finding{row, shown + " is too large"};
     return std::nullopt;
+}
+
+std::optional<Finding> CheckRise(const CS2PDataFile& file, unsigned row) {
+    if (row == 0) return std::nullopt;
+    const double number = file.GetColumnValue(row, 0);
+    const double before = file.GetColumnValue(row - 1, 0);
+    if (number > before) return std::nullopt;
+    return Finding{row, "the frequency " + FrequencyText(file, number) +
+                            " is not above the frequency before it, " + FrequencyText(file, before)};
 }
 
 std::optional<Finding> CheckUncertainties(const CS2PDataFile& file, unsigned row) {
@@ -43,6 +62,7 @@ std::optional<Finding> CheckUncertainties(const CS2PDataFile& file, unsigned row
             std::string("the ") + kParameterNames[k] + " uncertainty " + NumberText(number);
         if (!std::isfinite(number)) return Finding{row, shown + " is not a finite number"};
         if (number < 0) return Finding{row, shown + " is negative"};
+        if (!FitsDevice(number)) return Finding{row, shown + " is too large"};
     }
     return std::nullopt;
 }
@@ -58,19 +78,23 @@ std::optional<Finding> CheckSParameters(const CS2PDataFile& file, unsigned row) 
             return Finding{row, shown + NumberText(second) + " is not a finite number"};
         // A finite dB magnitude may still be too large for a linear one.
         const auto converted = format.convert(first, second);
-        if (!std::isfinite(std::get<0>(converted)) || !std::isfinite(std::get<1>(converted)))
+        if (!FitsDevice(std::get<0>(converted)) || !FitsDevice(std::get<1>(converted)))
             return Finding{row, shown + NumberText(first) + " " + NumberText(second) + " is too large"};
     }
     return std::nullopt;
 }
 
-std::optional<Finding> FirstUnusableValue(const CS2PDataFile& file) {
-    const bool uncertainties = file.m_expectedType == &CParamType::Uncertainty;
-    for (unsigned row = 0; row < file.GetRowCount(); ++row) {
-        std::optional<Finding> found = CheckFrequency(file, row);
-        if (!found) found = uncertainties ? CheckUncertainties(file, row) : CheckSParameters(file, row);
-        if (found) return found;
-    }
+std::optional<Finding> CheckValues(const CS2PDataFile& file, unsigned row) {
+    std::optional<Finding> found = CheckFrequency(file, row);
+    if (found) return found;
+    return file.m_expectedType == &CParamType::Uncertainty ? CheckUncertainties(file, row)
+                                                           : CheckSParameters(file, row);
+}
+
+std::optional<Finding> FirstFinding(const CS2PDataFile& file,
+                                    std::optional<Finding> (*check)(const CS2PDataFile&, unsigned)) {
+    for (unsigned row = 0; row < file.GetRowCount(); ++row)
+        if (std::optional<Finding> found = check(file, row)) return found;
     return std::nullopt;
 }
 
@@ -94,15 +118,25 @@ unsigned LineOfDataRow(std::string_view text, unsigned row) {
     return 0;
 }
 
+[[noreturn]] void Refuse(const char* path, const Finding& found) {
+    // The reader keeps no line numbers; they are looked up only for a refusal.
+    std::string text;
+    const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found.row) : 0;
+    if (line > 0) throw S2PValueError(RefusalText(path, line, found.what));
+    throw S2PValueError("\"" + std::string(path ? path : "") + "\", data line " +
+                        std::to_string(found.row + 1) + ": " + found.what + ".");
+}
+
 }  // namespace
 
 void CheckDeviceValues(const CS2PDataFile& file, const char* path) {
-    const std::optional<Finding> found = FirstUnusableValue(file);
-    if (!found) return;
-    // The reader keeps no line numbers; they are looked up only for a refusal.
-    std::string text;
-    const unsigned line = path && suite::ReadWholeFile(path, text) ? LineOfDataRow(text, found->row) : 0;
-    const std::string where =
-        line > 0 ? "line " + std::to_string(line) : "data line " + std::to_string(found->row + 1);
-    throw S2PValueError("\"" + std::string(path ? path : "") + "\", " + where + ": " + found->what + ".");
+    if (const std::optional<Finding> found = FirstFinding(file, &CheckValues)) Refuse(path, *found);
+}
+
+void CheckFrequencyOrder(const CS2PDataFile& file, const char* path) {
+    if (const std::optional<Finding> found = FirstFinding(file, &CheckRise)) Refuse(path, *found);
+}
+
+std::string RefusalText(const char* path, unsigned line, const std::string& reason) {
+    return "\"" + std::string(path ? path : "") + "\", line " + std::to_string(line) + ": " + reason + ".";
 }

@@ -199,6 +199,69 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"AnyKindOtherThanSOrU", "# GHz S\n" + nineNumbers, 'x', 402, false, ""}),
     [](const testing::TestParamInfo<RejectionCase>& info) { return info.param.name; });
 
+// Where and why a refused file is wrong, by line: what a user reads when a
+// file is refused on its way to a sensor. A line of five numbers counts as
+// noise data only at a frequency not above the last S-parameter frequency;
+// elsewhere it is a data line cut short.
+struct SyntaxLineCase {
+    const char* name;
+    std::string text;
+    char kind;
+    unsigned line;
+    std::string reason;
+};
+
+class SyntaxLine : public testing::TestWithParam<SyntaxLineCase> {};
+
+TEST_P(SyntaxLine, NamesTheLineAndTheReason) {
+    const SyntaxLineCase& c = GetParam();
+    const S2PReading reading = ReadS2PText(c.kind, c.text);
+    ASSERT_FALSE(reading.file) << "accepted";
+    ASSERT_EQ(reading.syntaxErrors.size(), 1u) << "code " << reading.code;
+    EXPECT_EQ(reading.syntaxErrors[0].line, c.line);
+    EXPECT_EQ(reading.syntaxErrors[0].reason, c.reason);
+}
+
+const std::string cutToNoise =
+    "the line holds 5 numbers where a data line holds 9; noise data may only start at a frequency not "
+    "above the last S-parameter frequency";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SyntaxLine,
+    testing::Values(
+        SyntaxLineCase{"LastLineCutToFiveNumbers", "! a\n# GHz\n1 1 1 1 1 1 1 1 1\r\n2 1 1 1 1\n", 's', 4,
+                       cutToNoise},
+        SyntaxLineCase{"CutLineWithoutFinalLineEnd", "# GHz\n1 1 1 1 1 1 1 1 1\n2 1 1 1 1", 's', 3,
+                       cutToNoise},
+        SyntaxLineCase{"CutLineBeforeFurtherData",
+                       "# GHz\n1 1 1 1 1 1 1 1 1\n\n2 1 1 1 1 ! cut\n3 1 1 1 1 1 1 1 1\n", 's', 4,
+                       cutToNoise},
+        SyntaxLineCase{"NumberBeyondADouble", "# GHz\r" + nineNumbers + "2 1 1 1e400 1 1 1 1 1\n", 's', 3,
+                       "the number 1e400 is out of range"},
+        SyntaxLineCase{"NumberBelowADouble", "# GHz\n1 2 3 4 5 6 7 8 -1e-400\n", 's', 2,
+                       "the number -1e-400 is out of range"},
+        SyntaxLineCase{"WordInADataLine", "# GHz\n1 2 3 4 5 6 7 x 9\n", 's', 2, "\"x\" is not a number"},
+        SyntaxLineCase{"SurplusNumber", "# GHz\n1 2 3 4 5 6 7 8 9 10\n", 's', 2,
+                       "the line holds 10 numbers where a data line holds 9"},
+        SyntaxLineCase{"ShortUncertaintyLine", "# HZ U\n1 2 3 4 5\n2 3 4\n", 'u', 3,
+                       "the line holds 3 numbers where a data line holds 5"},
+        SyntaxLineCase{"OptionLineOnly", "! header\n# GHz S\n", 's', 3,
+                       "the file ends where a data line of 9 numbers must follow"},
+        SyntaxLineCase{"DataBeforeOptionLine", "! header\n" + nineNumbers, 's', 2,
+                       "the option line is missing: the first line that is no comment must start with \"#\""},
+        SyntaxLineCase{"UnknownOptionWord", "# GHz S XX\n" + nineNumbers, 's', 1,
+                       "the option line is not understood at \"XX\""},
+        SyntaxLineCase{"OptionLineAfterData", "# GHz\n" + nineNumbers + "# MHz\n", 's', 3,
+                       "an option line may only stand before the data lines"}),
+    [](const testing::TestParamInfo<SyntaxLineCase>& info) { return info.param.name; });
+
+TEST(S2PReader, NoiseDataMayStartAtTheLastSParameterFrequency) {
+    const S2PReading reading =
+        ReadS2PText('s', "# GHz\n" + nineNumbers + "2 1 1 1 1 1 1 1 1\n2 0.5 0.1 20 0.2\n3 0.6 0.2 30 0.3\n");
+    ASSERT_TRUE(reading.file) << "code " << reading.code;
+    EXPECT_EQ(reading.file->m_data.data_lines.size(), 2u);
+}
+
 // A FIFO is refused at once instead of waiting for a writer, a device
 // instead of being read until memory runs out.
 TEST(S2PReader, AFileThatCannotBeReadIsCodeOneWithItsPath) {

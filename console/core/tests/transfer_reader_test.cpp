@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<IO_BLOCK>{b[1], b[0], b[2]};
                  },
                  "X", false, 0, "First binary block missing\r\nDownload canceled"},
+        // A block sent twice leaves a gap behind it and counts once.
+        ReadCase{"LenientRepeatedBlock", false, 40,
+                 [](const Bytes& d) {
+                     const auto b = BinaryBlocks(d);
+                     return std::vector<IO_BLOCK>{b[0], b[1], b[1], b[2], b[3], b[3], b[4]};
+                 },
+                 "TTTTTTT", false, 40, ""},
         ReadCase{"LenientBeyondTheBuffer", false, 40,
                  [](const Bytes& d) { return With(BinaryBlocks(d), {BinaryBlock(65530, d.data(), 9)}); },
                  "TTTTTT", false, 40, ""},

@@ -121,9 +121,41 @@ void FillDevice(CQuorra& set, std::int32_t d, const CS2PDataFile& sParams,
     }
 }
 
-int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPath, const char* lab,
-                const char* engineer, const float* lower, const float* upper, bool active,
-                const char* mnemonic) {
+// Reads a Touchstone or uncertainty file; a syntax error is refused by its
+// file, line and reason.
+std::unique_ptr<const CS2PDataFile> ReadFile(char kind, const char* path) {
+    S2PSyntaxError syntax{0, std::string()};
+    try {
+        return std::make_unique<const CS2PDataFile>(kind, path, nullptr,
+                                                    [&](const S2PSyntaxError& error) { syntax = error; });
+    } catch (const MorvaneDLLError& error) {
+        if (syntax.line > 0) Failed(error.code, RefusalText(path, syntax.line, syntax.reason));
+        throw;
+    }
+}
+
+// The data set must fit the sensor's calibration data buffer of its version:
+// it is formatted once before it is held.
+int CheckFitsSensor(const CQuorra& set, std::tuple<char, char> version, const char* sParamPath,
+                    unsigned points) {
+    try {
+        std::string buffer;
+        CQuorraUtil::StoreQorToBuffer2(set, buffer, std::get<0>(version), std::get<1>(version));
+    } catch (const MorvaneDLLError& error) {
+        if (error.code != kBufferTooSmall) throw;
+        const std::size_t limit = MaxBufferSize(std::get<0>(version));
+        return Failed(error.code, "\"" + std::string(sParamPath) + "\": the data set with its " +
+                                      std::to_string(points) + " points does not fit the sensor, whose " +
+                                      "calibration data buffer (version " + std::get<0>(version) + "." +
+                                      std::get<1>(version) + ") holds at most " + std::to_string(limit) +
+                                      " bytes.");
+    }
+    return MORVANE_OK;
+}
+
+int Recalculate(CQuorra& set, std::tuple<char, char> version, const char* sParamPath,
+                const char* uncertaintyPath, const char* lab, const char* engineer, const float* lower,
+                const float* upper, bool active, const char* mnemonic) {
     if (sParamPath == nullptr) {
         // Keep the present devices: only the active-by-default choice changes.
         SetActiveByDefault(set, active);
@@ -132,15 +164,19 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
     if (lower == nullptr || upper == nullptr || !std::isfinite(*lower) || !std::isfinite(*upper) ||
         *lower < 0 || *upper <= *lower)
         return MORVANE_ERR_ARGUMENT;
-    const CS2PDataFile sParams('s', sParamPath, nullptr);
-    std::unique_ptr<CS2PDataFile> uncertainties;
-    if (uncertaintyPath != nullptr)
-        uncertainties = std::make_unique<CS2PDataFile>('u', uncertaintyPath, nullptr);
+    const std::unique_ptr<const CS2PDataFile> sParamFile = ReadFile('s', sParamPath);
+    const CS2PDataFile& sParams = *sParamFile;
+    std::unique_ptr<const CS2PDataFile> uncertainties;
+    if (uncertaintyPath != nullptr) uncertainties = ReadFile('u', uncertaintyPath);
     if (sParams.GetRowCount() == 0) return MORVANE_ERR_NO_DATA_POINTS;
     // Every value that would reach the device is checked before anything changes.
     try {
         CheckDeviceValues(sParams, sParamPath);
-        if (uncertainties) CheckDeviceValues(*uncertainties, uncertaintyPath);
+        CheckFrequencyOrder(sParams, sParamPath);
+        if (uncertainties) {
+            CheckDeviceValues(*uncertainties, uncertaintyPath);
+            CheckFrequencyOrder(*uncertainties, uncertaintyPath);
+        }
     } catch (const S2PValueError& refusal) {
         return Failed(MORVANE_ERR_UNUSABLE_VALUE, refusal.what());
     }
@@ -166,6 +202,8 @@ int Recalculate(CQuorra& set, const char* sParamPath, const char* uncertaintyPat
     updated.SetCalEng(&CMeasurement::SPara, TextOf(engineer));
     SetActiveByDefault(updated, active);
     if (active) updated.SetSParaDefaultDevice(d);
+    const int fits = CheckFitsSensor(updated, version, sParamPath, sParams.GetRowCount());
+    if (fits != MORVANE_OK) return fits;
     set = updated;
     return MORVANE_OK;
 }
@@ -204,7 +242,8 @@ const char* StatusText(int status) {
         return "The Touchstone file holds no data points.";
     case MORVANE_ERR_UNUSABLE_VALUE:
         return "The Touchstone or uncertainty file holds a value that cannot be used: a number that is not "
-               "finite, a negative frequency or a negative uncertainty.";
+               "finite or too large, a negative frequency, a frequency not above the one before it or a "
+               "negative uncertainty.";
     default:
         if (status >= 201 && status <= 215)
             return "The calibration data buffer is invalid or of an unknown format.";
@@ -251,8 +290,8 @@ int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyP
         g_lastDetail = Detail();
         if (!g_held.set) return static_cast<int>(MORVANE_ERR_NOTHING_LOADED);
         const bool active = activeByDefault != nullptr && *activeByDefault != 0;
-        return Recalculate(*g_held.set, sParamPath, uncertaintyPath, calibrationLab, calibrationEngineer,
-                           lowerLimit, upperLimit, active, mnemonic);
+        return Recalculate(*g_held.set, g_held.version, sParamPath, uncertaintyPath, calibrationLab,
+                           calibrationEngineer, lowerLimit, upperLimit, active, mnemonic);
     });
 }
 

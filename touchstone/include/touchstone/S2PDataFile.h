@@ -63,6 +63,14 @@ struct s2p_data_t {
     std::vector<std::vector<double>> data_lines;  // numbers as read, one row per data line
 };
 
+// Where and why the grammar refused a text: the line (from 1; one past the
+// last line when the text ends too soon) and what is wrong there, e.g.
+// "the number 1e400 is out of range".
+struct S2PSyntaxError {
+    unsigned line;
+    std::string reason;
+};
+
 // Throws the suite's error record by value.
 [[noreturn]] void ThrowMorvaneError(std::int32_t code, const char* text);
 
@@ -73,13 +81,16 @@ bool ReadWholeFile(const char* path, std::string& content);
 class CS2PDataFile {
 public:
     using ParseErrorCallback = std::function<void(const std::string&)>;
+    using SyntaxErrorCallback = std::function<void(const S2PSyntaxError&)>;
 
     // kind 'S'/'s': S-parameter file, 'U'/'u': uncertainty file, else "Other".
     // Throws MorvaneDLLError: 1 (unreadable, text = path), 101 (out of memory),
     // 315 (byte-order mark, path), 401 (option line missing or corrupt, path),
     // 301 (other syntax error, path), 402 (other parameter type than asked for).
-    // A syntax error is also described to onParseError (may be empty).
-    CS2PDataFile(char kind, const char* path, const ParseErrorCallback& onParseError);
+    // A syntax error is also described to onParseError (may be empty) and,
+    // by its line and reason, to onSyntaxError (may be empty).
+    CS2PDataFile(char kind, const char* path, const ParseErrorCallback& onParseError,
+                 const SyntaxErrorCallback& onSyntaxError = {});
     virtual ~CS2PDataFile();
 
     unsigned GetRowCount() const;

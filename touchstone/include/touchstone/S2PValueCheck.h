@@ -5,6 +5,7 @@
 // number it can parse, NaN included; what no device may hold is refused here.
 
 #include <stdexcept>
+#include <string>
 
 #include "touchstone/S2PDataFile.h"
 
@@ -16,7 +17,17 @@ public:
 };
 
 // Throws S2PValueError for the first data line of `file`, read from `path`,
-// that holds a number that is not finite (also after the conversion of the
-// file's format), a negative frequency or, in an uncertainty file, a
-// negative uncertainty. A frequency of 0 (the DC point) is allowed.
+// that holds a number that is not finite or too large for the float a device
+// keeps (also after the conversion of the file's format), a negative
+// frequency or, in an uncertainty file, a negative uncertainty. A frequency
+// of 0 (the DC point) is allowed.
 void CheckDeviceValues(const CS2PDataFile& file, const char* path);
+
+// Throws S2PValueError for the first data line whose frequency is not above
+// the one of the line before: a device keeps its points in rising order, and
+// uncertainties are looked up by frequency. Apart from CheckDeviceValues, as
+// the editor's grid takes such points to be put in order there.
+void CheckFrequencyOrder(const CS2PDataFile& file, const char* path);
+
+// The text of a refusal: "\"<path>\", line <line>: <reason>."
+std::string RefusalText(const char* path, unsigned line, const std::string& reason);

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a Touchstone or uncertainty file from disk, with
 // the kind chosen by the first byte ('U' uncertainties, 'O' other, else
-// S-parameters), and
-// asks every accessor about every row. Only MorvaneDLLError may leave.
+// S-parameters), asks every accessor about every row and checks the values
+// as on their way to a device. Only MorvaneDLLError and the checks'
+// S2PValueError may leave; a syntax error always names a line and a reason.
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "touchstone/S2PDataFile.h"
+#include "touchstone/S2PValueCheck.h"
 
 namespace {
 
@@ -44,11 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char kind = data[0] == 'U' ? 'U' : data[0] == 'O' ? 'O' : 'S';
     std::unique_ptr<CS2PDataFile> file;
+    bool described = false;
     try {
-        file = std::make_unique<CS2PDataFile>(kind, path.c_str(), [](const std::string&) {});
-    } catch (const MorvaneDLLError&) {
+        file = std::make_unique<CS2PDataFile>(
+            kind, path.c_str(), [](const std::string&) {},
+            [&](const S2PSyntaxError& error) {
+                if (error.line == 0 || error.reason.empty()) __builtin_trap();
+                described = true;
+            });
+    } catch (const MorvaneDLLError& error) {
+        if ((error.code == 301 || error.code == 401) && !described) __builtin_trap();
         return 0;
     }
+    try {
+        CheckDeviceValues(*file, path.c_str());
+        CheckFrequencyOrder(*file, path.c_str());
+    } catch (const S2PValueError&) {}
     const unsigned rows = file->GetRowCount();
     for (unsigned row = 0; row <= rows; ++row) {
         Tolerate([&] { file->GetFrequency(row); });

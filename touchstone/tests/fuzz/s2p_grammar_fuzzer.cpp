@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the Touchstone grammar and reads every accepted
 // row back through the accessors' converters. A text that ends with a line
 // feed must parse in place exactly as with the line end the reader appends
-// to a copy.
+// to a copy. A refusal names a line of the text (or the one after its last)
+// and a reason.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     content += "\r\n";
     s2p_data_t parsed;
     std::string message;
-    const bool accepted = ParseS2PText(content, parsed, [&](const std::string& text) { message = text; });
+    S2PSyntaxError syntax{0, std::string()};
+    const bool accepted = ParseS2PText(
+        content, parsed, [&](const std::string& text) { message = text; },
+        [&](const S2PSyntaxError& error) { syntax = error; });
     if (size > 0 && data[size - 1] == '\n') {
         s2p_data_t inPlace;
-        const bool acceptedInPlace =
-            ParseS2PText(std::string_view(reinterpret_cast<const char*>(data), size), inPlace, nullptr);
+        const bool acceptedInPlace = ParseS2PText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                  inPlace, nullptr, nullptr);
         if (acceptedInPlace != accepted || (accepted && !SameRows(inPlace, parsed))) {
             __builtin_trap();
         }
@@ -44,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!accepted) {
         // Every rejection after the option line was found is described.
         if (!message.empty() && message.compare(0, 10, "Expecting ") != 0) {
+            __builtin_trap();
+        }
+        const std::size_t lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n') +
+                                                           std::count(content.begin(), content.end(), '\r'));
+        if (!message.empty() && (syntax.line == 0 || syntax.line > lines + 1 || syntax.reason.empty())) {
             __builtin_trap();
         }
         return 0;

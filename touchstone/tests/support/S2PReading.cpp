@@ -7,7 +7,8 @@ S2PReading ReadS2PFile(char kind, const std::string& path) {
     result.path = path;
     try {
         result.file = std::make_unique<CS2PDataFile>(
-            kind, path.c_str(), [&result](const std::string& text) { result.messages.push_back(text); });
+            kind, path.c_str(), [&result](const std::string& text) { result.messages.push_back(text); },
+            [&result](const S2PSyntaxError& error) { result.syntaxErrors.push_back(error); });
     } catch (const MorvaneDLLError& error) {
         result.code = error.code;
         result.errorHasText = error.text != nullptr;

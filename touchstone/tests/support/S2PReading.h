@@ -1,6 +1,6 @@
 #pragma once
 // Reads a Touchstone text through a temporary file and keeps what the reader
-// reported: the object, or the error code with its text, and the callback's
+// reported: the object, or the error code with its text, and the callbacks'
 // messages.
 
 #include <memory>
@@ -15,7 +15,8 @@ struct S2PReading {
     bool errorHasText = false;
     std::string errorText;
     std::string path;
-    std::vector<std::string> messages;  // texts handed to the callback
+    std::vector<std::string> messages;         // texts handed to the callback
+    std::vector<S2PSyntaxError> syntaxErrors;  // lines and reasons handed to the syntax callback
 };
 
 S2PReading ReadS2PFile(char kind, const std::string& path);

@@ -20,6 +20,7 @@ void CBlockReader::ResetProgress() {
     m_complete = false;
     m_received = 0;
     m_next = 0;
+    m_end = 0;
     m_length = 0;
     m_headPieces = 0;
 }
@@ -98,8 +99,12 @@ CBlockReader::Step CBlockReader::Store(std::int64_t position, int count, const s
         m_next = position + n;
         return Step::Taken;
     }
-    std::memcpy(m_data.data() + position, bytes, static_cast<std::size_t>(n));
-    m_received += n;
+    // An empty buffer (a capacity of 0) has no address to copy to.
+    if (n > 0) std::memcpy(m_data.data() + position, bytes, static_cast<std::size_t>(n));
+    // A block that repeats bytes stored before adds only what lies beyond them:
+    // the received bytes never outnumber the buffer that holds them.
+    m_received += std::max<std::int64_t>(0, position + n - std::max(position, m_end));
+    m_end = std::max(m_end, position + n);
     m_next = position + n;
     if (m_length > 0 && m_received == m_length) {
         m_complete = true;

@@ -23,7 +23,8 @@ MORVANE_API int MorvaneDLL_load_buf(const char* path, int* size);
 // With every argument but `activeByDefault` null the S-parameter devices are
 // kept and only the active-by-default choice changes. A file value that no
 // device may hold is refused with MORVANE_ERR_UNUSABLE_VALUE before the held
-// data set changes.
+// data set changes, a syntax error of a file with its code (301), and a data
+// set too large for the sensor's calibration data buffer with 202.
 MORVANE_API int MorvaneDLL_recal_s_para_buf(const char* sParamPath, const char* uncertaintyPath,
                                             const char* calibrationLab, const char* calibrationEngineer,
                                             float* lowerLimit, float* upperLimit, int* activeByDefault,
@@ -53,7 +54,8 @@ enum MorvaneStatus {
     MORVANE_ERR_WRITE_PROTECTED = 603,
     MORVANE_ERR_NO_DATA_POINTS = 604,
     // A value of the Touchstone or uncertainty file that no device may hold:
-    // a number that is not finite, a negative frequency or uncertainty.
+    // a number that is not finite or beyond a float, a negative frequency or
+    // uncertainty, a frequency not above the one before it.
     MORVANE_ERR_UNUSABLE_VALUE = 605,
     MORVANE_ERR_INTERNAL = 699
 };

@@ -93,6 +93,7 @@ private:
     std::string m_cancelText;
     std::int64_t m_received = 0;
     std::int64_t m_next = 0;  // where the next block must start
+    std::int64_t m_end = 0;   // where the furthest block stored so far ended
     std::int64_t m_length = 0;
     int m_headPieces = 0;
     bool m_open = false;
