@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include "CTessalyDlg.h"
@@ -20,27 +19,13 @@
 #include "console_settings_folder.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "support/MenuWatch.h"
 #include "ui_test_support.h"
 
 namespace {
 
 using guitest::PumpUntil;
-
-// Counts the menus of a window that open and close; lives as long as the test's console.
-struct MenuWatch {
-    explicit MenuWatch(wxWindow& window) {
-        window.Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
-            ++opened;
-            e.Skip();
-        });
-        window.Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
-            ++closed;
-            e.Skip();
-        });
-    }
-    int opened = 0;
-    int closed = 0;
-};
+using menutest::MenuWatch;
 
 // A window holds the keyboard focus once the display has handed it over.
 bool FocusTo(wxWindow& window) {
@@ -69,7 +54,6 @@ protected:
             console->Destroy();
             guitest::Pump(50);
         }
-        watches.clear();
         SetProcessLauncher(nullptr);
         SetUsbBackend(nullptr);
         ConsoleSettingsFolder::TearDown();
@@ -94,36 +78,25 @@ protected:
     }
     // Clicks the first menu of the frame's bar; true once it is open.
     bool ClickFirstMenu(wxFrame& frame, MenuWatch& watch) {
-        if (!FocusTo(frame)) return false;
-        wxMenuBar* bar = frame.GetMenuBar();
-        if (!bar) return false;
-        const int before = watch.opened;
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(bar->GetScreenPosition() + wxPoint(12, bar->GetSize().y / 2));
-        mouse.MouseClick();
-        return PumpUntil([&] { return watch.opened > before; }, 20);
-    }
-    MenuWatch& Watch(wxWindow& window) {
-        watches.push_back(std::make_unique<MenuWatch>(window));
-        return *watches.back();
+        if (!FocusTo(frame) || !menutest::ClickFirstMenuTitle(frame)) return false;
+        return PumpUntil([&] { return watch.IsOpen(); }, 20);
     }
 
     std::shared_ptr<SimUsbBus> bus;
     CTessalyDlg* console = nullptr;
-    std::vector<std::unique_ptr<MenuWatch>> watches;
     std::vector<std::vector<std::string>> launched;
     int abouts = 0;
 };
 
 TEST_F(ConsoleKeys, EscapeWithTheMenuOpenClosesTheMenuAndTheConsoleStays) {
     OpenConsole("");
-    MenuWatch& watch = Watch(*console);
+    MenuWatch watch(*console);
     ASSERT_TRUE(ClickFirstMenu(*console, watch));
     wxUIActionSimulator keys;
     keys.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return watch.closed == watch.opened || console->IsEnded(); }, 20));
+    ASSERT_TRUE(PumpUntil([&] { return !watch.IsOpen() || console->IsEnded(); }, 20));
     EXPECT_FALSE(console->IsEnded()) << "Escape closed the console instead of its menu";
-    EXPECT_EQ(watch.closed, watch.opened) << "the menu is still open";
+    EXPECT_FALSE(watch.IsOpen()) << "the menu is still open";
     EXPECT_FALSE(guitest::SaveScreenshot(console, "console_after_menu_escape").empty());
 
     // With no menu open, Escape is the console's Cancel.
@@ -141,12 +114,12 @@ TEST_F(ConsoleKeys, EscapeWithAToolsMenuOpenClosesTheMenuAndTheToolStays) {
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
         CConsoleTool* tool = console->GetTool(which);
-        MenuWatch& watch = Watch(*window);
+        MenuWatch watch(*window);
         ASSERT_TRUE(ClickFirstMenu(*window, watch));
         wxUIActionSimulator keys;
         keys.Char(WXK_ESCAPE);
-        ASSERT_TRUE(PumpUntil([&] { return watch.closed == watch.opened || !tool->HasWindow(); }, 20))
-            << watch.opened << " menus opened, " << watch.closed << " closed";
+        ASSERT_TRUE(PumpUntil([&] { return !watch.IsOpen() || !tool->HasWindow(); }, 20))
+            << watch.Opened() << " menus opened, " << watch.Closed() << " closed";
         ASSERT_TRUE(tool->HasWindow()) << "Escape closed the tool instead of its menu";
         EXPECT_FALSE(console->IsEnded()) << "Escape in the tool's menu ended the console";
         EXPECT_FALSE(
