@@ -97,6 +97,14 @@ bool FocusTo(wxWindow* window) {
     return PumpUntil([&] { return wxWindow::FindFocus() == window; });
 }
 
+// The user types "typed" into the mnemonic of the editor on the screen.
+void TypeMnemonic(CDevice& editor, wxUIActionSimulator& user) {
+    ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+    ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+    user.Text("typed");
+    ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+}
+
 // Clicks the first menu of the frame's bar; true once it is open.
 bool ClickFirstMenu(wxFrame& frame, const MenuWatch& watch) {
     return menutest::ClickFirstMenuTitle(frame) && PumpUntil([&] { return watch.IsOpen(); });
@@ -190,11 +198,8 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     bool editorClosed = false;
     prompts.script = [&](CDevice& editor) {
         const wxWeakRef<wxWindow> alive(&editor);
-        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
-        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
         wxUIActionSimulator user;
-        user.Text("typed");
-        ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+        ASSERT_NO_FATAL_FAILURE(TypeMnemonic(editor, user));
         user.Char(WXK_ESCAPE);
         editorClosed = EndsAsCancel(alive);
     };
@@ -237,11 +242,8 @@ TEST_F(EscapeInTheEditor, WithTheEditorsMenuOpenClosesOnlyTheMenu) {
     bool editorStayed = false, editorClosed = false;
     prompts.script = [&](CDevice& editor) {
         const wxWeakRef<wxWindow> alive(&editor);
-        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
-        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
         wxUIActionSimulator user;
-        user.Text("typed");
-        ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+        ASSERT_NO_FATAL_FAILURE(TypeMnemonic(editor, user));
         MenuWatch watch(editor);
         ASSERT_TRUE(ClickFirstMenu(editor, watch));
         user.Char(WXK_ESCAPE);

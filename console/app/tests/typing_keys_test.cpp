@@ -44,18 +44,14 @@ protected:
         bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
         bus->AddSensor();
         SetUsbBackend(bus);
-        SetProcessLauncher([this](const std::vector<std::string>& argv) {
-            launched.push_back(argv);
-            return 4242L;
-        });
     }
     void TearDown() override {
         if (console) {
             console->Destroy();
             guitest::Pump(50);
         }
-        SetProcessLauncher(nullptr);
         SetUsbBackend(nullptr);
+        SetProcessLauncher(nullptr);
         ConsoleSettingsFolder::TearDown();
     }
     void OpenConsole(const std::string& commandLine) {
@@ -84,7 +80,6 @@ protected:
 
     std::shared_ptr<SimUsbBus> bus;
     CTessalyDlg* console = nullptr;
-    std::vector<std::vector<std::string>> launched;
     int abouts = 0;
 };
 
@@ -141,6 +136,11 @@ TEST_F(ConsoleKeys, F1InAToolWindowIsTheConsolesF1) {
     const std::string help = (folder / "help.hlp").string();
     uitest::WriteText(help, "help");
     IniWriteString("Ardeno", "HelpFilePath", help);
+    std::vector<std::vector<std::string>> launched;  // instead of the desktop's viewer
+    SetProcessLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return 4242L;
+    });
     for (ConsoleTool which : {ConsoleTool::Terminal, ConsoleTool::Display, ConsoleTool::FirmwareUpdate,
                               ConsoleTool::SParameterUpdate}) {
         for (const char* commandLine : {"SMU", ""}) {

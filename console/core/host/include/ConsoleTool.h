@@ -25,7 +25,7 @@ struct CToolContext {
     const CCommandSwitches* switches = nullptr;
     bool autoClose = false;
     const CMachineSettings* machine = nullptr;  // read once at start-up
-    std::function<void()> help;                 // the console's F1: help file or about box
+    std::function<void()> help = nullptr;       // the console's F1: help file or about box
 };
 
 class CConsoleTool : public CSerializable {
