@@ -37,25 +37,29 @@ bool FocusTo(wxWindow& window) {
     });
 }
 
+// Destroys a window the toolkit's way: it goes once its events are handled.
+struct DestroyWindow {
+    void operator()(wxWindow* window) const {
+        window->Destroy();
+        guitest::Pump(50);
+    }
+};
+
 class ConsoleKeys : public uitest::ConsoleSettingsFolder {
 protected:
     void SetUp() override {
         ConsoleSettingsFolder::SetUp();
-        bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
         bus->AddSensor();
         SetUsbBackend(bus);
     }
     void TearDown() override {
-        if (console) {
-            console->Destroy();
-            guitest::Pump(50);
-        }
+        console.reset();
         SetUsbBackend(nullptr);
         SetProcessLauncher(nullptr);
         ConsoleSettingsFolder::TearDown();
     }
     void OpenConsole(const std::string& commandLine) {
-        console = new CTessalyDlg(nullptr, commandLine);
+        console.reset(new CTessalyDlg(nullptr, commandLine));
         console->Open();
         console->Move(600, 500);
         ASSERT_TRUE(PumpUntil([&] { return console->IsShownOnScreen(); }));
@@ -78,8 +82,8 @@ protected:
         return PumpUntil([&] { return watch.IsOpen(); }, 20);
     }
 
-    std::shared_ptr<SimUsbBus> bus;
-    CTessalyDlg* console = nullptr;
+    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
+    std::unique_ptr<CTessalyDlg, DestroyWindow> console;
     int abouts = 0;
 };
 
@@ -92,7 +96,7 @@ TEST_F(ConsoleKeys, EscapeWithTheMenuOpenClosesTheMenuAndTheConsoleStays) {
     ASSERT_TRUE(PumpUntil([&] { return !watch.IsOpen() || console->IsEnded(); }, 20));
     EXPECT_FALSE(console->IsEnded()) << "Escape closed the console instead of its menu";
     EXPECT_FALSE(watch.IsOpen()) << "the menu is still open";
-    EXPECT_FALSE(guitest::SaveScreenshot(console, "console_after_menu_escape").empty());
+    EXPECT_FALSE(guitest::SaveScreenshot(console.get(), "console_after_menu_escape").empty());
 
     // With no menu open, Escape is the console's Cancel.
     ASSERT_TRUE(FocusTo(*console));
@@ -126,9 +130,7 @@ TEST_F(ConsoleKeys, EscapeWithAToolsMenuOpenClosesTheMenuAndTheToolStays) {
         keys.Char(WXK_ESCAPE);
         EXPECT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }, 20));
         EXPECT_FALSE(console->IsEnded());
-        console->Destroy();
-        console = nullptr;
-        guitest::Pump(50);
+        console.reset();
     }
 }
 
@@ -165,9 +167,7 @@ TEST_F(ConsoleKeys, F1InAToolWindowIsTheConsolesF1) {
                 EXPECT_EQ(abouts, 0);
             }
             EXPECT_TRUE(tool->HasWindow());
-            console->Destroy();
-            console = nullptr;
-            guitest::Pump(50);
+            console.reset();
         }
     }
 }
