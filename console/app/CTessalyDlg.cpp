@@ -137,11 +137,9 @@ void CTessalyDlg::CreateControls() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, &CTessalyDlg::OnClose, this);
-    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, wxID_HELP),
-                                 wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, IDC_CANCEL)};
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDC_CANCEL);
+    wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, wxID_HELP)};
+    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    Bind(wxEVT_CHAR_HOOK, &CTessalyDlg::OnCharHook, this);
     m_messages.Attach(this, [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
 }
 
@@ -168,6 +166,18 @@ void CTessalyDlg::EndModal(int code) {
     m_returnCode = code;
     m_ended = true;
     if (m_loop && m_loop->IsRunning()) m_loop->Exit(code);
+}
+
+void CTessalyDlg::OnCharHook(wxKeyEvent& event) {
+    if (m_menuKeys.LeaveToMenu(event)) return;
+    // The keys that a tool window leaves come up here too, as it is the
+    // console's child; only the console's own are its Cancel.
+    auto* typedIn = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (event.GetKeyCode() == WXK_ESCAPE && typedIn && wxGetTopLevelParent(typedIn) == this) {
+        EndModal(IDCANCEL);
+        return;
+    }
+    event.Skip();
 }
 
 void CTessalyDlg::OnClose(wxCloseEvent& event) {
@@ -244,6 +254,7 @@ CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     context.switches = &m_switches;
     context.machine = &m_machine;
     context.autoClose = autoClose;
+    context.help = [this] { OnHelp(); };
     return context;
 }
 

@@ -20,6 +20,7 @@
 #include "ConsoleTool.h"
 #include "MachineSettings.h"
 #include "WxMessageWindow.h"
+#include "suite/MenuKeys.h"
 
 class wxButton;
 class wxStaticText;
@@ -121,6 +122,8 @@ private:
     void OpenExclusiveTool(CConsoleTool& tool);
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
+    // Escape is Cancel, unless it closes an open menu.
+    void OnCharHook(wxKeyEvent& event);
 
     // The table's descriptor of the tool, which exists.
     const CToolDescriptor& Descriptor(ConsoleTool which) const;
@@ -139,6 +142,7 @@ private:
     CUsbLayer m_link;
     CUserFile m_settingsFile;
     wxRect m_consoleRect;
+    suite::MenuKeys m_menuKeys{*this};
     int m_settingsVersion = kSettingsVersion;
     CToolPermissions m_permissions{""};
 

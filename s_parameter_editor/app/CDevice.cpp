@@ -287,6 +287,7 @@ void CDevice::OnBnClickedCancel() { EndModal(wxID_CANCEL); }
 void CDevice::OnCharHook(wxKeyEvent& event) {
     // Escape in a cell being edited ends that edit only (the cell edit takes
     // it); anywhere else in the editor it is Cancel.
+    if (m_menuKeys.LeaveToMenu(event)) return;
     const bool cellEditing = m_grid->EditLogic().IsEditing() && m_grid->HasFocusWithin();
     if (event.GetKeyCode() != WXK_ESCAPE || cellEditing) {
         event.Skip();

@@ -16,6 +16,7 @@
 
 #include "CEditFlexGrid.h"
 #include "UserPrompts.h"
+#include "suite/MenuKeys.h"
 #include "quorra/Quorra.h"
 
 struct MorvaneDLLError;
@@ -103,4 +104,5 @@ private:
     wxGUIEventLoop* m_loop = nullptr;
     int m_returnCode = wxID_CANCEL;
     bool m_ended = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

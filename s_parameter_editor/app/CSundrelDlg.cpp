@@ -531,6 +531,7 @@ void CSundrelDlg::OnShowCalData() {
 }
 
 void CSundrelDlg::OnCharHook(wxKeyEvent& event) {
+    if (m_menuKeys.LeaveToMenu(event)) return;
     if (event.GetKeyCode() != WXK_ESCAPE || m_grid->HasFocusWithin()) {
         event.Skip();
         return;

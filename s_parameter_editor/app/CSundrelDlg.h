@@ -14,6 +14,7 @@
 
 #include "CEditFlexGrid.h"
 #include "UserPrompts.h"
+#include "suite/MenuKeys.h"
 #include "editor/SundrelSession.h"
 
 struct MorvaneDLLError;
@@ -87,4 +88,5 @@ private:
     UserPrompts* m_prompts;
     std::function<bool()> m_focusProbe;
     bool m_ended = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

@@ -18,7 +18,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   target_include_directories(sundrel_app SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(sundrel_app PUBLIC ${wxWidgets_DEFINITIONS})
   target_compile_options(sundrel_app PUBLIC ${wxWidgets_CXX_FLAGS})
-  target_link_libraries(sundrel_app PUBLIC sundrel_editor sundrel_transfer ${wxWidgets_LIBRARIES})
+  target_link_libraries(sundrel_app PUBLIC sundrel_editor sundrel_transfer suite_menu_keys ${wxWidgets_LIBRARIES})
   suite_warnings(sundrel_app)
 
   add_executable(sundrel ${_sapp}/main.cpp)

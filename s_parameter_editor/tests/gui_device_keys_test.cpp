@@ -19,6 +19,7 @@
 #include "SundrelIds.h"
 #include "quorra/QuorraUtil.h"
 #include "support/GuiPump.h"
+#include "support/MenuWatch.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using guipump::Flush;
 using guipump::PumpUntil;
+using menutest::MenuWatch;
 
 // What the screen shows of `window`, saved as a PNG into the artifact folder
 // (one picture per test program run: the display's later captures go stale).
@@ -93,6 +95,19 @@ bool FocusTo(wxWindow* window) {
     window->Raise();
     window->SetFocus();
     return PumpUntil([&] { return wxWindow::FindFocus() == window; });
+}
+
+// The user types "typed" into the mnemonic of the editor on the screen.
+void TypeMnemonic(CDevice& editor, wxUIActionSimulator& user) {
+    ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+    ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+    user.Text("typed");
+    ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+}
+
+// Clicks the first menu of the frame's bar; true once it is open.
+bool ClickFirstMenu(wxFrame& frame, const MenuWatch& watch) {
+    return menutest::ClickFirstMenuTitle(frame) && PumpUntil([&] { return watch.IsOpen(); });
 }
 
 class EscapeInTheEditor : public ::testing::Test {
@@ -183,11 +198,8 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     bool editorClosed = false;
     prompts.script = [&](CDevice& editor) {
         const wxWeakRef<wxWindow> alive(&editor);
-        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
-        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
         wxUIActionSimulator user;
-        user.Text("typed");
-        ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
+        ASSERT_NO_FATAL_FAILURE(TypeMnemonic(editor, user));
         user.Char(WXK_ESCAPE);
         editorClosed = EndsAsCancel(alive);
     };
@@ -197,6 +209,62 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     ASSERT_TRUE(MainWindowStays());
     EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_editor_escape.png"));
     EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_EQ(DataSetBytes(), before);
+}
+
+// Escape with a menu open closes that menu only: the window stays with its
+// edits; with no menu open it is the window's Cancel, as before.
+TEST_F(EscapeInTheEditor, WithTheMainWindowsMenuOpenClosesOnlyTheMenu) {
+    wxCheckBox* flag = main->FlagBox(0);
+    ASSERT_TRUE(FocusTo(flag));
+    wxUIActionSimulator user;
+    user.MouseMove(flag->GetScreenRect().GetLeftTop() + wxPoint(8, flag->GetSize().y / 2));
+    user.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return flag->GetValue(); }));
+    const std::string ticked = DataSetBytes();
+    ASSERT_NE(ticked, before);
+    MenuWatch watch(*main);
+    ASSERT_TRUE(ClickFirstMenu(*main, watch));
+    user.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !watch.IsOpen() || !MainWindowStays(); }));
+    ASSERT_TRUE(MainWindowStays()) << "Escape ended the program instead of closing its menu";
+    EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_TRUE(flag->GetValue());
+    EXPECT_EQ(DataSetBytes(), ticked);
+    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_menu_escape.png"));
+
+    ASSERT_TRUE(FocusTo(flag));
+    user.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !MainWindowStays(); }));
+}
+
+TEST_F(EscapeInTheEditor, WithTheEditorsMenuOpenClosesOnlyTheMenu) {
+    bool editorStayed = false, editorClosed = false;
+    prompts.script = [&](CDevice& editor) {
+        const wxWeakRef<wxWindow> alive(&editor);
+        wxUIActionSimulator user;
+        ASSERT_NO_FATAL_FAILURE(TypeMnemonic(editor, user));
+        MenuWatch watch(editor);
+        ASSERT_TRUE(ClickFirstMenu(editor, watch));
+        user.Char(WXK_ESCAPE);
+        const bool menuClosed = PumpUntil([&] { return !alive || editor.Ended() || !watch.IsOpen(); });
+        editorStayed =
+            menuClosed && alive && !editor.Ended() && editor.MnemonicEdit()->GetValue().Contains("typed");
+        if (!editorStayed) {
+            EndsAsCancel(alive);
+            return;
+        }
+        EXPECT_TRUE(Screenshot(editor, dir, "sundrel_device_editor_after_menu_escape.png"));
+        // With the menu closed, Escape is the editor's Cancel.
+        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+        user.Char(WXK_ESCAPE);
+        editorClosed = EndsAsCancel(alive);
+    };
+    OpenByDoubleClick();
+    EXPECT_TRUE(editorStayed) << "Escape cancelled the editor instead of closing its menu";
+    EXPECT_TRUE(editorClosed);
+    Flush();
+    ASSERT_TRUE(MainWindowStays());
     EXPECT_EQ(DataSetBytes(), before);
 }
 

@@ -30,7 +30,7 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   target_include_directories(console_ui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(console_ui PUBLIC ${wxWidgets_DEFINITIONS})
   target_compile_options(console_ui PUBLIC ${wxWidgets_CXX_FLAGS})
-  target_link_libraries(console_ui PUBLIC console_ui_logic ${wxWidgets_LIBRARIES})
+  target_link_libraries(console_ui PUBLIC console_ui_logic suite_menu_keys ${wxWidgets_LIBRARIES})
   suite_warnings(console_ui)
 
   # What the GUI test programs of the console and its tools share: the main

@@ -5,6 +5,7 @@
 // WM_TOOL_CLOSED to the console (wParam 1 ends the program with lParam as
 // the end code).
 
+#include <functional>
 #include <string>
 
 #include <wx/weakref.h>
@@ -25,6 +26,7 @@ struct CToolContext {
     const CCommandSwitches* switches = nullptr;
     bool autoClose = false;
     const CMachineSettings* machine = nullptr;  // read once at start-up
+    std::function<void()> help = nullptr;       // the console's F1: help file or about box
 };
 
 class CConsoleTool : public CSerializable {
@@ -48,6 +50,10 @@ public:
     void PostToolClosed(bool endProgram, int endCode) const;
 
 protected:
+    // F1 anywhere in the tool's window runs the console's help, as on the
+    // console itself (hidden while a tool is open).
+    void BindHelpKey(wxWindow& window) const;
+
     CToolContext m_context;
 };
 
@@ -68,6 +74,7 @@ public:
         if (!m_context.link) return false;
         auto* window = new Window(parent, static_cast<Tool&>(*this));
         m_window = window;
+        BindHelpKey(*window);
         window->Show();
         return true;
     }

@@ -27,6 +27,7 @@
 #include "lumetra/CZulMeasState.h"
 #include "lumetra/DisplayLayout.h"
 #include "lumetra/DisplayRemote.h"
+#include "suite/MenuKeys.h"
 
 class CZulDisplayWindow;
 class CUsbDisplayLink;
@@ -211,4 +212,5 @@ private:
     bool m_smu = false;
     bool m_closed = false;
     bool m_shutDown = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

@@ -27,6 +27,7 @@ int CZulDisplayWindow::FocusedButton() const {
 
 void CZulDisplayWindow::OnCharHook(wxKeyEvent& event) {
     m_idleMs = 0;
+    if (m_menuKeys.LeaveToMenu(event)) return;
     const int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
         const int index = FocusedButton();

@@ -16,6 +16,7 @@
 #include "ConsoleTool.h"
 #include "PaneLook.h"
 #include "TerminalSideWindows.h"
+#include "suite/MenuKeys.h"
 #include "terminal/Terminal.h"
 
 class CTerminalWindow;
@@ -144,4 +145,5 @@ private:
     std::unique_ptr<OutputPane> m_outputPane;
     bool m_closed = false;
     bool m_shutDown = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

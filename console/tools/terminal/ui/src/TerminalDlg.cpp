@@ -366,6 +366,7 @@ void CTerminalWindow::BindEvents() {
 }
 
 void CTerminalWindow::OnCharHook(wxKeyEvent& event) {
+    if (m_menuKeys.LeaveToMenu(event)) return;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
         CloseTool();
