@@ -106,7 +106,7 @@ TEST_F(ConsoleKeys, EscapeWithTheMenuOpenClosesTheMenuAndTheConsoleStays) {
 }
 
 TEST_F(ConsoleKeys, EscapeWithAToolsMenuOpenClosesTheMenuAndTheToolStays) {
-    for (ConsoleTool which : {ConsoleTool::Terminal, ConsoleTool::Display}) {
+    for (ConsoleTool which : {ConsoleTool::Terminal, ConsoleTool::Display, ConsoleTool::FirmwareUpdate}) {
         OpenConsole("");
         SCOPED_TRACE(console->GetTool(which)->GetToolName());
         wxFrame* window = OpenTool(which);

@@ -10,6 +10,7 @@
 
 #include "ConsoleTool.h"
 #include "CUserCombo.h"
+#include "suite/MenuKeys.h"
 #include "PaneLook.h"
 #include "update/FirmwareUpdate.h"
 
@@ -93,4 +94,5 @@ private:
     std::unique_ptr<CFirmwareUpdate> m_update;
     bool m_running = false;
     bool m_closed = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

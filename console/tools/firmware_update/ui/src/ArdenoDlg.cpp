@@ -174,6 +174,7 @@ void CArdenoWindow::CreateControls() {
     Bind(wxEVT_CLOSE_WINDOW, &CArdenoWindow::OnClose, this);
     // Escape is Exit, as in a dialog: refused while an update runs.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (m_menuKeys.LeaveToMenu(event)) return;
         if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
         if (!m_running) CloseTool();
     });
