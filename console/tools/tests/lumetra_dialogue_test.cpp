@@ -337,9 +337,32 @@ TEST_F(Dialogue, UserCommandsGoOutAfterTheAbort) {
     engine->SetResolution(1);
     EXPECT_EQ(view.checkedResolution.load(), 1);
     EXPECT_EQ(RunAction(), std::vector<std::string>{"sens:aver:coun:auto:res 1"});
-    engine->SelectSensor();
-    EXPECT_EQ(link.reconnects, 1);
-    EXPECT_EQ(engine->GetState(), E::kRestart);
+}
+
+TEST_F(Dialogue, OnlyAnotherSensorChosenRestartsTheDialogue) {
+    for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "another sensor" : "chooser left as it was");
+        Fresh();
+        OpenToMeasuring();
+        view.Clear();
+        link.otherSensorChosen = other;
+        engine->SelectSensor();
+        EXPECT_EQ(link.choices, 1);
+        EXPECT_EQ(engine->GetState(), other ? E::kRestart : E::kMeasuring);
+        EXPECT_EQ(view.ValueTexts(),
+                  other ? std::vector<std::string>{"No sensor"} : std::vector<std::string>{});
+        link.choices = 0;
+    }
+}
+
+TEST_F(Dialogue, OpeningTheErrorQueueRestartsTheTriggerLoop) {
+    OpenToMeasuring();
+    engine->ReadErrorQueue();
+    EXPECT_EQ(view.errorQueueOpened.load(), 1);
+    EXPECT_EQ(engine->GetState(), E::kTrigger);
+    link.TakeSent();
+    Step();
+    EXPECT_EQ(link.TakeSent(), std::vector<std::string>{"init:imm"});
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ public:
     int Initialize(CMessageWindow*, bool) override { return deviceCount; }
     bool OpenDevice(int) override { return true; }
     void Reconnect(bool) override { ++reconnects; }
+    bool SwitchSensor() override {
+        ++choices;
+        return otherSensorChosen;
+    }
     bool Exit(bool) override { return true; }
     bool IsSelecting() const override { return false; }
     bool IsReading() override { return reading; }
@@ -58,6 +62,9 @@ public:
     int deviceCount = 1;
     bool reading = true;
     int reconnects = 0;
+    // The chooser's answer: another sensor than the one in use.
+    bool otherSensorChosen = false;
+    int choices = 0;
     int readerStarts = 0;
 
 private:
