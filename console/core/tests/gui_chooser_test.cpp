@@ -102,7 +102,7 @@ TEST_F(ChooserTest, SensorInUseComesChosenSoOkAloneKeepsIt) {
             wxArrayInt rows;
             chooser.GetList()->GetSelections(rows);
             chosen.assign(rows.begin(), rows.end());
-            Press(&chooser, inUse == -1 ? wxID_CANCEL : CSelectUsbDevice::IDOK_BUTTON);
+            Press(&chooser, inUse == -1 ? static_cast<int>(wxID_CANCEL) : CSelectUsbDevice::IDOK_BUTTON);
         });
         EXPECT_EQ(chosen, inUse == -1 ? std::vector<int>{} : std::vector<int>{inUse});
         EXPECT_EQ(link->GetCurrentDeviceNumber(), inUse);

@@ -149,9 +149,13 @@ TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen)
     } keep[] = {
         {"Escape",
          [](CSelectUsbDevice& chooser) {
+             // Without a window manager the keys go to the window under the pointer.
+             wxUIActionSimulator keys;
+             const wxRect list = chooser.GetList()->GetScreenRect();
+             keys.MouseMove(list.GetLeft() + list.GetWidth() / 2, list.GetTop() + list.GetHeight() / 2);
              chooser.Raise();
              guitest::Pump(50);
-             wxUIActionSimulator().Char(WXK_ESCAPE);
+             keys.Char(WXK_ESCAPE);
          }},
         {"Cancel", [](CSelectUsbDevice& chooser) { Press(chooser, wxID_CANCEL); }},
         {"close box", [](CSelectUsbDevice& chooser) { chooser.Close(); }},

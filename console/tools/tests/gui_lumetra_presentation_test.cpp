@@ -542,11 +542,19 @@ TEST(GuiLumetraKeyboard, EnterPressesAFocusedDrawnButtonOncePerKeyPress) {
 
 namespace {
 
+// Without a window manager the keys go to the window under the pointer.
+void PointAt(wxWindow& window) {
+    const wxRect rect = window.GetScreenRect();
+    wxUIActionSimulator().MouseMove(rect.GetLeft() + rect.GetWidth() / 2,
+                                    rect.GetTop() + rect.GetHeight() / 2);
+    window.Raise();
+}
+
 TEST(GuiLumetraKeyboard, EnterShowsTheButtonPressedUntilTheKeyGoesUp) {
     Display display(1e-3);
     ASSERT_TRUE(display.created);
     CZulDisplayWindow& window = display.Window();
-    window.Raise();
+    PointAt(window);
     guitest::Pump(50);
     CUserButton& watt = window.Button(1);
     watt.GetWindow()->SetFocus();
@@ -579,7 +587,7 @@ TEST(GuiLumetraKeyboard, AMinuteWithoutInputMovesTheFocusToItsRestingPlace) {
     CZulDisplayWindow& window = idle.Window();
     ASSERT_TRUE(idle.display.WaitForReading("1.000"));
     window.SetRefreshRate(kMaxRefreshMs);  // 12 ticks make a minute
-    window.Raise();
+    PointAt(window);
     wxWindow* frequency = window.FindWindow(ZulDisplayId::kFrequency);
     wxWindow* rest = window.FindWindow(kIdleFocusControl);
     ASSERT_NE(rest, nullptr);
@@ -641,7 +649,7 @@ TEST(GuiLumetraKeyboard, StandardLayoutKeepsTheFocusWhereItWas) {
 // Through the menu bar by keys, as the user chooses it (Alt+O is the
 // analog bar's On): F10, over to Options, down to the item, Enter.
 void ChooseReadErrorQueue(CZulDisplayWindow& window) {
-    window.Raise();
+    PointAt(window);
     guitest::Pump(50);
     wxUIActionSimulator keys;
     keys.Char(WXK_F10);

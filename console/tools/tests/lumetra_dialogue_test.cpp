@@ -345,13 +345,25 @@ TEST_F(Dialogue, OnlyAnotherSensorChosenRestartsTheDialogue) {
         Fresh();
         OpenToMeasuring();
         view.Clear();
+        link.TakeSent();
         link.otherSensorChosen = other;
+        // A reading while the chooser is open: its "init:imm" cannot go out.
+        link.whileChoosing = [this] { Reply({Measurement(1e-3f)}); };
         engine->SelectSensor();
         EXPECT_EQ(link.choices, 1);
-        EXPECT_EQ(engine->GetState(), other ? E::kRestart : E::kMeasuring);
+        EXPECT_TRUE(link.TakeSent().empty());
         EXPECT_EQ(view.ValueTexts(),
                   other ? std::vector<std::string>{"No sensor"} : std::vector<std::string>{});
+        if (other) {
+            EXPECT_EQ(engine->GetState(), E::kRestart);
+        } else {
+            // The same sensor measures on.
+            EXPECT_EQ(engine->GetState(), E::kTrigger);
+            Step();
+            EXPECT_EQ(link.TakeSent(), std::vector<std::string>{"init:imm"});
+        }
         link.choices = 0;
+        link.whileChoosing = nullptr;
     }
 }
 

@@ -449,7 +449,12 @@ void CZulDisplayEngine::ResetSensor() { SetState(kReset); }
 void CZulDisplayEngine::SelectSensor() {
     // Cancel, Escape, the close box and the sensor in use chosen again
     // leave the sensor and the dialogue as they are.
-    if (!m_link.SwitchSensor()) return;
+    if (!m_link.SwitchSensor()) {
+        // A reading that came while the chooser was open could not ask for
+        // the next one: the trigger loop starts again.
+        if (m_state.load() == kMeasuring) SetState(kTrigger);
+        return;
+    }
     SetState(kRestart);
     m_view.ShowValueText(kNoSensor);
 }
