@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -90,6 +91,22 @@ TEST_F(ChooserTest, RowsFitTheList) {
     EXPECT_EQ(rows, 2);
     EXPECT_GE(listWidth, widest + margin) << "the rows are cut";
     EXPECT_LE(dialog.width, screen.width);
+}
+
+TEST_F(ChooserTest, SensorInUseComesChosenSoOkAloneKeepsIt) {
+    for (const int inUse : {1, 0, -1}) {
+        SCOPED_TRACE(inUse);
+        link->SetCurrentDeviceNumber(inUse);
+        std::vector<int> chosen;
+        Run([&](CSelectUsbDevice& chooser) {
+            wxArrayInt rows;
+            chooser.GetList()->GetSelections(rows);
+            chosen.assign(rows.begin(), rows.end());
+            Press(&chooser, inUse == -1 ? static_cast<int>(wxID_CANCEL) : CSelectUsbDevice::IDOK_BUTTON);
+        });
+        EXPECT_EQ(chosen, inUse == -1 ? std::vector<int>{} : std::vector<int>{inUse});
+        EXPECT_EQ(link->GetCurrentDeviceNumber(), inUse);
+    }
 }
 
 TEST_F(ChooserTest, OkTakesTheChosenSensorCancelAndEscapeChangeNothing) {

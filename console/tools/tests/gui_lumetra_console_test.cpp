@@ -1,15 +1,23 @@
 // The console's Lumetra button opens the measurement display on the
-// simulated sensor, which shows the sensor's reading.
+// simulated sensor, which shows the sensor's reading; with two sensors the
+// display's Select Sensor goes through the console's chooser.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
 #include "AppPaths.h"
 #include "CTessalyDlg.h"
+#include "CSelectUsbDevice.h"
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "ZulDisplayDlg.h"
+#include "lumetra/DisplayLayout.h"
 #include "console_settings_folder.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
@@ -67,6 +75,133 @@ TEST_F(LumetraFromConsole, ButtonOpensTheDisplayWhichShowsTheReading) {
     ASSERT_TRUE(PumpUntil([&] { return IniText().find("[MeasState]") != std::string::npos; }));
     EXPECT_NE(IniText().find("Resolution=2"), std::string::npos);
     EXPECT_FALSE(tool->HasWindow());
+}
+
+// Runs `act` on the next chooser, from inside its modal loop.
+void AnswerChooser(std::function<void(CSelectUsbDevice&)> act) {
+    wxTheApp->CallAfter([act] {
+        CSelectUsbDevice* chooser = nullptr;
+        const bool shown = PumpUntil(
+            [&] {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if ((chooser = dynamic_cast<CSelectUsbDevice*>(window)) && chooser->IsShown())
+                        return true;
+                return false;
+            },
+            20);
+        if (!shown) {
+            ADD_FAILURE() << "no chooser";
+            return;
+        }
+        guitest::Pump(50);
+        act(*chooser);
+    });
+}
+
+void Press(wxDialog& dialog, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog.FindWindow(id));
+    dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+}
+
+std::vector<int> Chosen(CSelectUsbDevice& chooser) {
+    wxArrayInt rows;
+    chooser.GetList()->GetSelections(rows);
+    return std::vector<int>(rows.begin(), rows.end());
+}
+
+TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen) {
+    SimIdentity secondIdentity;
+    secondIdentity.serial = "100002";
+    auto second = bus->AddSensor(secondIdentity);
+    sensor->SetInputPower(150e-6);
+    second->SetInputPower(7e-3);
+    console = new CTessalyDlg(nullptr, "");
+    console->Open();
+    guitest::Pump(100);
+    // The display asks at its start: the first sensor.
+    AnswerChooser([](CSelectUsbDevice& chooser) {
+        chooser.GetList()->SetSelection(0);
+        Press(chooser, CSelectUsbDevice::IDOK_BUTTON);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, IDC_LUMETRA);
+    click.SetEventObject(console->FindWindow(IDC_LUMETRA));
+    console->ProcessWindowEvent(click);
+    auto* tool = dynamic_cast<CZulDisplayDlg*>(console->GetTool(ConsoleTool::Display));
+    ASSERT_NE(tool, nullptr);
+    CZulDisplayWindow* window = tool->GetWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetValueText().find("150.00") != std::string::npos; }))
+        << "value field: " << window->GetValueText();
+    ASSERT_TRUE(PumpUntil([&] { return window->GetMenuBar()->IsEnabled(ZulDisplayId::kSelectSensor); }, 20));
+    std::atomic<int> restarts{0};
+    window->GetEngine().SetStateObserver([&](int state) {
+        if (state == CZulDisplayEngine::kRestart) ++restarts;
+    });
+    auto selectSensor = [&] {
+        wxCommandEvent item(wxEVT_MENU, ZulDisplayId::kSelectSensor);
+        window->ProcessWindowEvent(item);
+    };
+
+    const struct {
+        const char* how;
+        std::function<void(CSelectUsbDevice&)> end;
+    } keep[] = {
+        {"Escape",
+         [](CSelectUsbDevice& chooser) {
+             // Without a window manager the keys go to the window under the pointer.
+             wxUIActionSimulator keys;
+             const wxRect list = chooser.GetList()->GetScreenRect();
+             keys.MouseMove(list.GetLeft() + list.GetWidth() / 2, list.GetTop() + list.GetHeight() / 2);
+             chooser.Raise();
+             guitest::Pump(50);
+             keys.Char(WXK_ESCAPE);
+         }},
+        {"Cancel", [](CSelectUsbDevice& chooser) { Press(chooser, wxID_CANCEL); }},
+        {"close box", [](CSelectUsbDevice& chooser) { chooser.Close(); }},
+        {"OK with no row, then Cancel",
+         [](CSelectUsbDevice& chooser) {
+             chooser.GetList()->DeselectAll();
+             Press(chooser, CSelectUsbDevice::IDOK_BUTTON);
+             Press(chooser, wxID_CANCEL);
+         }},
+        {"OK on the sensor in use",
+         [](CSelectUsbDevice& chooser) { Press(chooser, CSelectUsbDevice::IDOK_BUTTON); }},
+    };
+    for (const auto& c : keep) {
+        SCOPED_TRACE(c.how);
+        std::vector<int> preselected;
+        bool answered = false;
+        AnswerChooser([&](CSelectUsbDevice& chooser) {
+            preselected = Chosen(chooser);
+            c.end(chooser);
+            answered = true;
+        });
+        selectSensor();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(preselected, std::vector<int>{0}) << "the sensor in use comes chosen";
+        // The readings go on from the same sensor.
+        const std::uint32_t readings = window->GetEngine().GetReadingCount();
+        ASSERT_TRUE(PumpUntil([&] { return window->GetEngine().GetReadingCount() > readings + 2; }, 20));
+        EXPECT_EQ(restarts.load(), 0);
+        EXPECT_NE(window->GetValueText().find("150.00"), std::string::npos) << window->GetValueText();
+        EXPECT_NE(window->Field(DisplayField::kSensor).GetText().find("100001"), std::string::npos);
+    }
+    EXPECT_TRUE(messages.Saw("No item selected !"));
+    EXPECT_FALSE(guitest::SaveScreenshot(window, "lumetra_sensor_kept").empty());
+
+    // Another sensor: the dialogue starts again on it.
+    AnswerChooser([](CSelectUsbDevice& chooser) {
+        chooser.GetList()->DeselectAll();
+        chooser.GetList()->SetSelection(1);
+        Press(chooser, CSelectUsbDevice::IDOK_BUTTON);
+    });
+    selectSensor();
+    EXPECT_EQ(restarts.load(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetValueText().find("7.000") != std::string::npos; }))
+        << window->GetValueText();
+    EXPECT_TRUE(PumpUntil(
+        [&] { return window->Field(DisplayField::kSensor).GetText().find("100002") != std::string::npos; }));
 }
 
 TEST_F(LumetraFromConsole, VzulSwitchOpensTheDisplay) {

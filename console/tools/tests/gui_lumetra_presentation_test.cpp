@@ -24,9 +24,11 @@
 
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
+#include "DrawLogic.h"
 #include "MessageBox.h"
 #include "SectionNumbers.h"
 #include "ZulDisplayDlg.h"
+#include "lumetra/DisplayPresentation.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "CIniFile.h"
@@ -81,6 +83,7 @@ public:
         std::filesystem::remove_all(m_folder);
     }
     CZulDisplayWindow& Window() { return *m_tool.GetWindow(); }
+    CZulDisplayDlg& Tool() { return m_tool; }
     bool WaitForReading(const std::string& piece) {
         return PumpUntil([&] { return Window().GetValueText().find(piece) != std::string::npos; });
     }
@@ -243,6 +246,42 @@ TEST(GuiLumetraPresentation, SimulatedSourceAlternatesItsValues) {
         << window.GetValueText() << " state " << window.GetEngine().GetState() << " last "
         << window.GetEngine().GetLastValue();
     ASSERT_TRUE(display.WaitForReading("3.000 W")) << window.GetValueText();
+    // Watts without a prefix keep the prefix's place.
+    EXPECT_EQ(window.Field(DisplayField::kUnit).GetText(), " W");
+    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_watts").empty());
+}
+
+// A relative reading that shows as zero shows no sign of a deviation.
+TEST(GuiLumetraPresentation, RelativeReadingThatShowsZeroIsPositive) {
+    Display display(0.0, false, true);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    CSimulateMeas& source = display.Tool().Simulation();
+    // 2 W, then 1 ppm of it above and below.
+    source.SetJitter(true);
+    source.value1Text = "2.0";
+    source.jitterText = "2e-6";
+    source.ParseTexts();
+    window.GetEngine().WithSettings([](CZulMeasState& s) {
+        s.SetUnit(CZulMeasState::kPercent);
+        s.SetReference(2.0);
+        return 0;
+    });
+    std::atomic<int> resets{0};
+    window.GetEngine().SetStateObserver([&](int state) {
+        if (state == CZulDisplayEngine::kWaitReset) ++resets;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return resets.load() >= 2; }));
+    window.GetEngine().Zero();
+    ASSERT_TRUE(display.WaitForReading("%")) << window.GetValueText();
+    for (int reading = 0; reading < 4; ++reading) {
+        const std::uint32_t count = window.GetEngine().GetReadingCount();
+        ASSERT_TRUE(PumpUntil([&] { return window.GetEngine().GetReadingCount() > count; }));
+        guitest::Pump(20);
+        EXPECT_EQ(window.Field(DisplayField::kValue).GetText(), "     0.00");
+        EXPECT_EQ(window.Field(DisplayField::kSign).GetText(), "+") << "reading " << reading;
+    }
+    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_percent_zero").empty());
 }
 
 TEST(GuiLumetraPresentation, RefreshPeriodDialogKeepsItsLimits) {
@@ -497,6 +536,198 @@ TEST(GuiLumetraKeyboard, EnterPressesAFocusedDrawnButtonOncePerKeyPress) {
     ASSERT_TRUE(PumpUntil([&] { return wattClicks == 1; }, 10));
     EXPECT_EQ(barClicks, 1);
     EXPECT_FALSE(window.Button(10).IsLatched());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a window manager the keys go to the window under the pointer.
+void PointAt(wxWindow& window) {
+    const wxRect rect = window.GetScreenRect();
+    wxUIActionSimulator().MouseMove(rect.GetLeft() + rect.GetWidth() / 2,
+                                    rect.GetTop() + rect.GetHeight() / 2);
+    window.Raise();
+}
+
+TEST(GuiLumetraKeyboard, EnterShowsTheButtonPressedUntilTheKeyGoesUp) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    PointAt(window);
+    guitest::Pump(50);
+    CUserButton& watt = window.Button(1);
+    watt.GetWindow()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == watt.GetWindow(); }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return watt.GetState() == kButtonUpFocus; }, 10)) << watt.GetState();
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return watt.GetState() == kButtonDownFocus; }, 10)) << watt.GetState();
+    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_enter_pressed").empty());
+    keys.KeyUp(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return watt.GetState() == kButtonUpFocus; }, 10)) << watt.GetState();
+}
+
+// The refresh tick counts the time without input; the test ticks the
+// engine's refresh timer itself, at the longest period.
+class IdleDisplay {
+public:
+    explicit IdleDisplay(bool alternative) : display(1e-3, alternative) {}
+    CZulDisplayWindow& Window() { return display.Window(); }
+    void Tick(int times) {
+        for (int i = 0; i < times; ++i) Window().GetEngine().OnTimer(CZulDisplayEngine::kRefreshTimer);
+        guitest::Pump(20);
+    }
+    Display display;
+};
+
+TEST(GuiLumetraKeyboard, AMinuteWithoutInputMovesTheFocusToItsRestingPlace) {
+    IdleDisplay idle(true);
+    ASSERT_TRUE(idle.display.created);
+    CZulDisplayWindow& window = idle.Window();
+    ASSERT_TRUE(idle.display.WaitForReading("1.000"));
+    window.SetRefreshRate(kMaxRefreshMs);  // 12 ticks make a minute
+    PointAt(window);
+    wxWindow* frequency = window.FindWindow(ZulDisplayId::kFrequency);
+    wxWindow* rest = window.FindWindow(kIdleFocusControl);
+    ASSERT_NE(rest, nullptr);
+    int keyDowns = 0, clicks = 0;
+    frequency->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& e) {
+        ++keyDowns;
+        e.Skip();
+    });
+    frequency->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) {
+        ++clicks;
+        e.Skip();
+    });
+    auto focusFrequency = [&] {
+        frequency->SetFocus();
+        return PumpUntil([&] { return wxWindow::FindFocus() == frequency; }, 10);
+    };
+    ASSERT_TRUE(focusFrequency());
+    // One tick of the real timer may come between: 11 ticks stay at or
+    // below the minute, 13 are above it.
+    idle.Tick(11);
+    EXPECT_EQ(wxWindow::FindFocus(), frequency);
+    idle.Tick(2);
+    EXPECT_EQ(wxWindow::FindFocus(), rest);
+    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_idle_focus").empty());
+
+    // A key press, and a left click into the edit, start the minute again.
+    wxUIActionSimulator input;
+    ASSERT_TRUE(focusFrequency());
+    idle.Tick(11);
+    input.Char(WXK_END);
+    ASSERT_TRUE(PumpUntil([&] { return keyDowns > 0; }, 10));
+    idle.Tick(11);
+    EXPECT_EQ(wxWindow::FindFocus(), frequency) << "a key press is input";
+    const wxRect edit = frequency->GetScreenRect();
+    input.MouseMove(edit.GetLeft() + edit.GetWidth() / 2, edit.GetTop() + edit.GetHeight() / 2);
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }, 10));
+    idle.Tick(11);
+    EXPECT_EQ(wxWindow::FindFocus(), frequency) << "a click is input";
+    idle.Tick(2);
+    EXPECT_EQ(wxWindow::FindFocus(), rest);
+}
+
+TEST(GuiLumetraKeyboard, StandardLayoutKeepsTheFocusWhereItWas) {
+    IdleDisplay idle(false);
+    ASSERT_TRUE(idle.display.created);
+    CZulDisplayWindow& window = idle.Window();
+    ASSERT_TRUE(idle.display.WaitForReading("1.000"));
+    EXPECT_EQ(window.FindWindow(kIdleFocusControl), nullptr);
+    window.SetRefreshRate(kMaxRefreshMs);
+    window.Raise();
+    wxWindow* frequency = window.FindWindow(ZulDisplayId::kFrequency);
+    frequency->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == frequency; }, 10));
+    idle.Tick(30);
+    EXPECT_EQ(wxWindow::FindFocus(), frequency);
+}
+
+// Through the menu bar by keys, as the user chooses it (Alt+O is the
+// analog bar's On): F10, over to Options, down to the item, Enter.
+void ChooseReadErrorQueue(CZulDisplayWindow& window) {
+    PointAt(window);
+    guitest::Pump(50);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F10);
+    guitest::Pump(200);
+    for (const int key : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_DOWN, WXK_DOWN}) {
+        keys.Char(key);
+        guitest::Pump(100);
+    }
+    keys.Char(WXK_RETURN);
+}
+
+TEST(GuiLumetraMenu, ReadErrorQueueIsACommandItsMarkTellsOfCollectedErrors) {
+    Display display(1e-3);
+    ASSERT_TRUE(display.created);
+    CZulDisplayWindow& window = display.Window();
+    ASSERT_TRUE(display.WaitForReading("1.000"));
+    std::atomic<int> triggers{0};
+    window.GetEngine().SetStateObserver([&](int state) {
+        if (state == CZulDisplayEngine::kTrigger) ++triggers;
+    });
+    wxMenuBar* bar = window.GetMenuBar();
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        window.ErrorQueue().Destroy();
+        triggers = 0;
+        ChooseReadErrorQueue(window);
+        ASSERT_TRUE(PumpUntil([&] { return window.ErrorQueue().IsOpen(); }, 20));
+        EXPECT_GE(triggers.load(), 1) << "opening the error queue restarts the trigger loop";
+        EXPECT_FALSE(bar->IsChecked(ZulDisplayId::kReadErrors));
+    }
+    window.AddErrorQueueEntry(129);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsChecked(ZulDisplayId::kReadErrors); }, 10));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        window.ErrorQueue().Destroy();
+        ChooseReadErrorQueue(window);
+        ASSERT_TRUE(PumpUntil([&] { return window.ErrorQueue().IsOpen(); }, 20));
+        EXPECT_TRUE(bar->IsChecked(ZulDisplayId::kReadErrors));
+    }
+    EXPECT_EQ(window.ErrorQueue().GetErrors().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class LumetraSimulationPlace : public uitest::SettingsFolder {};
+
+TEST_F(LumetraSimulationPlace, SimulationWindowOpensWhereItWasLeft) {
+    const wxPoint place(137, 151);
+    {
+        Display display(0.0, false, true);
+        ASSERT_TRUE(display.created);
+        display.Window().OpenSimulation();
+        CSimulateMeasWindow* simulation = display.Window().GetSimulationWindow();
+        ASSERT_NE(simulation, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return simulation->IsShown(); }, 10));
+        simulation->Move(place);
+        ASSERT_TRUE(PumpUntil([&] { return simulation->GetPosition() == place; }, 10))
+            << simulation->GetPosition().x << "," << simulation->GetPosition().y;
+        guitest::Pump(50);
+        CArchive store(CArchive::kStore);
+        ResetSectionNumbers();
+        display.Tool().Serialize(store);
+    }
+    SaveAndReopen();
+    CZulDisplayDlg loaded;
+    CArchive load(CArchive::kLoad);
+    ResetSectionNumbers();
+    loaded.Serialize(load);
+    auto* simulation =
+        new CSimulateMeasWindow(nullptr, loaded.Simulation(), loaded.SimulationLayout(), {}, {});
+    simulation->Show();
+    EXPECT_TRUE(PumpUntil([&] { return simulation->GetPosition() == place; }, 10))
+        << simulation->GetPosition().x << "," << simulation->GetPosition().y;
+    EXPECT_FALSE(guitest::SaveScreenshot(simulation, "lumetra_simulation_window").empty());
+    simulation->Destroy();
+    guitest::Pump(20);
 }
 
 }  // namespace

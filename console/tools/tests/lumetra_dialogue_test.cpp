@@ -337,9 +337,44 @@ TEST_F(Dialogue, UserCommandsGoOutAfterTheAbort) {
     engine->SetResolution(1);
     EXPECT_EQ(view.checkedResolution.load(), 1);
     EXPECT_EQ(RunAction(), std::vector<std::string>{"sens:aver:coun:auto:res 1"});
-    engine->SelectSensor();
-    EXPECT_EQ(link.reconnects, 1);
-    EXPECT_EQ(engine->GetState(), E::kRestart);
+}
+
+TEST_F(Dialogue, OnlyAnotherSensorChosenRestartsTheDialogue) {
+    for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "another sensor" : "chooser left as it was");
+        Fresh();
+        OpenToMeasuring();
+        view.Clear();
+        link.TakeSent();
+        link.otherSensorChosen = other;
+        // A reading while the chooser is open: its "init:imm" cannot go out.
+        link.whileChoosing = [this] { Reply({Measurement(1e-3f)}); };
+        engine->SelectSensor();
+        EXPECT_EQ(link.choices, 1);
+        EXPECT_TRUE(link.TakeSent().empty());
+        EXPECT_EQ(view.ValueTexts(),
+                  other ? std::vector<std::string>{"No sensor"} : std::vector<std::string>{});
+        if (other) {
+            EXPECT_EQ(engine->GetState(), E::kRestart);
+        } else {
+            // The same sensor measures on.
+            EXPECT_EQ(engine->GetState(), E::kTrigger);
+            Step();
+            EXPECT_EQ(link.TakeSent(), std::vector<std::string>{"init:imm"});
+        }
+        link.choices = 0;
+        link.whileChoosing = nullptr;
+    }
+}
+
+TEST_F(Dialogue, OpeningTheErrorQueueRestartsTheTriggerLoop) {
+    OpenToMeasuring();
+    engine->ReadErrorQueue();
+    EXPECT_EQ(view.errorQueueOpened.load(), 1);
+    EXPECT_EQ(engine->GetState(), E::kTrigger);
+    link.TakeSent();
+    Step();
+    EXPECT_EQ(link.TakeSent(), std::vector<std::string>{"init:imm"});
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(LumetraMeasState, FormatsFirstReadingOfEachUnitAndResolution) {
         {CZulMeasState::kWatt, 4, 150e-6, "   150.00", Micro() + "W", '+'},
         {CZulMeasState::kWatt, 4, 2.5e-12, "     3", "pW", '+'},
         {CZulMeasState::kWatt, 3, 47.1e-9, "    47.1", "nW", '+'},
-        {CZulMeasState::kWatt, 2, 1.0, "     1.00", "W", '+'},
+        {CZulMeasState::kWatt, 2, 1.0, "     1.00", " W", '+'},
         {CZulMeasState::kDbm, 4, std::pow(10.0, -6.52), "    35.200", "dBm", '-'},
         {CZulMeasState::kDbm, 1, std::pow(10.0, -6.52), "    35", "dBm", '-'},
         {CZulMeasState::kDbm, 2, 1e-3, "     0.0", "dBm", '+'},
@@ -90,6 +90,12 @@ TEST(LumetraMeasState, FormatsFirstReadingOfEachUnitAndResolution) {
         {CZulMeasState::kPercent, 4, 1.0, "     0.00", "%", '+'},
         {CZulMeasState::kPercent, 3, 1.5, "    50.0", "%", '+'},
         {CZulMeasState::kPercent, 1, 0.5, "    50", "%", '-'},
+        // Below the last decimal a deviation shows as zero, and zero has no sign.
+        {CZulMeasState::kPercent, 4, 0.99999, "     0.00", "%", '+'},
+        {CZulMeasState::kPercent, 4, 0.9999, "     0.01", "%", '-'},
+        {CZulMeasState::kDb, 4, 0.99999, "     0.000", "dB", '+'},
+        {CZulMeasState::kDbm, 2, 0.999e-3, "     0.0", "dBm", '+'},
+        {CZulMeasState::kWatt, 4, -0.4e-12, "     0", "pW", '+'},
     };
     for (const auto& c : cases) {
         CZulMeasState state;
@@ -113,7 +119,7 @@ TEST(LumetraMeasState, WattPrefixFollowsTheReadings) {
     EXPECT_TRUE(state.FormatValue(text, 0.25));  // one step up to watts
     EXPECT_EQ(state.GetExponent(), 0);
     state.GetUnitText(unit);
-    EXPECT_EQ(unit, "W");
+    EXPECT_EQ(unit, " W");
     EXPECT_EQ(state.GetPrefixChar(), ' ');
     EXPECT_TRUE(state.FormatValue(text, 1e-7));  // down by several prefixes in one reading
     EXPECT_EQ(state.GetExponent(), -9);

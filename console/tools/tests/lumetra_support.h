@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,8 +35,15 @@ public:
     int Initialize(CMessageWindow*, bool) override { return deviceCount; }
     bool OpenDevice(int) override { return true; }
     void Reconnect(bool) override { ++reconnects; }
+    bool SwitchSensor() override {
+        ++choices;
+        selecting = true;
+        if (whileChoosing) whileChoosing();
+        selecting = false;
+        return otherSensorChosen;
+    }
     bool Exit(bool) override { return true; }
-    bool IsSelecting() const override { return false; }
+    bool IsSelecting() const override { return selecting; }
     bool IsReading() override { return reading; }
     void StartReader() override { ++readerStarts; }
     void SetCallback(CCallbackInterface*) override {}
@@ -58,6 +66,11 @@ public:
     int deviceCount = 1;
     bool reading = true;
     int reconnects = 0;
+    // The chooser's answer: another sensor than the one in use.
+    bool otherSensorChosen = false;
+    int choices = 0;
+    std::function<void()> whileChoosing;
+    std::atomic<bool> selecting{false};
     int readerStarts = 0;
 
 private:

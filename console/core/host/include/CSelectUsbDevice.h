@@ -1,6 +1,7 @@
 #pragma once
-// The chooser among several attached sensors: OK makes the chosen row the
-// link's sensor, Cancel (and Escape) changes nothing.
+// The chooser among several attached sensors: the sensor in use comes
+// chosen; OK makes the chosen row the link's sensor, Cancel (and Escape)
+// changes nothing.
 
 #include <string>
 #include <vector>

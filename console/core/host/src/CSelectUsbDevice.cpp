@@ -67,6 +67,14 @@ void CSelectUsbDevice::FillList() {
         m_list->Append("No device found !");
     } else {
         for (const std::string& row : DeviceRows(*m_link)) m_list->Append(wxString::FromUTF8(row));
+        // The sensor in use comes chosen: OK alone keeps it.
+        for (int row = 0; row < m_link->GetDeviceCount(); ++row) {
+            const USB_DEVICE_ENTRY* entry = m_link->GetEntry(row);
+            if (entry && static_cast<int>(entry->deviceNumber) == m_link->GetCurrentDeviceNumber()) {
+                m_list->SetSelection(row);
+                break;
+            }
+        }
     }
     FitToRows();
 }

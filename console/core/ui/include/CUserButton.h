@@ -22,6 +22,8 @@ public:
     bool Init(wxWindow* parent, wxDC* targetDC, int buttonId, CUserResize* layout);
     void SetNoPush(bool on);
     void SetLatched(bool on);
+    // The look of a press without the mouse (a key held on the button).
+    void ShowPressed(bool on);
     bool IsLatched() const { return m_latched; }
     void Redraw();
     void DrawCaption(const char* text);

@@ -16,7 +16,7 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
-            if (m_owner) m_owner->Paint(dc, m_pressed && m_inside, HasFocus());
+            if (m_owner) m_owner->Paint(dc, (m_pressed && m_inside) || m_shownPressed, HasFocus());
         });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
             SetFocus();
@@ -39,7 +39,10 @@ public:
         });
         Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_pressed = false; });
         Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { Refresh(); });
-        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent&) { Refresh(); });
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent&) {
+            m_shownPressed = false;
+            Refresh();
+        });
         Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
             if (e.GetKeyCode() == WXK_SPACE || e.GetKeyCode() == WXK_RETURN)
                 Click();
@@ -50,6 +53,10 @@ public:
 
     bool AcceptsFocus() const override { return IsEnabled(); }
     void Forget() { m_owner = nullptr; }
+    void ShowPressed(bool on) {
+        m_shownPressed = on;
+        Refresh();
+    }
     void Click() {
         wxCommandEvent click(wxEVT_BUTTON, GetId());
         click.SetEventObject(this);
@@ -60,6 +67,7 @@ private:
     CUserButton* m_owner;
     bool m_pressed = false;
     bool m_inside = false;
+    bool m_shownPressed = false;  // pressed by a key, not the mouse
 };
 
 CUserButton::CUserButton() {
@@ -153,6 +161,10 @@ void CUserButton::SetNoPush(bool on) {
 void CUserButton::SetLatched(bool on) {
     m_latched = on;
     if (m_window) m_window->Refresh();
+}
+
+void CUserButton::ShowPressed(bool on) {
+    if (m_window) m_window->ShowPressed(on);
 }
 
 void CUserButton::Redraw() {

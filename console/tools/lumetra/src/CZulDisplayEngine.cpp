@@ -438,12 +438,23 @@ void CZulDisplayEngine::SendQueries(const std::vector<std::string>& lines) {
     SetState(kTrigger);
 }
 
-void CZulDisplayEngine::ReadErrorQueue() { m_view.OpenErrorQueue(); }
+void CZulDisplayEngine::ReadErrorQueue() {
+    m_view.OpenErrorQueue();
+    // As the status window does: the trigger loop starts again.
+    SetState(kTrigger);
+}
 
 void CZulDisplayEngine::ResetSensor() { SetState(kReset); }
 
 void CZulDisplayEngine::SelectSensor() {
-    m_link.Reconnect(true);
+    // Cancel, Escape, the close box and the sensor in use chosen again
+    // leave the sensor and the dialogue as they are.
+    if (!m_link.SwitchSensor()) {
+        // A reading that came while the chooser was open could not ask for
+        // the next one: the trigger loop starts again.
+        if (m_state.load() == kMeasuring) SetState(kTrigger);
+        return;
+    }
     SetState(kRestart);
     m_view.ShowValueText(kNoSensor);
 }

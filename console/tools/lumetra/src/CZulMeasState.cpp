@@ -125,6 +125,7 @@ bool CZulMeasState::FormatValue(std::string& text, double raw) {
     const double v = ConvertValue(raw);
     if (m_unit != kWatt) {
         text = FixedColumn(v, m_unit == kPercent ? m_resolution - 2 : m_resolution - 1);
+        KeepZeroPositive(text);
         return false;
     }
 
@@ -180,13 +181,21 @@ bool CZulMeasState::FormatValue(std::string& text, double raw) {
     }
     const int decimals = m_exponent <= -12 ? 0 : k + 1;
     text = FixedColumn(e, decimals);
+    KeepZeroPositive(text);
     return prefixChanged;
+}
+
+void CZulMeasState::KeepZeroPositive(const std::string& text) {
+    // A number that rounds to zero has no sign to show: "- 0.00 %" would
+    // tell of a deviation the display does not resolve.
+    if (text.find_first_of("123456789") == std::string::npos) m_positive = true;
 }
 
 void CZulMeasState::GetUnitText(std::string& text) const {
     switch (m_unit) {
     case kWatt:
-        text = std::string(PrefixText(m_exponent, "x")) + "W";
+        // Watts without a prefix keep the prefix's place as a blank.
+        text = m_exponent == 0 ? std::string(" W") : std::string(PrefixText(m_exponent, "x")) + "W";
         break;
     case kDbm:
         text = "dBm";

@@ -32,7 +32,8 @@ const DisplayLayout kStandard{
     {322, 242, 80, 25},
     {421, 242, 60, 25},
     {500, 242, 60, 25},
-    {{{4, 20, 630, 84}, {327, 109, 306, 58}, {324, 173, 250, 53}, {317, 226, 258, 46}}}};
+    {{{4, 20, 630, 84}, {327, 109, 306, 58}, {324, 173, 250, 53}, {317, 226, 258, 46}}},
+    0};
 
 const DisplayLayout kAlternative{
     325,
@@ -65,7 +66,8 @@ const DisplayLayout kAlternative{
     {5, 346, 80, 25},
     {97, 346, 60, 25},
     {169, 346, 60, 25},
-    {{{4, 26, 320, 58}, {12, 95, 301, 60}, {10, 277, 234, 51}, {2, 328, 232, 48}}}};
+    {{{4, 26, 320, 58}, {12, 95, 301, 60}, {10, 277, 234, 51}, {2, 328, 232, 48}}},
+    kIdleFocusControl};
 }  // namespace
 
 const DisplayLayout& GetDisplayLayout(bool alternative) { return alternative ? kAlternative : kStandard; }

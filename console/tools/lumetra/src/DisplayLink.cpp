@@ -12,6 +12,25 @@ int CUsbDisplayLink::Initialize(CMessageWindow* owner, bool askUser) {
 }
 bool CUsbDisplayLink::OpenDevice(int number) { return m_link.OpenDevice(number); }
 void CUsbDisplayLink::Reconnect(bool askUser) { m_link.Reconnect(askUser); }
+bool CUsbDisplayLink::SwitchSensor() {
+    // The chooser works on the sensors of the last scan, with the sensor in
+    // use still open: a scan now would close it.
+    const int inUse = m_link.GetCurrentDeviceNumber();
+    if (m_link.GetDeviceCount() < 2) return false;
+    m_link.SelectDevice(true);
+    const int chosen = m_link.GetCurrentDeviceNumber();
+    if (chosen == inUse || chosen == -1) {
+        m_link.SetCurrentDeviceNumber(inUse);
+        return false;
+    }
+    // A reconnect to the chosen sensor; closing forgets the choice, so it
+    // is set again before the scan picks it up.
+    m_link.Close();
+    m_link.SetCurrentDeviceNumber(chosen);
+    m_link.Rescan(false);
+    m_link.Open(-1);
+    return true;
+}
 bool CUsbDisplayLink::Exit(bool dropCallback) { return m_link.Exit(dropCallback); }
 bool CUsbDisplayLink::IsSelecting() const { return m_link.IsSelecting(); }
 bool CUsbDisplayLink::IsReading() { return m_link.IsReading(); }

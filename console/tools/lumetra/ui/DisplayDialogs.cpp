@@ -138,7 +138,7 @@ constexpr int kActivate = 1000, kApply = 1007, kJitter = 1018, kOpenOnStartup = 
               kUnit2 = 1074, kUnitJitter = 1075;
 }
 
-CSimulateMeasWindow::CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simulation,
+CSimulateMeasWindow::CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simulation, CUserResize& layout,
                                          std::function<void(bool)> activate, std::function<void()> apply)
     : wxDialog(parent, wxID_ANY, "Measurement Simulation"),
       m_simulation(simulation),
@@ -172,6 +172,10 @@ CSimulateMeasWindow::CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simula
     buttons->Add(new wxButton(this, wxID_OK, "E&xit"), 0, wxALL, 4);
     top->Add(buttons, 0, wxALL, 4);
     SetSizerAndFit(top);
+    layout.SetDialog(this);
+    layout.InitLayout();
+    layout.BindEvents();
+    layout.ApplyPlacement();
 
     Bind(
         wxEVT_CHECKBOX, [this](wxCommandEvent& e) { SetActivate(e.IsChecked()); }, SimId::kActivate);

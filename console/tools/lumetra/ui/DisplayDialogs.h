@@ -58,9 +58,10 @@ std::vector<std::string> SensorStatusQueries();
 class CSimulateMeasWindow : public wxDialog {
 public:
     // apply: the display's start (called after Activate and Apply);
-    // activate: the link is released (true) or taken back (false).
-    CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simulation, std::function<void(bool)> activate,
-                        std::function<void()> apply);
+    // activate: the link is released (true) or taken back (false);
+    // layout: keeps the window's place (it outlives the window).
+    CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simulation, CUserResize& layout,
+                        std::function<void(bool)> activate, std::function<void()> apply);
 
     void SetActivate(bool on);
     void ApplyEntries();

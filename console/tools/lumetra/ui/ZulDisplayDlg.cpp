@@ -8,6 +8,7 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -89,6 +90,7 @@ void CZulDisplayDlg::Serialize(CArchive& ar) {
             });
     m_settings.Serialize(ar);
     m_simulation.Serialize(ar);
+    m_simulationLayout.Serialize(ar);
     char key[32];
     for (int i = 0; i < kFieldCount; ++i) {
         std::snprintf(key, sizeof key, "FontColor%03d", i);
@@ -149,6 +151,13 @@ CZulDisplayWindow::CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool)
     CreateFields();
     CreateButtons();
     CreateEdits();
+    CreateIdleFocus();
+    // A left click anywhere in the window is input, as a key press is.
+    for (wxWindow* child : m_canvas->GetChildren())
+        child->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            m_idleMs = 0;
+            e.Skip();
+        });
     m_engine = std::make_unique<CZulDisplayEngine>(*m_link, *m_messages, *this);
     m_engine->WithSettings([&tool](CZulMeasState& s) {
         s = tool.Settings();
@@ -299,8 +308,11 @@ void CZulDisplayWindow::CreateButtons() {
                                                                            : caption);
         button.Caption().UpdateFont();
         if (spec.bitmapSet == 1) button.SetNoPush(true);
-        button.GetWindow()->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) m_lastEnterType = 2;
+        button.GetWindow()->Bind(wxEVT_KEY_UP, [this, &button](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
+                m_lastEnterType = 2;
+                button.ShowPressed(false);
+            }
             e.Skip();
         });
     }
@@ -320,6 +332,32 @@ void CZulDisplayWindow::CreateEdits() {
     m_editFont.SetBckColor(kEditBackground);
     m_editFont.UpdateFont();
     ApplyEditFont();
+}
+
+void CZulDisplayWindow::CreateIdleFocus() {
+    if (m_layout.idleFocus == 0) return;
+    // One pixel of the picture that can hold the focus; Tab passes it by.
+    class Rest : public wxControl {
+    public:
+        Rest(wxWindow* parent, int id)
+            : wxControl(parent, id, wxPoint(0, 0), wxSize(1, 1), wxBORDER_NONE | wxWANTS_CHARS) {}
+        bool AcceptsFocus() const override { return true; }
+        bool AcceptsFocusFromKeyboard() const override { return false; }
+    };
+    auto* rest = new Rest(m_canvas, m_layout.idleFocus);
+    rest->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    rest->Bind(wxEVT_PAINT, [this, rest](wxPaintEvent&) {
+        wxPaintDC dc(rest);
+        dc.Blit(0, 0, 1, 1, &m_compositeDC, 0, 0);
+    });
+}
+
+void CZulDisplayWindow::CountIdleTime() {
+    m_idleMs += static_cast<int>(m_engine->GetRefreshRate());
+    if (m_idleMs <= kIdleFocusMs) return;
+    m_idleMs = 0;
+    if (m_layout.idleFocus == 0) return;
+    if (wxWindow* rest = FindWindow(m_layout.idleFocus)) rest->SetFocus();
 }
 
 void CZulDisplayWindow::ApplyEditFont() {
@@ -419,7 +457,12 @@ void CZulDisplayWindow::BindControls() {
     });
     for (int r = 0; r < 4; ++r) menu(kResolution0001 + r, [this, r] { m_engine->SetResolution(4 - r); });
     menu(kReadStatus, [this] { m_engine->ReadSensorStatus(); });
-    menu(kReadErrors, [this] { m_engine->ReadErrorQueue(); });
+    menu(kReadErrors, [this] {
+        m_engine->ReadErrorQueue();
+        // A command, not a switch: the toolkit's toggle is undone, the mark
+        // tells whether errors were collected.
+        GetMenuBar()->Check(kReadErrors, !m_errorQueue.GetErrors().empty());
+    });
     menu(kSimulation, [this] { OpenSimulation(); });
     menu(kResetSensor, [this] { m_engine->ResetSensor(); });
     menu(kSelectSensor, [this] { m_engine->SelectSensor(); });
@@ -484,8 +527,7 @@ void CZulDisplayWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::
 }
 
 void CZulDisplayWindow::ShowReading(float watts) {
-    m_idleMs += static_cast<int>(m_engine->GetRefreshRate());
-    if (m_idleMs > kIdleFocusMs) m_idleMs = 0;
+    CountIdleTime();
     if (m_engine->IsSimulationOn()) return;
     if (std::isnan(watts)) {
         ShowMessage("Invalid cal.");
@@ -569,7 +611,8 @@ void CZulDisplayWindow::ShowMessage(const std::string& text) {
 std::string CZulDisplayWindow::GetValueText() const {
     std::string text = m_fields[DisplayField::kSign].GetText() + m_fields[DisplayField::kValue].GetText();
     const std::string& unit = m_fields[DisplayField::kUnit].GetText();
-    if (!unit.empty()) text += " " + unit;
+    // " W" brings its own blank.
+    if (!unit.empty()) text += unit.front() == ' ' ? unit : " " + unit;
     return text;
 }
 
@@ -614,7 +657,7 @@ void CZulDisplayWindow::SetRefreshRate(int milliseconds) {
 void CZulDisplayWindow::OpenSimulation() {
     if (m_simulationWindow) m_simulationWindow->Destroy();
     auto* window = new CSimulateMeasWindow(
-        this, m_tool.Simulation(),
+        this, m_tool.Simulation(), m_tool.SimulationLayout(),
         [this](bool on) {
             if (!on) m_link->Initialize(m_messages.get(), true);
         },

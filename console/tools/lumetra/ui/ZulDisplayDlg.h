@@ -46,12 +46,14 @@ public:
     // The layout comes from the machine settings of the context.
     void Attach(const CToolContext& context) override;
     void DestroyToolWindow() override;
-    // Sections "MeasState", "Simulation" and "Display" (field colours,
-    // refresh period), then the look of the error queue and status windows.
+    // Sections "MeasState", "Simulation" with its window's place, and
+    // "Display" (field colours, refresh period), then the look of the error
+    // queue and status windows.
     void Serialize(CArchive& ar) override;
 
     CZulMeasState& Settings() { return m_settings; }
     CSimulateMeas& Simulation() { return m_simulation; }
+    CUserResize& SimulationLayout() { return m_simulationLayout; }
     bool UsesAlternativeLayout() const { return m_alternativeLayout; }
     // For tests: the layout chosen regardless of the machine setting.
     void SetAlternativeLayout(bool on) { m_alternativeLayout = on; }
@@ -73,6 +75,7 @@ public:
 private:
     CZulMeasState m_settings;
     CSimulateMeas m_simulation;
+    CUserResize m_simulationLayout;
     bool m_alternativeLayout = false;
     std::string m_remoteFolder;
     CSensorStatusDlg m_errorQueue{CSensorStatusDlg::kErrorQueue};
@@ -154,6 +157,9 @@ private:
     void CreateButtons();
     void CreateEdits();
     void CreateMenus();
+    void CreateIdleFocus();
+    // The refresh tick: after a minute without input the focus rests.
+    void CountIdleTime();
     void BindControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnShowValue(float value);

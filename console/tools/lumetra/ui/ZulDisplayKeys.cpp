@@ -36,6 +36,8 @@ void CZulDisplayWindow::OnCharHook(wxKeyEvent& event) {
             const bool repeat = m_lastEnterType == 1;
             m_lastEnterType = 1;
             if (!repeat) {
+                // Pressed as by a click until the key goes up.
+                m_buttons[static_cast<std::size_t>(index)].ShowPressed(true);
                 wxWindow* button = m_buttons[static_cast<std::size_t>(index)].GetWindow();
                 auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
                 click->SetEventObject(button);

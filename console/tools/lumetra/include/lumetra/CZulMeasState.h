@@ -28,9 +28,10 @@ public:
     // The magnitude of the reading in the current unit; sets the sign.
     double ConvertValue(double raw);
     // The reading as fixed-column text; true when the watt prefix changed.
+    // A reading whose text shows zero takes the sign '+'.
     bool FormatValue(std::string& text, double raw);
     char GetSignChar() const { return m_positive ? '+' : '-'; }
-    // "mW", "dBm", "dB", "%": the unit as the display draws it.
+    // "mW", " W", "dBm", "dB", "%": the unit as the display draws it.
     void GetUnitText(std::string& text) const;
     char GetPrefixChar(int exponent) const;
     char GetPrefixChar() const { return GetPrefixChar(m_exponent); }
@@ -72,6 +73,7 @@ public:
     bool IsPositive() const { return m_positive; }
 
 private:
+    void KeepZeroPositive(const std::string& text);
     bool m_autoAverage = true;
     bool m_offsetCorrOn = true;
     int m_averageCount = 16;

@@ -34,7 +34,13 @@ struct DisplayLayout {
     // Panels of the picture: behind the reading, the analog bar, the three
     // switches and the three entries.
     std::array<DisplayRect, 4> panels;
+    // Where the focus rests after a minute without input: a control that
+    // shows nothing and does nothing (0: the layout has none).
+    int idleFocus;
 };
+
+// The resting place of the focus in the alternative layout.
+constexpr int kIdleFocusControl = 1213;
 
 const DisplayLayout& GetDisplayLayout(bool alternative);
 

@@ -27,6 +27,9 @@ public:
     virtual int Initialize(CMessageWindow* owner, bool askUser) = 0;
     virtual bool OpenDevice(int number) = 0;
     virtual void Reconnect(bool askUser) = 0;
+    // The user picks one of the sensors found; only another sensor than
+    // the one in use is opened in its place. True when the sensor changed.
+    virtual bool SwitchSensor() = 0;
     virtual bool Exit(bool dropCallback) = 0;
     virtual bool IsSelecting() const = 0;
     virtual bool IsReading() = 0;
@@ -59,6 +62,7 @@ public:
     int Initialize(CMessageWindow* owner, bool askUser) override;
     bool OpenDevice(int number) override;
     void Reconnect(bool askUser) override;
+    bool SwitchSensor() override;
     bool Exit(bool dropCallback) override;
     bool IsSelecting() const override;
     bool IsReading() override;
