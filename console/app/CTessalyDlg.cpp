@@ -381,9 +381,14 @@ void CTessalyDlg::OnHelpContents() {
         if (!file.SelectFile("HLP Files (*.hlp)|*.hlp", nullptr, false, nullptr)) return;
         m_helpFilePath = file.GetFileName();
     }
-    if (LaunchProcess(BuildViewerCommand(m_helpFilePath)) <= 0)
-        ShowMessage("The help file '" + m_helpFilePath + "' could not be opened.", "Error", MbButtons::Ok,
-                    MbIcon::Stop);
+    const std::string notOpened = "The help file '" + m_helpFilePath + "' could not be opened.";
+    const std::vector<std::string> viewer = BuildViewerCommand(m_helpFilePath);
+    // The viewer may start and still give up (no application for the file).
+    const auto gaveUp = [notOpened, program = viewer.front()](int status) {
+        ShowMessage(notOpened + "\n" + program + " ended with status " + std::to_string(status) + ".",
+                    "Error", MbButtons::Ok, MbIcon::Stop);
+    };
+    if (LaunchProcess(viewer, gaveUp) <= 0) ShowMessage(notOpened, "Error", MbButtons::Ok, MbIcon::Stop);
 }
 
 void CTessalyDlg::OnAbout() {

@@ -477,6 +477,25 @@ TEST_F(SimFixture, EveryListedHeaderIsKnownByItsLongAndShortForm) {
     }
 }
 
+// The input buffer takes a line of its size; a longer one is dropped whole,
+// answered with a syntax error, and the next line is read as usual.
+TEST_F(SimFixture, ALineLongerThanTheInputBufferIsRefusedWhole) {
+    auto d = Open();
+    const std::string idn = "*idn?";
+    const std::string fits = idn + std::string(SimCommandProcessor::kMaxCommandLine - idn.size(), ' ');
+    Send(*d, fits + "\n");
+    Bytes replies = Replies(*d);
+    ASSERT_GE(replies.size(), 16u);
+    EXPECT_EQ(Bytes(replies.end() - 16, replies.end()), Block({'R', 0, 11, 3}));
+
+    Send(*d, fits + " \r\n*idn?\n");
+    replies = Replies(*d);
+    ASSERT_GE(replies.size(), 32u);
+    EXPECT_EQ(Bytes(replies.begin(), replies.begin() + 16), Block({'R', 132, 0, 0}));
+    EXPECT_EQ(Bytes(replies.end() - 16, replies.end()), Block({'R', 0, 11, 3}));
+    EXPECT_EQ(sensor->Transcript().Entries(SimTranscriptEntry::CommandLine).size(), 3u);
+}
+
 TEST_F(SimFixture, TargetDescriptorReadUnlocksAndLocksAgain) {
     sensor->Unplug();
     auto flash = std::make_shared<SimFlash>();
@@ -758,6 +777,23 @@ TEST_F(ProgramSensors, TheDatesAnsweredAreThoseOfTheFactoryDataSetStoredLast) {
     EXPECT_EQ(Query(*d, "syst:info? 'cal. temp.'"), "");  // an empty date is an empty text, at once
     EXPECT_EQ(Query(*d, "syst:info? \"cal. lin.\""), "from the ini");
     EXPECT_EQ(Query(*d, "syst:info? \"cal. nothing\""), std::nullopt);
+}
+
+// The device editor takes every device of a new sensor's data sets as it
+// is: each has its power limits, above 0 W and the lower below the upper.
+TEST_F(ProgramSensors, EveryDeviceOfTheNewDataSetsHasSoundPowerLimits) {
+    Start({""});
+    const std::shared_ptr<SimFlash> flash = bus->Sensors()[0]->Flash();
+    for (const Bytes* buffer : {&flash->calibrationData, &flash->userCalibrationData}) {
+        SCOPED_TRACE(buffer == &flash->calibrationData ? "factory data set" : "user data set");
+        CQuorra set = DataSet(*buffer);
+        ASSERT_GT(set.GetSParaDeviceNumber(), 0);
+        for (std::int32_t device = 0; device < set.GetSParaDeviceNumber(); ++device) {
+            SCOPED_TRACE("device " + std::to_string(device + 1));
+            EXPECT_GT(set.GetSParaMinPower(device), 0.0);
+            EXPECT_LT(set.GetSParaMinPower(device), set.GetSParaMaxPower(device));
+        }
+    }
 }
 
 TEST_F(ProgramSensors, ReadingsCarryALittleNoise) {

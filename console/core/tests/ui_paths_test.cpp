@@ -52,6 +52,11 @@ TEST(FilePaths, AnEditorThatCannotStartIsNamedWithTheWayOut) {
               "No text editor found for '/tmp/a.cmd'.\nSet $VISUAL or $EDITOR, or install xdg-open.");
     EXPECT_EQ(EditorFailureText({"gedit", "--new-window", "/tmp/a.cmd"}, ENOENT),
               "The text editor 'gedit' could not be started for '/tmp/a.cmd'.\nNo such file or directory.");
+    // Started, but ended without showing the file.
+    EXPECT_EQ(EditorExitText({"xdg-open", "/tmp/a.cmd"}, 4),
+              "No text editor opened '/tmp/a.cmd'.\nxdg-open ended with status 4; set $VISUAL or $EDITOR.");
+    EXPECT_EQ(EditorExitText({"gedit", "--new-window", "/tmp/a.cmd"}, 1),
+              "The text editor 'gedit' failed for '/tmp/a.cmd'.\ngedit ended with status 1.");
 }
 
 TEST(AppPathsTest, FilesLiveInTheDataFolderAndHelpBesideTheProgram) {

@@ -10,11 +10,13 @@
 #include <wx/evtloop.h>
 
 #include "AppPaths.h"
+#include "CIniFile.h"
 #include "CTessalyDlg.h"
 #include "ConsoleIds.h"
 #include "MachineSettings.h"
 #include "TerminalDlg.h"
 #include "console_settings_folder.h"
+#include "gui_terminal_support.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
@@ -91,7 +93,8 @@ TEST_F(TerminalFromConsole, TerminalSwitchOpensItAtStart) {
     EXPECT_TRUE(PumpUntil([&] { return Terminal()->HasWindow(); }));
 }
 
-// The typed lines are as readable as the replies, fresh and after a save.
+// The typed lines are as readable as the replies, fresh and after a save:
+// both at the 10 points they ask for.
 TEST_F(TerminalFromConsole, InputFontIsAsLargeAsTheOutputFont) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "fresh settings" : "settings saved by the first run");
@@ -105,6 +108,8 @@ TEST_F(TerminalFromConsole, InputFontIsAsLargeAsTheOutputFont) {
         const wxFont output = window->FindWindow(TerminalId::kOutput)->GetFont();
         EXPECT_EQ(input.GetPixelSize().y, output.GetPixelSize().y);
         EXPECT_GE(input.GetPixelSize().y, 14);
+        EXPECT_EQ(input.GetPointSize(), 10);
+        EXPECT_EQ(output.GetPointSize(), 10);
         if (run == 0) {
             window->Refresh();
             window->Update();
@@ -120,6 +125,27 @@ TEST_F(TerminalFromConsole, InputFontIsAsLargeAsTheOutputFont) {
             OpenConsole("");
         }
     }
+}
+
+// Help > Contents of the terminal is the console's help: a viewer that
+// starts and gives up is reported as one that cannot start.
+TEST_F(TerminalFromConsole, HelpContentsReportsAViewerThatGivesUp) {
+    const std::string help = (folder / "help.hlp").string();
+    uitest::WriteText(help, "help");
+    IniWriteString("Ardeno", "HelpFilePath", help);
+    OpenConsole("");
+    Click(console, IDC_TERMINAL);
+    ASSERT_TRUE(PumpUntil([&] { return Terminal()->HasWindow() && Terminal()->GetWindow()->IsShown(); }));
+    bool reported = false;
+    {
+        const termtest::EditorEnvironment tools(4);
+        Terminal()->GetWindow()->RunCommand(TerminalId::kHelpContents);
+        reported = PumpUntil([&] { return !messages.texts.empty(); }, 10);
+    }
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(messages.texts[0],
+              "The help file '" + help + "' could not be opened.\nxdg-open ended with status 4.");
+    EXPECT_EQ(messages.captions[0], "Error");
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "CUsbLayer.h"
 #include "CUserFile.h"
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
 #include "TerminalDlg.h"
+#include "gui_terminal_support.h"
 #include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
@@ -41,6 +43,13 @@ std::string Screenshot(wxWindow* window, const std::string& name) {
     window->Update();
     PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
     return guitest::SaveScreenshot(window, name);
+}
+
+// A window holds the keyboard focus once the display has handed it over.
+bool FocusTo(wxWindow* window) {
+    wxGetTopLevelParent(window)->Raise();
+    window->SetFocus();
+    return PumpUntil([&] { return wxWindow::FindFocus() == window; }, 10);
 }
 
 void Click(wxWindow* window, int id) {
@@ -229,23 +238,34 @@ TEST_F(TerminalWindowFixture, ShortDelayResumesTheLines) {
     EXPECT_TRUE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
 }
 
-// "@DEL 2147483647" would take 24 days: Stop, or closing the window with
-// Escape, ends it at once, and the window answers meanwhile.
+// "@DEL 2147483647" would take 24 days: Stop, or Escape wherever the focus
+// is (after a click on Send it was on that button, which the wait disables),
+// ends it at once, and the window answers meanwhile. Escape with no wait
+// closes the terminal.
 TEST_F(TerminalWindowFixture, LongDelayEndsWithStopOrEscape) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Stop");
-        if (!Window()) {
-            ASSERT_TRUE(tool->CreateToolWindow(nullptr));
-            ASSERT_TRUE(PumpUntil([&] { return Window()->IsShown(); }));
-        }
         const std::size_t sentBefore = CommandLines().size();
         TypeInput("*rst\n@DEL 2147483647\n*idn?");
-        Click(Window(), TerminalId::kSend);
+        wxUIActionSimulator user;
+        if (escape) {
+            // Clicked with the mouse, as the user does.
+            ASSERT_TRUE(FocusTo(Window()->FindWindow(TerminalId::kInput)));
+            const wxRect send = Window()->FindWindow(TerminalId::kSend)->GetScreenRect();
+            user.MouseMove(send.GetPosition() + wxPoint(send.width / 2, send.height / 2));
+            user.MouseClick();
+        } else {
+            Click(Window(), TerminalId::kSend);
+        }
         // The reply to the line before the wait shows: the window's timers run.
         ASSERT_TRUE(PumpUntil([&] { return Shows(kRstDone); })) << Window()->GetOutputText();
         EXPECT_TRUE(sleeps.empty()) << "the window's thread slept " << sleeps.front() << " ms";
         EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopInput), "Stop");
         EXPECT_FALSE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
+        // The keys go to "Stop", not to the disabled button the click focused.
+        if (escape) {
+            EXPECT_EQ(wxWindow::FindFocus(), Window()->FindWindow(TerminalId::kLoopInput));
+        }
         // A control answers while the wait runs.
         Click(Window(), TerminalId::kClearOutput);
         EXPECT_TRUE(PumpUntil([&] { return Window()->GetOutputText().empty(); }));
@@ -254,48 +274,53 @@ TEST_F(TerminalWindowFixture, LongDelayEndsWithStopOrEscape) {
         }
 
         if (escape) {
-            wxKeyEvent key(wxEVT_CHAR_HOOK);
-            key.m_keyCode = WXK_ESCAPE;
-            Window()->GetEventHandler()->ProcessEvent(key);
-            ASSERT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }));
+            user.Char(WXK_ESCAPE);
+            EXPECT_TRUE(PumpUntil([&] { return !tool->Logic().IsWaiting(); }, 10));
         } else {
             Click(Window(), TerminalId::kLoopInput);
-            EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopInput), "&Loop");
-            EXPECT_TRUE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
         }
+        ASSERT_TRUE(tool->HasWindow());
         EXPECT_FALSE(tool->Logic().IsWaiting());
+        EXPECT_EQ(Window()->GetButtonLabel(TerminalId::kLoopInput), "&Loop");
+        EXPECT_TRUE(Window()->FindWindow(TerminalId::kSend)->IsEnabled());
         // Nothing after the wait goes out.
         EXPECT_EQ(CommandLines().size(), sentBefore + 1);
         EXPECT_EQ(CommandLines().back(), "*rst");
+        if (escape) {
+            EXPECT_FALSE(Screenshot(Window(), "terminal_delay_ended_by_escape").empty());
+            ASSERT_TRUE(FocusTo(Window()->FindWindow(TerminalId::kInput)));
+            user.Char(WXK_ESCAPE);
+            EXPECT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }, 10));
+        }
     }
 }
 
-// Without $VISUAL, $EDITOR and a desktop opener, E&dit says why nothing opens.
-TEST_F(TerminalWindowFixture, EditWithoutAnEditorSaysSoInThePane) {
-    const char* names[] = {"VISUAL", "EDITOR", "PATH"};
-    std::vector<std::optional<std::string>> saved;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+// Without $VISUAL, $EDITOR and a working desktop opener, E&dit says why
+// nothing opens: when no opener is there, and when the one there gives up
+// (as xdg-open does with status 4 where it finds no terminal emulator).
+TEST_F(TerminalWindowFixture, EditWithoutAWorkingEditorSaysSoInThePane) {
+    const struct {
+        std::optional<int> openerStatus;
+        const char* said;
+    } cases[] = {
+        {std::nullopt,
+         "No text editor found for '/tmp/commands.txt'.\nSet $VISUAL or $EDITOR, or install xdg-open."},
+        {4,
+         "No text editor opened '/tmp/commands.txt'.\nxdg-open ended with status 4; set $VISUAL or $EDITOR."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        Click(Window(), TerminalId::kClearOutput);
+        bool said = false;
+        {
+            const termtest::EditorEnvironment tools(c.openerStatus);
+            FileField()->SetValue("/tmp/commands.txt");
+            Click(Window(), TerminalId::kEdit);
+            said = PumpUntil([&] { return Shows(c.said); }, 10);
+        }
+        EXPECT_TRUE(said) << Window()->GetOutputText();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     }
-    unsetenv("VISUAL");
-    unsetenv("EDITOR");
-    const std::filesystem::path empty =
-        std::filesystem::temp_directory_path() / ("terminal-no-tools-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    setenv("PATH", empty.c_str(), 1);
-    FileField()->SetValue("/tmp/commands.txt");
-    Click(Window(), TerminalId::kEdit);
-    const bool said = PumpUntil([&] { return Shows("No text editor"); }, 10);
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        if (saved[i])
-            setenv(names[i], saved[i]->c_str(), 1);
-        else
-            unsetenv(names[i]);
-    }
-    std::filesystem::remove(empty);
-    EXPECT_TRUE(said) << Window()->GetOutputText();
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     EXPECT_FALSE(Screenshot(Window(), "terminal_edit_without_editor").empty());
 }
 

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
 #include "CUsbLayer.h"
+#include "CZulFormat.h"
 #include "simsensor/SimUsbBus.h"
 #include "terminal_support.h"
 
@@ -155,6 +158,104 @@ TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
     terminal.OnTimer(CTerminal::kDelayTimer);  // a tick already on its way changes nothing
     EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?", "*rst"}));
     std::filesystem::remove(file);
+}
+
+// A command file takes lines as long as a sensor's input buffer; a file with
+// a longer line is refused before any of its lines goes out.
+TEST_F(TerminalSensorFixture, CommandFileLinesAreAsLongAsASensorTakes) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terminal-long-" + std::to_string(getpid()) + ".txt");
+    const std::string idn = "*idn?";
+    const std::string longest = idn + std::string(CTerminal::kMaxCommandLine - idn.size(), ' ');
+    EXPECT_EQ(CTerminal::kMaxCommandLine, SimCommandProcessor::kMaxCommandLine);
+
+    // Its carriage return ends the line for the sensor and counts for no character.
+    std::ofstream(file, std::ios::binary) << "*rst\n" << longest << "\r\n";
+    terminal.CommandFileName() = file.string();
+    terminal.SendCommandFileOnce();
+    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text.substr(0, 500);
+    EXPECT_TRUE(view.fileErrors.empty()) << view.fileErrors.front();
+    EXPECT_EQ(pane.text.find("SYNTAX ERROR"), std::string::npos) << pane.text.substr(0, 500);
+
+    std::ofstream(file, std::ios::binary) << "*rst\n" << longest << " \n*idn?\n";
+    const std::size_t sent = CommandLines().size();
+    terminal.SendCommandFileOnce();
+    ASSERT_EQ(view.fileErrors.size(), 1u);
+    EXPECT_EQ(view.fileErrors[0],
+              "'" + file.string() + "': line 2 is longer than the 1024 characters a sensor takes.");
+    EXPECT_EQ(CommandLines().size(), sent);
+    EXPECT_FALSE(terminal.IsWaiting());
+    std::filesystem::remove(file);
+}
+
+// The bytes of the 'B' lines in `text`, as the decoder writes them.
+std::string BinaryBytes(const std::string& text) {
+    std::string bytes;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("B;", 0) != 0) continue;
+        std::istringstream items(line.substr(line.find("Cnt:")));
+        for (std::string item; std::getline(items, item, ';');)
+            if (item.find("0x") != std::string::npos)
+                bytes += static_cast<char>(std::stoi(item, nullptr, 16));
+    }
+    return bytes;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The group and parameter under which the decode table names `header` (case
+// aside, a trailing "?" aside), or nothing when it names it nowhere.
+std::optional<std::pair<int, int>> DecodeTableNumbers(const std::string& header) {
+    const auto bare = [](std::string name) {
+        if (!name.empty() && name.back() == '?') name.pop_back();
+        return Lower(name);
+    };
+    for (int group = 0; group < 256; ++group)
+        for (int parameter = 1; parameter < 256; ++parameter)
+            if (const char* name = CZulFormat::GetParamName(static_cast<std::uint8_t>(group),
+                                                            static_cast<std::uint8_t>(parameter));
+                name && bare(name) == bare(header))
+                return std::make_pair(group, parameter);
+    return std::nullopt;
+}
+
+// Every command the sensor lists is answered under the number the console's
+// decode table gives it, so that the terminal shows the command's own name;
+// a command the table does not know is shown without a name, never under
+// another command's.
+TEST_F(TerminalSensorFixture, EveryListedCommandIsAnsweredUnderItsOwnName) {
+    terminal.Options().inputText = "syst:help:head?";
+    terminal.SendLines();
+    ASSERT_TRUE(ShowsEventually("\nR;")) << pane.text;
+    const std::string list = BinaryBytes(pane.text);
+    ASSERT_FALSE(list.empty()) << pane.text;
+    std::istringstream headers(list);
+    for (std::string header; std::getline(headers, header);) {
+        SCOPED_TRACE(header);
+        terminal.ClearOutput();
+        pane.text.clear();
+        terminal.Options().inputText = header;
+        terminal.SendLines();
+        // Every command ends its reply with its 'R' line.
+        ASSERT_TRUE(ShowsEventually("R;Errcde:")) << pane.text;
+        const std::string result = pane.text.substr(pane.text.find("R;Errcde:"));
+        int group = -1, parameter = -1;
+        char name[100] = {};
+        ASSERT_EQ(
+            std::sscanf(result.c_str(), "R;Errcde:%*d %*[^;];Cmd:(%d/%d) %99[^;];", &group, &parameter, name),
+            3)
+            << result;
+        const std::string command = header.substr(header[0] == ':' ? 1 : 0);
+        if (const auto numbers = DecodeTableNumbers(command)) {
+            EXPECT_EQ(std::make_pair(group, parameter), *numbers) << "shown as " << name;
+        } else {
+            EXPECT_STREQ(name, "(null)") << "at " << group << "/" << parameter;
+        }
+    }
 }
 
 }  // namespace

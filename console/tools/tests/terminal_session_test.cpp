@@ -190,3 +190,24 @@ TEST_F(TerminalFixture, CommandFileRunsLineByLineAndLoops) {
     EXPECT_EQ(terminal.GetLoopMode(), CTerminal::kNoLoop);
     EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "Stop");
 }
+
+// A loop reads its open file again each step: a line that has grown too long
+// since is refused there, and the loop stalls instead of sending a piece.
+TEST_F(TerminalFixture, CommandFileLineGrownTooLongStopsTheLoop) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terminal-grown-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << "*rst\n*idn?\n";
+    terminal.CommandFileName() = file.string();
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    ASSERT_EQ(link.flushes.size(), 1u);
+    std::ofstream(file, std::ios::binary) << "*rst\n"
+                                          << std::string(CTerminal::kMaxCommandLine + 1, 'x') << "\n";
+    terminal.OnTimer(CTerminal::kLoopTimer);
+    ASSERT_EQ(view.fileErrors.size(), 1u);
+    EXPECT_NE(view.fileErrors[0].find("line 2 is longer than"), std::string::npos) << view.fileErrors[0];
+    EXPECT_EQ(terminal.GetLoopMode(), CTerminal::kNoLoop);
+    ASSERT_EQ(link.flushes.size(), 2u);
+    EXPECT_EQ(link.flushes[1], "*rst\n\r");
+    terminal.OnLoopButton(CTerminal::kLoopFile);
+    std::filesystem::remove(file);
+}

@@ -101,11 +101,14 @@ struct SimCommandProcessor::Call {
     std::vector<replyblock::Block>& out;
 };
 
+// Group and parameter are those under which the console's decoder names the
+// command. A command it has no name for takes a number past the end of its
+// group, so that its reply never carries another command's name.
 #define SIM_COMMANDS                                                                                         \
     X("CALibration:DATA", 1, 1, Action, 0, 0, 0, nullptr, CalibrationData, kQueryOnly)                       \
     X("CALibration:ZERO:AUTO", 1, 2, Choice, 0, 0, 0, "OFF|ONCE|ON", Zero, kAnyForm)                         \
     X("CALibration:DATA:LENGth", 1, 3, Query, 0, 0, 0, nullptr, CalibrationDataLength, kQueryOnly)           \
-    X("CALibration:USER:DATA", 1, 4, Action, 0, 0, 0, nullptr, UserCalibrationData,                          \
+    X("CALibration:USER:DATA", 1, 5, Action, 0, 0, 0, nullptr, UserCalibrationData,                          \
       kUserDataSetOnly | kQueryOnly)                                                                         \
     X("SENSe:AVERage:COUNt", 3, 1, Int, 16, 1, 65536, nullptr, Value, kAnyForm)                              \
     X("SENSe:AVERage:COUNt:AUTO", 3, 2, Choice, 2, 0, 0, "OFF|ONCE|ON", Value, kAnyForm)                     \
@@ -122,8 +125,8 @@ struct SimCommandProcessor::Call {
     X("SENSe:POWer:AVG:APERture", 4, 1, Float, 0.02, 1e-5, 1, nullptr, Value, kAnyForm)                      \
     X("SENSe:POWer:AVG:BUFFer:STATe", 4, 3, Choice, 0, 0, 0, "OFF|ON", Value, kAnyForm)                      \
     X("SYSTem:INFo", 8, 1, Query, 0, 0, 0, nullptr, SystemInfo, kQueryOnly)                                  \
-    X("SYSTem:ERRor", 8, 2, Query, 0, 0, 0, nullptr, SystemError, kQueryOnly)                                \
-    X("SYSTem:HELP:HEADers", 8, 3, Query, 0, 0, 0, nullptr, HelpHeaders, kQueryOnly)                         \
+    X("SYSTem:ERRor", 8, 10, Query, 0, 0, 0, nullptr, SystemError, kQueryOnly)                               \
+    X("SYSTem:HELP:HEADers", 8, 11, Query, 0, 0, 0, nullptr, HelpHeaders, kQueryOnly)                        \
     X("SYSTem:MINPower", 8, 5, Query, 0, 0, 0, nullptr, MinPower, kQueryOnly)                                \
     X("ABORt", 9, 1, Action, 0, 0, 0, nullptr, Abort, kAnyForm)                                              \
     X("INITiate:IMMediate", 9, 3, Action, 0, 0, 0, nullptr, Initiate, kAnyForm)                              \
@@ -170,6 +173,7 @@ void SimCommandProcessor::ResetSettings() {
 
 void SimCommandProcessor::Clear() {
     m_line.clear();
+    m_lineOverflow = false;
     m_blockState = 0;
     m_block.clear();
     m_measurementDue = 0;
@@ -221,7 +225,12 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
         if (byte == '\n' || byte == '\r') {
             const std::string line = m_line;
             m_line.clear();
-            if (!Trim(line).empty()) Line(line, nowMs, out);
+            if (m_lineOverflow)
+                Overflow(line, out);
+            else if (!Trim(line).empty())
+                Line(line, nowMs, out);
+        } else if (m_lineOverflow || m_line.size() == kMaxCommandLine) {
+            m_lineOverflow = true;  // the rest of the line finds no room
         } else if (byte == '#' && StartsBlock(m_line.substr(m_line.rfind(';') + 1))) {
             // Commands before the block's header on the same line run first.
             const auto semicolon = m_line.rfind(';');
@@ -229,7 +238,7 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
             if (semicolon != std::string::npos) Line(m_line.substr(0, semicolon), nowMs, out);
             m_transcript.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
                               std::vector<std::uint8_t>(header.begin(), header.end())});
-            m_blockForUser = HeaderMatches(Trim(header), "CALibration:USER:DATA");
+            m_blockCommand = FindCommand(Trim(header));
             m_line.clear();
             m_blockState = 1;
         } else {
@@ -237,6 +246,13 @@ void SimCommandProcessor::Feed(const std::uint8_t* data, std::size_t size, std::
         }
     }
     QueueErrors(out, first);
+}
+
+void SimCommandProcessor::Overflow(const std::string& kept, std::vector<replyblock::Block>& out) {
+    m_lineOverflow = false;
+    m_transcript.Add({SimTranscriptEntry::CommandLine, 0, 0, 0, 0, 0,
+                      std::vector<std::uint8_t>(kept.begin(), kept.end())});
+    out.push_back(replyblock::Response(0, 0, kSyntaxError));
 }
 
 void SimCommandProcessor::QueueErrors(const std::vector<replyblock::Block>& out, std::size_t from) {
@@ -288,7 +304,8 @@ void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<replyblock::B
     case 1:
         if (byte < '1' || byte > '9') {  // "#0" (no length) is not taken
             m_blockState = 0;
-            out.push_back(replyblock::Response(1, 1, kSyntaxError));
+            out.push_back(
+                replyblock::Response(m_blockCommand->group, m_blockCommand->parameter, kSyntaxError));
             return;
         }
         m_lengthDigits = byte - '0';
@@ -298,7 +315,8 @@ void SimCommandProcessor::BlockByte(std::uint8_t byte, std::vector<replyblock::B
     case 2:
         if (byte < '0' || byte > '9') {
             m_blockState = 0;
-            out.push_back(replyblock::Response(1, 1, kSyntaxError));
+            out.push_back(
+                replyblock::Response(m_blockCommand->group, m_blockCommand->parameter, kSyntaxError));
             return;
         }
         m_blockLength = m_blockLength * 10 + (byte - '0');
@@ -330,7 +348,7 @@ void SimCommandProcessor::FinishBlock(std::vector<replyblock::Block>& out) {
                                        (static_cast<std::uint32_t>(m_block[19]) << 24));
         valid = total <= m_block.size();
     }
-    const bool user = m_blockForUser;
+    const bool user = m_blockCommand->handler == &SimCommandProcessor::UserCalibrationData;
     // An injected error comes first, as the sensor's own refusal would.
     std::uint8_t error = InjectedError(user ? "cal:user:data" : "cal:data");
     if (error == kNoError && !valid) error = kCalFormatError;
@@ -345,7 +363,7 @@ void SimCommandProcessor::FinishBlock(std::vector<replyblock::Block>& out) {
         }
     }
     out.push_back(replyblock::StateReport(0, 100));
-    out.push_back(replyblock::Response(1, user ? 4 : 1, error));
+    out.push_back(replyblock::Response(m_blockCommand->group, m_blockCommand->parameter, error));
     m_block.clear();
 }
 

@@ -59,7 +59,7 @@ public:
     bool OpenRead(int binary, bool report);
     bool OpenWrite(int binary, bool report);
     // Opens the file in the text editor; see CUserFile::ShowInNotepad.
-    bool Edit(int width, int height, std::string* failure = nullptr);
+    bool Edit(int width, int height, EditorFailureReport report = nullptr);
     bool ShowBinaryView();
     const std::string& GetFolderFilter() const { return m_folderFilter; }
     CBinaryView& BinaryView() { return m_binaryView; }

@@ -67,9 +67,11 @@ public:
     bool SelectFile(const std::string& filter, const char* title, bool save, const char* initialFolder);
     // Shows the file in the text editor ($VISUAL, $EDITOR or the desktop's
     // default); width and height are kept for callers, the editor places
-    // its own window. False when no editor starts: the reason goes to
-    // `failure` when given, else into a message box.
-    bool ShowInNotepad(int width, int height, std::string* failure = nullptr);
+    // its own window. False when no editor starts. Why no editor starts, or
+    // (later, on the GUI thread) why the started one ended unsuccessfully,
+    // goes to `report` when given, else into a message box.
+    using EditorFailureReport = std::function<void(const std::string& reason)>;
+    bool ShowInNotepad(int width, int height, EditorFailureReport report = nullptr);
 
     // Loads or saves the object's settings: the section counters restart,
     // the object's Serialize runs, and a save writes the settings file.

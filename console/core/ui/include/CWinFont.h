@@ -69,6 +69,9 @@ public:
     void Serialize(CArchive& ar) override;
 
 protected:
+    // The toolkit's font of the description (MakeFont).
+    virtual wxFont MakeControlFont() const;
+
     FontSettings m_settings;
     wxFont m_font;
     wxWindow* m_control = nullptr;

@@ -24,6 +24,9 @@ std::vector<std::string> BuildEditorCommand(const std::string& file, const char*
 // Why an editor command could not be started (`error` is the errno value),
 // as the user reads it: two lines, apart by a line feed.
 std::string EditorFailureText(const std::vector<std::string>& command, int error);
+// Why an editor command that started ended without showing the file (its
+// exit status was not 0), in the same form.
+std::string EditorExitText(const std::vector<std::string>& command, int status);
 // The argument vector that opens a document (the help file) in the
 // desktop's default viewer.
 std::vector<std::string> BuildViewerCommand(const std::string& file);

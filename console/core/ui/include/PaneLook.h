@@ -13,6 +13,10 @@ public:
     explicit CPaneFont(int points);
     void Serialize(CArchive& ar) override;
 
+protected:
+    // A height that came from points shows at those points.
+    wxFont MakeControlFont() const override;
+
 private:
     FontSettings m_own;
 };

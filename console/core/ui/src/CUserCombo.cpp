@@ -163,11 +163,11 @@ bool CUserComboFile::OpenWrite(int binary, bool report) {
     return CUserFile::OpenWrite(binary, report);
 }
 
-bool CUserComboFile::Edit(int width, int height, std::string* failure) {
+bool CUserComboFile::Edit(int width, int height, EditorFailureReport report) {
     std::string* target = History().GetTarget();
     if (target) SetFileName(*target);
     CUserCombo::Update(target ? target->c_str() : nullptr);
-    return ShowInNotepad(width, height, failure);
+    return ShowInNotepad(width, height, std::move(report));
 }
 
 bool CUserComboFile::ShowBinaryView() {

@@ -195,18 +195,26 @@ bool CUserFile::SelectFile(const std::string& filter, const char* title, bool sa
     return true;
 }
 
-bool CUserFile::ShowInNotepad(int, int, std::string* failure) {
+bool CUserFile::ShowInNotepad(int, int, EditorFailureReport report) {
     std::string name = m_name;
     ExpandPath(name);
     SetFileName(name);
     const std::vector<std::string> command =
         BuildEditorCommand(name, std::getenv("VISUAL"), std::getenv("EDITOR"));
     errno = 0;
-    const long pid = LaunchProcess(command);
+    // The editor may end long after this file object is gone: the report
+    // keeps only what it needs.
+    const long pid = LaunchProcess(command, [command, report](int status) {
+        const std::string reason = EditorExitText(command, status);
+        if (report)
+            report(reason);
+        else
+            ShowMessage(reason, "Tessaly", MbButtons::Ok, MbIcon::Stop);
+    });
     if (pid > 0) return true;
     const int error = errno != 0 ? errno : ENOENT;
-    if (failure) {
-        *failure = EditorFailureText(command, error);
+    if (report) {
+        report(EditorFailureText(command, error));
         return false;
     }
     ShowMessage(FormatC("Process creation error (%ld)", static_cast<long>(error)), "Tessaly", MbButtons::Ok,

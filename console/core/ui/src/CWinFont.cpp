@@ -112,8 +112,10 @@ void CWinFont::ScaleFont(int cx, int cy) {
     UpdateFont();
 }
 
+wxFont CWinFont::MakeControlFont() const { return MakeFont(m_settings.logFont); }
+
 bool CWinFont::UpdateFont() {
-    wxFont font = MakeFont(m_settings.logFont);
+    wxFont font = MakeControlFont();
     if (!font.IsOk()) {
         ShowMessage("can't set font " + m_settings.logFont.lfFaceName, "Error", MbButtons::Ok, MbIcon::Stop);
         return false;
@@ -144,7 +146,7 @@ bool CWinFont::InitButtons(int fontButtonId, int colorButtonId) {
 
 bool CWinFont::ChooseFont() {
     wxFontData data;
-    data.SetInitialFont(MakeFont(m_settings.logFont));
+    data.SetInitialFont(MakeControlFont());
     data.SetColour(ToColour(m_settings.fontColor));
     data.EnableEffects(true);
     wxFontDialog dialog(m_dialog ? m_dialog : m_control, data);

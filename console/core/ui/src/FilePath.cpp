@@ -50,4 +50,13 @@ std::string EditorFailureText(const std::vector<std::string>& command, int error
            std::strerror(error) + ".";
 }
 
+std::string EditorExitText(const std::vector<std::string>& command, int status) {
+    const std::string program = command.empty() ? std::string() : command.front();
+    const std::string file = command.size() > 1 ? command.back() : std::string();
+    const std::string ended = program + " ended with status " + std::to_string(status);
+    if (program == kDesktopOpener)
+        return "No text editor opened '" + file + "'.\n" + ended + "; set $VISUAL or $EDITOR.";
+    return "The text editor '" + program + "' failed for '" + file + "'.\n" + ended + ".";
+}
+
 std::vector<std::string> BuildViewerCommand(const std::string& file) { return {kDesktopOpener, file}; }

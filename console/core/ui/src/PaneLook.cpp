@@ -34,6 +34,17 @@ void CPaneFont::Serialize(CArchive& ar) {
     ApplyColors();
 }
 
+wxFont CPaneFont::MakeControlFont() const {
+    wxFont font = CWinFont::MakeControlFont();
+    // The toolkit's pixel size measures the whole line, so a character
+    // height taken as one came out a point or more below the size asked
+    // (10 points showed as 9). The height goes back to points by the same
+    // rule that made it from points.
+    const int height = m_settings.logFont.lfHeight;
+    if (height < 0 && font.IsOk()) font.SetFractionalPointSize(-height * 72.0 / 100.0);
+    return font;
+}
+
 void RestorePaneLook(CUserResize& layout, wxTopLevelWindow* window, CWinFont& font, wxWindow* pane) {
     layout.SetDialog(window);
     layout.InitLayout();

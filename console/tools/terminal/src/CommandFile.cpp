@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CFormat.h"
+
 bool CCommandFile::Open(const std::string& path) {
     Close();
     m_error.clear();
+    m_path = path;
+    m_lineNumber = 0;
     // Opened without blocking so that a FIFO or device name cannot hang the
     // window; only regular files are read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -25,7 +29,46 @@ bool CCommandFile::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
+    // No line of the file goes out when one of them cannot.
+    if (const std::size_t longLine = FirstLongLine()) {
+        RefuseLine(longLine);
+        Close();
+        return false;
+    }
+    std::rewind(m_file);
     return true;
+}
+
+std::size_t CCommandFile::FirstLongLine() {
+    char chunk[65536];
+    std::size_t number = 1;
+    std::size_t length = 0;
+    bool carriageReturn = false;
+    for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, m_file)) > 0;) {
+        for (std::size_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n') {
+                if (!FitsLine(length, carriageReturn)) return number;
+                ++number;
+                length = 0;
+                carriageReturn = false;
+                continue;
+            }
+            ++length;
+            carriageReturn = chunk[i] == '\r';
+            // Beyond one more character a carriage return cannot save the line.
+            if (length > m_maxLineLength + 1) return number;
+        }
+    }
+    return FitsLine(length, carriageReturn) ? 0 : number;
+}
+
+bool CCommandFile::FitsLine(std::size_t length, bool endsInCarriageReturn) const {
+    return (endsInCarriageReturn ? length - 1 : length) <= m_maxLineLength;
+}
+
+void CCommandFile::RefuseLine(std::size_t number) {
+    m_error = FormatC("'%s': line %zu is longer than the %zu characters a sensor takes.", m_path.c_str(),
+                      number, m_maxLineLength);
 }
 
 bool CCommandFile::ReadLine(std::string& line) {
@@ -33,16 +76,30 @@ bool CCommandFile::ReadLine(std::string& line) {
     if (!m_file) return false;
     int c = 0;
     bool any = false;
-    while ((c = std::fgetc(m_file)) != EOF) {
+    while ((c = std::getc(m_file)) != EOF) {
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') break;
+        if (line.size() > m_maxLineLength) {
+            // The file grew a long line since it was opened.
+            RefuseLine(m_lineNumber + 1);
+            line.clear();
+            return false;
+        }
         line += static_cast<char>(c);
     }
-    return any;
+    if (!any) return false;
+    ++m_lineNumber;
+    if (!FitsLine(line.size(), !line.empty() && line.back() == '\r')) {
+        RefuseLine(m_lineNumber);
+        line.clear();
+        return false;
+    }
+    return true;
 }
 
 void CCommandFile::Rewind() {
     if (m_file) std::rewind(m_file);
+    m_lineNumber = 0;
 }
 
 void CCommandFile::Close() {

@@ -120,7 +120,15 @@ void CTerminal::RunFile(bool once) {
 }
 
 bool CTerminal::NextLine(std::string& line) {
-    if (m_run.mode == kLoopFile) return m_commandFile.ReadLine(line);
+    if (m_run.mode == kLoopFile) {
+        if (m_commandFile.ReadLine(line)) return true;
+        // A line grown too long since the file was opened ends the run and the loop.
+        if (!m_commandFile.GetError().empty()) {
+            if (m_view) m_view->ShowFileError(m_commandFile.GetError());
+            m_loopMode = kNoLoop;
+        }
+        return false;
+    }
     if (m_run.next >= m_run.lines.size()) return false;
     line = m_run.lines[m_run.next++];
     return true;

@@ -23,6 +23,11 @@ struct SimCommandTiming {
 
 class SimCommandProcessor {
 public:
+    // The input buffer holds a command line of this many characters (its
+    // line end not counted); a longer line is dropped whole and answered
+    // with a syntax error.
+    static constexpr std::size_t kMaxCommandLine = 1024;
+
     SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
                         SimTranscript& transcript);
 
@@ -58,6 +63,8 @@ private:
     static const Command* FindCommand(const std::string& header);
 
     void Line(const std::string& line, std::uint64_t nowMs, std::vector<replyblock::Block>& out);
+    // A line that did not fit the input buffer: what was kept is dropped.
+    void Overflow(const std::string& kept, std::vector<replyblock::Block>& out);
     // The checks the row asks for, then its handler, then the 'R' block.
     void Execute(const Call& call);
     // The 'R' block; success becomes an injected error where a fault asks for one.
@@ -104,6 +111,7 @@ private:
     SimCommandTiming m_timing;
     std::map<std::pair<int, int>, double> m_settings;
     std::string m_line;
+    bool m_lineOverflow = false;  // the line in m_line has lost bytes past the buffer
     bool m_serviceUnlocked = false;
     SimReadingSource m_reading;
     std::uint64_t m_measurementDue = 0;
@@ -113,7 +121,7 @@ private:
     int m_lengthDigits = 0;
     std::uint64_t m_blockLength = 0;
     std::vector<std::uint8_t> m_block;
-    bool m_blockForUser = false;  // the block is the user data set
+    const Command* m_blockCommand = nullptr;  // the row of the block's header
     // The error queue that "syst:err?" reads and "*cls" empties.
     std::deque<std::uint8_t> m_errors;
 };

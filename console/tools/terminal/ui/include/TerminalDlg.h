@@ -139,6 +139,8 @@ private:
     void Browse();
     void CopyOutput();
     void ForwardToConsole(int commandId);
+    // E&dit: why no editor shows the file, in the output pane.
+    void ReportEditorFailure(const std::string& reason);
 
     CTerminalDlg& m_tool;
     std::unique_ptr<Messages> m_messages;

@@ -325,11 +325,15 @@ void CTerminalWindow::BindEvents() {
     });
     onButton(kHistory, [this] { EditHistory(); });
     onButton(kEdit, [this] {
-        // Without an editor the pane says why nothing opens.
-        std::string failure;
-        if (m_tool.FileCombo().Edit(kEditorWidth, kEditorHeight, &failure)) return;
-        std::istringstream lines(failure);
-        for (std::string line; std::getline(lines, line);) Logic().Output().AddLine(line.c_str());
+        // The pane says why no editor opens, now or when the started one
+        // gives up; a window closed by then leaves it to a message box.
+        const wxWeakRef<CTerminalWindow> window(this);
+        m_tool.FileCombo().Edit(kEditorWidth, kEditorHeight, [window](const std::string& reason) {
+            if (window)
+                window->ReportEditorFailure(reason);
+            else
+                ShowMessage(reason, "Tessaly", MbButtons::Ok, MbIcon::Stop);
+        });
     });
     onButton(kBrowse, [this] { Browse(); });
     onButton(kInputFont, [this] { m_tool.InputFont().ChooseFont(); });
@@ -369,7 +373,11 @@ void CTerminalWindow::OnCharHook(wxKeyEvent& event) {
     if (m_menuKeys.LeaveToMenu(event)) return;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
-        CloseTool();
+        // While lines wait in "@DEL", Escape is Stop; else it closes.
+        if (Logic().IsWaiting())
+            Logic().EndWait();
+        else
+            CloseTool();
         return;
     }
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
@@ -512,6 +520,15 @@ void CTerminalWindow::ForwardToConsole(int commandId) {
     console->GetEventHandler()->ProcessEvent(event);
 }
 
+void CTerminalWindow::ReportEditorFailure(const std::string& reason) {
+    if (m_shutDown) {
+        ShowMessage(reason, "Tessaly", MbButtons::Ok, MbIcon::Stop);
+        return;
+    }
+    std::istringstream lines(reason);
+    for (std::string line; std::getline(lines, line);) Logic().Output().AddLine(line.c_str());
+}
+
 void CTerminalWindow::OpenLoopWindow() { m_tool.LoopWindow().Open(this, Logic()); }
 
 void CTerminalWindow::OpenPostfilterWindow() { m_tool.PostfilterWindow().Open(this, Logic()); }
@@ -554,8 +571,17 @@ void CTerminalWindow::LoopChanged() {
     FindWindow(TerminalId::kLoopInput)->SetLabel(Logic().GetLoopLabel(CTerminal::kLoopInput));
     FindWindow(TerminalId::kLoopFile)->SetLabel(Logic().GetLoopLabel(CTerminal::kLoopFile));
     // While lines wait in "@DEL", nothing else is sent; "Stop" ends the wait.
-    FindWindow(TerminalId::kSend)->Enable(!Logic().IsWaiting());
-    FindWindow(TerminalId::kSendFile)->Enable(!Logic().IsWaiting());
+    // A send button that had the focus hands it to that "Stop": a disabled
+    // control would swallow the keys.
+    const bool waiting = Logic().IsWaiting();
+    wxWindow* focus = FindFocus();
+    for (const int send : {TerminalId::kSend, TerminalId::kSendFile}) {
+        wxWindow* button = FindWindow(send);
+        if (waiting && focus == button)
+            FindWindow(send == TerminalId::kSend ? TerminalId::kLoopInput : TerminalId::kLoopFile)
+                ->SetFocus();
+        button->Enable(!waiting);
+    }
     m_tool.LoopWindow().Refresh();
 }
 
