@@ -117,6 +117,12 @@ protected:
     void SetUp() override {
         if (!screen.IsOpen()) GTEST_SKIP() << "no display";
     }
+    // One connection for the whole program: a display server may reset
+    // when its last client leaves, and refuse the next one meanwhile.
+    static Screen& SharedScreen() {
+        static Screen shared;
+        return shared;
+    }
     bool Start(const std::vector<std::string>& arguments) {
         return run.Start(arguments, folder.Environment(), folder.Root() / "run", true);
     }
@@ -150,24 +156,29 @@ protected:
                       std::to_string(window.height) + "; ";
         return titles;
     }
+    // Waits for the end of the program, noting whether the window and the
+    // console showed; answers the exit status.
+    int WatchToTheEnd(const std::string& window) {
+        return run.Wait([&] {
+            windowSeen = windowSeen || screen.Find(run.Pid(), window);
+            NoteConsole();
+        });
+    }
     // Notes every look that finds the console shown.
     void NoteConsole() {
         if (screen.Find(run.Pid(), kConsoleTitle)) consoleSeen = true;
     }
 
-    Screen screen;
+    Screen& screen = SharedScreen();
     ProgramFolder folder;
     ProgramRun run;
     bool consoleSeen = false;
+    bool windowSeen = false;
 };
 
 TEST_F(ProgramWindows, UnattendedFirmwareUpdateShowsItsWindowAndEndsWithItsStatus) {
     ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("sample.zul"), "AUTOCLOSE"}));
-    bool windowSeen = false;
-    const int status = run.Wait([&] {
-        windowSeen = windowSeen || screen.Find(run.Pid(), "Firmware Update");
-        NoteConsole();
-    });
+    const int status = WatchToTheEnd("Firmware Update");
     EXPECT_EQ(status, 0) << run.Err();
     EXPECT_TRUE(windowSeen);
     EXPECT_FALSE(consoleSeen);
@@ -177,11 +188,7 @@ TEST_F(ProgramWindows, UnattendedFirmwareUpdateShowsItsWindowAndEndsWithItsStatu
 
 TEST_F(ProgramWindows, UnattendedFirmwareUpdateThatFailsEndsWithStatusOne) {
     ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("wrong_product.zul"), "AUTOCLOSE"}));
-    bool windowSeen = false;
-    const int status = run.Wait([&] {
-        windowSeen = windowSeen || screen.Find(run.Pid(), "Firmware Update");
-        NoteConsole();
-    });
+    const int status = WatchToTheEnd("Firmware Update");
     EXPECT_EQ(status, 1) << run.Err();
     EXPECT_TRUE(windowSeen);
     EXPECT_FALSE(consoleSeen);
@@ -193,11 +200,7 @@ TEST_F(ProgramWindows, UnattendedSParameterUpdateShowsItsWindowAndEndsWithItsSta
     ASSERT_TRUE(Start({"S-PARAMETER=" + data + "/attenuator_10db.s2p",
                        "S-UNCERTAINTIES=" + data + "/attenuator_10db.txt", "MINP=1e-6", "MAXP=0.2",
                        "MNEMONIC=ATT 10", "AUTOCLOSE"}));
-    bool windowSeen = false;
-    const int status = run.Wait([&] {
-        windowSeen = windowSeen || screen.Find(run.Pid(), "Update S-Parameters");
-        NoteConsole();
-    });
+    const int status = WatchToTheEnd("Update S-Parameters");
     EXPECT_EQ(status, 0) << run.Err();
     EXPECT_TRUE(windowSeen);
     EXPECT_FALSE(consoleSeen);

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "CIniFile.h"
 
@@ -303,15 +302,12 @@ TEST_F(SettingsFileTest, ContentThatIsNoSettingsIsKeptAsideNeverOverwritten) {
 
 TEST_F(SettingsFileTest, AnUnreadableFileThatCannotBeRenamedIsNeverReplaced) {
     WriteFile(m_path, "no settings here\n");
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(m_folder.c_str(), W_OK) == 0) {
-        fs::permissions(m_folder, fs::perms::owner_all);
-        GTEST_SKIP() << "the folder stays writable (running as root)";
-    }
+    // Every name beside it is taken.
+    WriteFile(m_path.string() + ".unreadable", "");
+    for (int n = 2; n < 1000; ++n) WriteFile(m_path.string() + ".unreadable-" + std::to_string(n), "");
     IniWriteInt("A", "k", 2);
-    EXPECT_NE(IniStore().GetSetAsideNotice().find("not saved"), std::string::npos);
+    EXPECT_NE(IniStore().GetSetAsideNotice().find("no free name beside it"), std::string::npos);
     EXPECT_FALSE(DeleteIniStore());
-    fs::permissions(m_folder, fs::perms::owner_all);
     EXPECT_EQ(ReadFile(m_path), "no settings here\n");
 }
 

@@ -296,15 +296,19 @@ CIniFile::CIniFile(std::string path) : m_path(std::move(path)) {
 
 void CIniFile::SetAsideUnreadable() {
     // Renamed, never overwritten: the user may still want what it holds.
-    std::string aside = m_path + ".unreadable";
-    for (int n = 2; Exists(aside) && n < 1000; ++n) aside = m_path + ".unreadable-" + std::to_string(n);
-    if (!Exists(aside) && std::rename(m_path.c_str(), aside.c_str()) == 0) {
+    std::string aside;
+    bool free = false;
+    for (int n = 1; n < 1000 && !free; ++n) {
+        aside = m_path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        free = !Exists(aside);
+    }
+    if (free && std::rename(m_path.c_str(), aside.c_str()) == 0) {
         m_setAsideNotice = "The settings file '" + m_path +
                            "' could not be read as settings. It was kept as '" + aside +
                            "'; the settings start from their defaults.";
         return;
     }
-    const std::string reason = std::strerror(errno);
+    const std::string reason = free ? std::strerror(errno) : "no free name beside it";
     m_keptInPlace = true;
     m_setAsideNotice = "The settings file '" + m_path +
                        "' could not be read as settings and could not be renamed (" + reason +
