@@ -218,7 +218,10 @@ void CTessalyDlg::Serialize(CArchive& ar) {
 bool CTessalyDlg::SaveSettings() {
     SetBusy(true);
     if (IsShown()) Update();
-    const bool saved = m_settingsFile.Save(true);
+    // An unattended update's program warns once, on its way out.
+    const bool unattended =
+        ChooseUnattendedTool(m_switches, m_permissions, m_machine.GetServiceCode()) != ConsoleTool::None;
+    const bool saved = m_settingsFile.Save(!unattended);
     SetBusy(false);
     return saved;
 }

@@ -186,6 +186,19 @@ TEST_F(ProgramWindows, UnattendedFirmwareUpdateShowsItsWindowAndEndsWithItsStatu
     EXPECT_EQ(folder.Flashed(), ReadText(FirmwareSample("sample.zul")).substr(236));
 }
 
+TEST_F(ProgramWindows, ASettingsFileThatCannotBeSavedIsOneWarningAndLeavesTheStatus) {
+    fs::create_directory(folder.Settings());  // closing the window saves the settings into it
+    ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("sample.zul"), "AUTOCLOSE"}));
+    EXPECT_EQ(WatchToTheEnd("Firmware Update"), 0) << run.Err();
+    EXPECT_TRUE(windowSeen);
+    const std::string err = run.Err();
+    const std::string warning =
+        "Warning: The settings could not be saved to '" + folder.Settings().string() + "'";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find("could not be saved"), err.rfind("could not be saved")) << err;
+    EXPECT_EQ(err.find("Error"), std::string::npos) << err;
+}
+
 TEST_F(ProgramWindows, UnattendedFirmwareUpdateThatFailsEndsWithStatusOne) {
     ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("wrong_product.zul"), "AUTOCLOSE"}));
     const int status = WatchToTheEnd("Firmware Update");
