@@ -36,8 +36,8 @@ void ShowUnexpectedError() {
 
 bool CTessalyApp::s_started = false;
 
-CTessalyApp::CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine)
-    : m_switches(switches), m_machine(machine) {}
+CTessalyApp::CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine, bool unattended)
+    : m_switches(switches), m_machine(machine), m_unattended(unattended) {}
 
 bool CTessalyApp::OnInit() {
     // The switches are the console's own: the toolkit's command-line
@@ -45,7 +45,7 @@ bool CTessalyApp::OnInit() {
     s_started = true;
     delete wxLog::SetActiveTarget(nullptr);  // the toolkit's own log target from here on
     wxInitAllImageHandlers();
-    SetMessageBox(&g_messageBox);
+    SetMessageBox(m_unattended ? nullptr : &g_messageBox);  // nullptr: standard error
     return true;
 }
 
@@ -71,6 +71,7 @@ bool CTessalyApp::InitInstance() {
         wxSingleInstanceChecker checker;
         if (IsAnotherConsoleRunning(checker, AppPaths().GetDataDir())) {
             ShowMessage(kSecondInstanceText, "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
+            m_exitCode = 1;  // nothing ran: for a caller that is a failure
         } else {
             try {
                 auto* console = new CTessalyDlg(nullptr, m_switches, m_machine);
@@ -86,7 +87,8 @@ bool CTessalyApp::InitInstance() {
         }
     }
 
-    if (!FinishConsoleRun()) m_exitCode = 1;
+    // An unattended run's status is the update's; the settings only warn.
+    if (!FinishConsoleRun(m_unattended) && !m_unattended) m_exitCode = 1;
     return false;
 }
 

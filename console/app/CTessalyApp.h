@@ -2,7 +2,9 @@
 // The application with windows: works out its folders, refuses a second
 // instance, runs the console modally, and on the way out writes the
 // settings file and removes the scratch file. It has no message loop of its
-// own. The program makes it only when it has a display (main.cpp).
+// own. The program makes it only when it has a display (main.cpp). An
+// unattended update shows its window too, but no box: nobody may be there
+// to answer one, so every message goes to standard error.
 
 #include <string>
 
@@ -15,8 +17,9 @@
 class CTessalyApp : public wxApp {
 public:
     // The switches as the program parsed them, the machine settings as it
-    // read them at its start.
-    CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine);
+    // read them at its start; unattended: the switches run an update by
+    // themselves (ChooseUnattendedTool).
+    CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine, bool unattended = false);
 
     bool OnInit() override;
     int OnRun() override;
@@ -44,6 +47,7 @@ public:
 private:
     CCommandSwitches m_switches;
     CMachineSettings m_machine;
+    bool m_unattended = false;
     static bool s_started;
     int m_exitCode = 0;
     bool m_failed = false;  // an error escaped an event handler

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -196,13 +197,17 @@ void CTessalyDlg::OnInitDialog() {
     SetTitle(kTitle);
     m_link.SetOwnerWindow(&m_messages);
     m_link.SetChooser(&CTessalyDlg::DeviceChooserCallback, this);
-    Show();
-    m_consoleRect = GetRect();
+    // A tool opened by a switch comes up alone: the console shows itself
+    // when that tool closes.
+    const ConsoleTool startup = ChooseStartupTool(m_switches, m_permissions, m_machine.GetServiceCode());
+    m_consoleHidden = startup != ConsoleTool::None;
+    if (!m_consoleHidden) ShowConsole();
     if (m_switches.IsDebug()) OpenDebugWindow();
     const std::string unknown = UnknownSwitchMessage(m_switches);
     if (!unknown.empty()) ShowMessage(unknown, "Error", MbButtons::Ok, MbIcon::Stop);
-    const ConsoleTool startup = ChooseStartupTool(m_switches, m_permissions, m_machine.GetServiceCode());
     if (startup != ConsoleTool::None) (this->*Descriptor(startup).open)();
+    // The tool could not be made: the console is all there is.
+    if (m_consoleHidden && !IsAnyToolOpen()) ShowConsole();
 }
 
 // ------------------------------------------------------------ settings
@@ -223,7 +228,10 @@ void CTessalyDlg::Serialize(CArchive& ar) {
 bool CTessalyDlg::SaveSettings() {
     SetBusy(true);
     if (IsShown()) Update();
-    const bool saved = m_settingsFile.Save(true);
+    // An unattended update's program warns once, on its way out.
+    const bool unattended =
+        ChooseUnattendedTool(m_switches, m_permissions, m_machine.GetServiceCode()) != ConsoleTool::None;
+    const bool saved = m_settingsFile.Save(!unattended);
     SetBusy(false);
     return saved;
 }
@@ -265,15 +273,42 @@ void CTessalyDlg::CloseOtherTools() {
             m_tools[i]->DestroyToolWindow();
 }
 
-void CTessalyDlg::ShrinkConsole() {
-    // As small as the window system allows; the console stays open.
-    SetSizeHints(wxSize(0, 0), wxSize(0, 0));
-    SetSize(wxSize(0, 0));
+bool CTessalyDlg::IsAnyToolOpen() const {
+    // A window that is closing goes at the next idle time; it no longer counts.
+    for (std::size_t i = 0; i < m_table.size(); ++i)
+        if (m_table[i].tool != ConsoleTool::Debug)
+            if (wxWindow* window = m_tools[i]->GetToolWindow())
+                if (!window->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(window)) return true;
+    return false;
 }
 
-bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool shrinkConsole) {
+void CTessalyDlg::HideConsole() {
+    // Out of the way while a tool is open; where it was and how large it was
+    // is kept for its return.
+    if (IsShown()) {
+        m_consoleRect = GetRect();
+        Hide();
+    }
+    m_consoleHidden = true;
+}
+
+void CTessalyDlg::ShowConsole() {
+    const bool placed = m_consoleRect.GetWidth() != 0;
+    if (placed) Move(m_consoleRect.GetPosition());
+    Show();
+    Raise();
+    // The keyboard comes back with it (the closed tool had it): without a
+    // control to take the keys, Escape and the shortcuts would not work.
+    CallAfter([this] {
+        if (wxWindow* ok = FindWindow(IDC_OK)) ok->SetFocus();
+    });
+    if (!placed) m_consoleRect = GetRect();
+    m_consoleHidden = false;
+}
+
+bool CTessalyDlg::ShowTool(CConsoleTool& tool, bool hideConsole) {
     if (!tool.HasWindow() && !tool.CreateToolWindow(this)) return false;
-    if (shrinkConsole && m_consoleRect.GetWidth() != 0) ShrinkConsole();
+    if (hideConsole) HideConsole();
     if (wxWindow* window = tool.GetToolWindow()) {
         window->Raise();
         window->SetFocus();
@@ -324,12 +359,9 @@ void CTessalyDlg::OpenDebugWindow() {
 }
 
 void CTessalyDlg::OnToolClosed(std::uintptr_t wParam, std::intptr_t lParam) {
-    if (m_consoleRect.GetWidth() != 0) {
-        SetSizeHints(m_consoleRect.GetSize(), m_consoleRect.GetSize());
-        SetSize(m_consoleRect);
-        Show();
-        Raise();
-    }
+    // A tool that ends the program leaves the console hidden; the debug
+    // window or the display may still be open beside it.
+    if (wParam == 0 && m_consoleHidden && !IsAnyToolOpen()) ShowConsole();
     SaveSettings();
     if (wParam != 0) {
         m_endedByTool = true;

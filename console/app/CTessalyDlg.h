@@ -105,6 +105,8 @@ public:
     CMessageWindow& GetMessageWindow() { return m_messages; }
     CConsoleTool* GetTool(ConsoleTool which) const;
     const CToolPermissions& GetPermissions() const { return m_permissions; }
+    // Where the console was and how large, taken when it was last shown or
+    // hidden for a tool.
     const wxRect& GetConsoleRect() const { return m_consoleRect; }
     // Where the measurement display was last placed (all zero at first).
     static wxRect& DisplayRect();
@@ -115,9 +117,14 @@ private:
     void CloseOtherTools();
     CToolContext MakeContext(bool autoClose);
     // Creates the tool's window unless it has one; then the console gets
-    // out of the way and the tool becomes active.
-    bool ShowTool(CConsoleTool& tool, bool shrinkConsole);
-    void ShrinkConsole();
+    // out of the way (hidden) and the tool becomes active.
+    bool ShowTool(CConsoleTool& tool, bool hideConsole);
+    void HideConsole();
+    // Back where it was, as large as it was (first shown: where the window
+    // system puts it).
+    void ShowConsole();
+    // A tool window is open (the debug window does not count).
+    bool IsAnyToolOpen() const;
     // Closes the other tool windows, then opens this one.
     void OpenExclusiveTool(CConsoleTool& tool);
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -143,6 +150,7 @@ private:
     CUserFile m_settingsFile;
     wxRect m_consoleRect;
     suite::MenuKeys m_menuKeys{*this};
+    bool m_consoleHidden = false;  // hidden for a tool
     int m_settingsVersion = kSettingsVersion;
     CToolPermissions m_permissions{""};
 

@@ -43,13 +43,18 @@ void InitConsoleFolders(const char* argv0) {
     ResetSectionNumbers();
 }
 
-bool FinishConsoleRun() {
+bool FinishConsoleRun(bool unattended) {
     bool saved = true;
     if (GetIniStore()) {
         const std::string path = GetIniStore()->GetPath();
-        if (!DeleteIniStore()) {
-            ShowMessage("The settings could not be saved to '" + path + "'.", "Error", MbButtons::Ok,
-                        MbIcon::Stop);
+        std::string reason;
+        if (!DeleteIniStore(&reason)) {
+            const std::string text =
+                "The settings could not be saved to '" + path + "'" + (reason.empty() ? "." : ":\n" + reason);
+            if (unattended)
+                std::fprintf(stderr, "Warning: %s\n", text.c_str());
+            else
+                ShowMessage(text, "Error", MbButtons::Ok, MbIcon::Stop);
             saved = false;
         }
     }
@@ -94,6 +99,6 @@ int RunUnattended(ConsoleTool tool, const CCommandSwitches& switches, const char
             }
         }
     }
-    if (!FinishConsoleRun()) status = 1;
+    FinishConsoleRun(true);
     return status;
 }

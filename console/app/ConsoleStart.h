@@ -20,10 +20,11 @@ std::string NeedsDisplayText(const std::string& why);
 
 // The data folder made, the settings file and the scratch file named.
 void InitConsoleFolders(const char* argv0);
-// Writes the settings file (when a setting was read or written) and removes
-// the scratch file; false, after saying so, when the settings could not be
-// saved.
-bool FinishConsoleRun();
+// Writes the settings file (when a setting changed) and removes the scratch
+// file; false, after saying so, when the settings could not be saved. An
+// unattended run says so as a warning on standard error: its exit status
+// tells what happened to the sensor, not to the settings.
+bool FinishConsoleRun(bool unattended);
 
 // The lock that tells a second instance that a console runs for this
 // user's data folder; true when another instance holds it.

@@ -1,6 +1,7 @@
 // The program: the command line and the machine settings are read once,
-// before any window toolkit starts. An unattended update runs without a
-// display; everything else opens the console, which needs one.
+// before any window toolkit starts. An unattended update shows its window
+// where there is a display and runs without one elsewhere; everything else
+// opens the console, which needs a display.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,9 +21,10 @@ int main(int argc, char** argv) {
     const ConsoleTool unattended =
         ChooseUnattendedTool(switches, CToolPermissions(machine.GetConfig()), machine.GetServiceCode());
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
-    if (unattended != ConsoleTool::None) return RunUnattended(unattended, switches, argv0);
+    const bool isUnattended = unattended != ConsoleTool::None;
 
     if (!HasDisplay()) {
+        if (isUnattended) return RunUnattended(unattended, switches, argv0);
         std::fprintf(stderr, "%s\n", NeedsDisplayText(kNoDisplayText).c_str());
         return 1;
     }
@@ -30,10 +32,11 @@ int main(int argc, char** argv) {
     // cannot be shown without a display (the application takes the usual
     // log target once it starts).
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxApp::SetInstance(new CTessalyApp(switches, machine));
+    wxApp::SetInstance(new CTessalyApp(switches, machine, isUnattended));
     const int status = wxEntry(argc, argv);
     // The toolkit did not come up (a display that cannot be reached).
     if (!CTessalyApp::HasStarted()) {
+        if (isUnattended) return RunUnattended(unattended, switches, argv0);
         std::fprintf(stderr, "%s\n", NeedsDisplayText(kDisplayNotOpenedText).c_str());
         return 1;
     }

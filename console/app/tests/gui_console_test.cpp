@@ -114,7 +114,8 @@ protected:
         return open;
     }
 
-    bool Shrunk() const { return console->GetSize().GetWidth() < console->GetConsoleRect().GetWidth(); }
+    // Out of the way of a tool: hidden.
+    bool Hidden() const { return !console->IsShown(); }
 
     CTessalyDlg* console = nullptr;
     std::map<std::string, int> made;
@@ -148,7 +149,7 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches) {
         EXPECT_EQ(OpenTools(), c.open);
         // The console gets out of the way of a tool, not of the debug window.
         const bool tool = !c.open.empty() && !c.open.count("Debug");
-        EXPECT_EQ(Shrunk(), tool);
+        EXPECT_EQ(Hidden(), tool);
         EXPECT_TRUE(messages.texts.empty());
         console->Destroy();
         console = nullptr;
@@ -166,7 +167,7 @@ TEST_F(ConsoleTest, DebugSwitchOpensTheBuildsOwnDebugWindowBesideTheConsole) {
     for (wxWindow* window : wxTopLevelWindows)
         toolWindows += window != console && window->GetParent() == console && window->IsShown();
     EXPECT_EQ(toolWindows, 1);
-    EXPECT_FALSE(Shrunk());
+    EXPECT_FALSE(Hidden());
 }
 
 TEST_F(ConsoleTest, LeftoverSwitchIsReportedAndStartUpGoesOn) {
@@ -182,7 +183,7 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings) {
     const wxRect before = console->GetRect();
     Click(IDC_TERMINAL);
     ASSERT_EQ(OpenTools(), (std::set<std::string>{"Terminal"}));
-    EXPECT_TRUE(Shrunk());
+    EXPECT_TRUE(Hidden());
     // Another tool closes the first.
     Click(IDC_FIRMWARE_UPDATE);
     EXPECT_EQ(OpenTools(), (std::set<std::string>{"Firmware"}));
@@ -194,7 +195,7 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings) {
     EXPECT_TRUE(console->IsEnded());
     EXPECT_EQ(console->GetReturnCode(), CTessalyDlg::IDOK);
     EXPECT_EQ(console->GetExitStatus(), 0);
-    EXPECT_EQ(console->GetSize(), before.GetSize());
+    EXPECT_EQ(console->GetRect(), before);
     EXPECT_NE(
         IniText().find("[Ardeno]\nVersion=2010\nHelpFilePath=/opt/tessaly-test/Tessaly.hlp\nBackupPath=\n"),
         std::string::npos);

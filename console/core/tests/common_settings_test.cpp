@@ -249,6 +249,68 @@ TEST_F(SettingsFileTest, KeyTypeSectionFollowsWritesOnlyWhenPresent) {
     EXPECT_EQ(ReadFile(m_path), "[A]\nold=1\nnew=2\n");
 }
 
+TEST_F(SettingsFileTest, AByteOrderMarkIsSkippedAndTheFirstSectionKeepsItsKeys) {
+    WriteFile(m_path, "\xEF\xBB\xBF[Ardeno]\r\nVersion=2010\r\n[Terminal]\r\nEcho=1\r\n");
+    EXPECT_EQ(IniReadInt("Ardeno", "Version", 0), 2010);
+    IniWriteInt("Terminal", "Echo", 0);
+    ASSERT_TRUE(DeleteIniStore());
+    EXPECT_EQ(ReadFile(m_path), "[Ardeno]\nVersion=2010\n[Terminal]\nEcho=0\n");
+}
+
+TEST_F(SettingsFileTest, AStoreThatChangedNothingLeavesTheFileAsItIs) {
+    const std::string stored = "; my notes\r\n[A]\r\nk=v\r\n";
+    WriteFile(m_path, stored);
+    EXPECT_EQ(IniReadString("A", "k", ""), "v");
+    IniStore().SetValue("A", "k", "v");  // the value it has
+    EXPECT_FALSE(IniStore().IsChanged());
+    ASSERT_TRUE(IniStore().Save());
+    ASSERT_TRUE(DeleteIniStore());
+    EXPECT_EQ(ReadFile(m_path), stored);
+}
+
+TEST_F(SettingsFileTest, ContentThatIsNoSettingsIsKeptAsideNeverOverwritten) {
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"binary", std::string("\x7F"
+                               "ELF\0\0[A]\nk=1\n",
+                               14)},
+        {"no section", "k=1\nplain text\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove(entry.path());
+        WriteFile(m_path, c.content);
+        WriteFile(m_path.string() + ".unreadable", "an older one");
+        EXPECT_EQ(IniReadInt("A", "k", 7), 7);
+        const std::string aside = m_path.string() + ".unreadable-2";
+        EXPECT_EQ(ReadFile(aside), c.content);
+        EXPECT_NE(IniStore().GetSetAsideNotice().find("kept as '" + aside + "'"), std::string::npos)
+            << IniStore().GetSetAsideNotice();
+        IniWriteInt("A", "k", 2);
+        ASSERT_TRUE(DeleteIniStore());
+        EXPECT_EQ(ReadFile(m_path), "[A]\nk=2\n");
+        EXPECT_EQ(ReadFile(m_path.string() + ".unreadable"), "an older one");
+    }
+    // Comments and blank lines alone are an empty settings file, not a fault.
+    for (const auto& entry : fs::directory_iterator(m_folder)) fs::remove(entry.path());
+    WriteFile(m_path, "; nothing yet\n\n");
+    IniReadInt("A", "k", 0);
+    EXPECT_TRUE(IniStore().GetSetAsideNotice().empty());
+}
+
+TEST_F(SettingsFileTest, AnUnreadableFileThatCannotBeRenamedIsNeverReplaced) {
+    WriteFile(m_path, "no settings here\n");
+    // Every name beside it is taken.
+    WriteFile(m_path.string() + ".unreadable", "");
+    for (int n = 2; n < 1000; ++n) WriteFile(m_path.string() + ".unreadable-" + std::to_string(n), "");
+    IniWriteInt("A", "k", 2);
+    EXPECT_NE(IniStore().GetSetAsideNotice().find("no free name beside it"), std::string::npos);
+    EXPECT_FALSE(DeleteIniStore());
+    EXPECT_EQ(ReadFile(m_path), "no settings here\n");
+}
+
 TEST(SettingsFormat, KeyTypeNamesAndCommentPacking) {
     EXPECT_STREQ(GetKeyTypeName(0), "CHARACTER");
     EXPECT_STREQ(GetKeyTypeName(8), "LINK");

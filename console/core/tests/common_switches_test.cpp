@@ -150,4 +150,36 @@ TEST(CommandSwitches, ArgumentVectorJoinsSoBlankValuesSurvive) {
     }
 }
 
+TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* update;
+        const char* mnemonic;
+        bool autoClose;
+    };
+    const Case cases[] = {
+        {{"UPDATE=/fw/my \"new\" image.zul", "AUTOCLOSE"}, "/fw/my \"new\" image.zul", "-", true},
+        {{"update=a\"b.zul", "autoclose"}, "a\"b.zul", "-", true},
+        {{"UPDATE=\"", "AUTOCLOSE"}, "\"", "-", true},
+        {{"UPDATE=\"\"", "AUTOCLOSE"}, "\"\"", "-", true},
+        {{"UPDATE=\"quoted by the caller\"", "AUTOCLOSE"}, "\"quoted by the caller\"", "-", true},
+        {{"UPDATE", "=x \" y.zul", "AUTOCLOSE"}, "=x \" y.zul", "-", true},
+        {{"UPDATE==x", "AUTOCLOSE"}, "=x", "-", true},
+        {{"UPDATE=", "AUTOCLOSE"}, "", "-", true},
+        {{"UPDATE", "autoclose \"debug.zul"}, "autoclose \"debug.zul", "-", false},
+        {{"MNEMONIC", "update"}, "-", "update", false},
+        {{"MNEMONIC=a b=c", "UPDATE=\tx\t", "AUTOCLOSE"}, "\tx\t", "a b=c", true},
+        {{"mnemonic= lead", "update=\"", "autoclose"}, "\"", " lead", true},
+    };
+    for (const Case& c : cases) {
+        const std::string line = CCommandSwitches::JoinArguments(c.arguments);
+        CCommandSwitches switches;
+        switches.Parse(line);
+        EXPECT_EQ(ValueOrAbsent(switches.IsUpdate(), switches.GetUpdateFile()), c.update) << line;
+        EXPECT_EQ(ValueOrAbsent(switches.IsMnemonic(), switches.GetMnemonicValue()), c.mnemonic) << line;
+        EXPECT_EQ(switches.IsAutoClose(), c.autoClose) << line;
+        EXPECT_FALSE(switches.HasUnknownSwitch()) << line << " left " << switches.GetUnknownText();
+    }
+}
+
 }  // namespace

@@ -38,12 +38,12 @@ check plain sample.zul 0 sample.zul
 check container container3.zul 0 part3.zul
 check wrong-product wrong_product.zul fail none
 check no-image container_empty.zul fail none
-# A folder is refused as the header check refuses an unreadable file, and the
-# settings are still saved on the way out.
+# A folder is refused as the header check refuses an unreadable file; the run
+# changed no setting, so it writes no settings file.
 rm -f "$work/home/Tessaly/Tessaly.ini"
 check folder . fail none
 if ! grep -q "Unable to open file !" "$work/folder.log" || grep -q "Unhandled" "$work/folder.log"; then
   echo "FAIL folder: no file-check message"; sed 's/^/  | /' "$work/folder.log" | head -20; failures=$((failures + 1))
 fi
-[ -f "$work/home/Tessaly/Tessaly.ini" ] || { echo "FAIL folder: the settings were not saved"; failures=$((failures + 1)); }
+[ ! -e "$work/home/Tessaly/Tessaly.ini" ] || { echo "FAIL folder: a settings file was written"; failures=$((failures + 1)); }
 exit $((failures > 0))

@@ -1,7 +1,8 @@
 #pragma once
 // The console's command-line switches: keywords in any letter case, each
 // recognised at the start of a word; a value switch takes the next word or a
-// double-quoted text. Values keep the case in which they were given.
+// double-quoted text (in which "" stands for one quote). Values keep the case
+// in which they were given.
 
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ private:
 class CCommandSwitches : public CSwitchParser {
 public:
     // Joins an argument vector (without the program name) into one command
-    // text so that an argument holding blanks stays one value: the argument,
-    // or the value after "KEYWORD=", is put in double quotes.
+    // text that Parse takes back to the same values: an argument, or the
+    // value after "KEYWORD=", that is empty, holds a blank or a quote or
+    // starts with '=' is put in double quotes, and so is the argument after
+    // a value keyword given on its own.
     static std::string JoinArguments(const std::vector<std::string>& arguments);
 
     void Parse(const std::string& commandLine);

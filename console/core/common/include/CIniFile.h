@@ -36,8 +36,12 @@ class CIniSections {
 public:
     // Reads the file; false when it cannot be opened (nothing is added).
     bool Read(const std::string& path);
-    // Adds the sections and keys of a file's content.
+    // Adds the sections and keys of a file's content (a leading UTF-8
+    // byte-order mark is skipped).
     void Parse(const std::string& content);
+    // Content that Parse would lose as a whole: a NUL byte (not a text), or
+    // lines other than comments without any section header.
+    static bool IsUnreadable(const std::string& content);
     // Writes a temporary file next to `path` and renames it over `path`, so
     // that an interrupted save never leaves a truncated file. On failure the
     // old file stays and `error` (optional) receives the reason.
@@ -73,6 +77,9 @@ const char* GetKeyTypeName(int type);
 
 class CIniFile {
 public:
+    // Reads the file. A file whose content cannot be read as settings is
+    // renamed aside (GetSetAsideNotice says where), so that the next save
+    // does not destroy it.
     explicit CIniFile(std::string path);
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
@@ -88,20 +95,29 @@ public:
     bool GetValueString(const std::string& section, const std::string& key, const std::string& defaultValue,
                         std::string& out) const;
 
-    // False when the file could not be written; GetLastError says why.
+    // Writes the file when a value changed since it was read or last
+    // written (a store that changed nothing leaves the file alone); false
+    // when it could not be written, GetLastError says why.
     bool Save();
     // Save, and no further save when the object is destroyed.
     bool Close();
+    bool IsChanged() const { return m_changed; }
+    // What happened to an unreadable file (empty when nothing did).
+    const std::string& GetSetAsideNotice() const { return m_setAsideNotice; }
     const std::string& GetLastError() const { return m_lastError; }
     const std::string& GetPath() const { return m_path; }
     const CIniSections& GetSections() const { return m_sections; }
 
 private:
     void UpdateKeyType(const std::string& section, const std::string& key, bool added);
+    void SetAsideUnreadable();
 
     std::string m_path;
     CIniSections m_sections;
     std::string m_lastError;
+    std::string m_setAsideNotice;
+    bool m_changed = false;
+    bool m_keptInPlace = false;  // unreadable and not renamed: never replaced
     bool m_closed = false;
 };
 
@@ -112,11 +128,13 @@ std::string GetIniPath();
 
 // The global store: nullptr until the first accessor call.
 CIniFile* GetIniStore();
-// Makes the store on first use (reads the file).
+// Makes the store on first use (reads the file; a file set aside is told
+// through the message box).
 CIniFile& IniStore();
-// Writes the file, then frees the store; answers whether the write worked
-// (true when there was no store).
-bool DeleteIniStore();
+// Writes the file (when a value changed), then frees the store; answers
+// whether the write worked (true when there was no store); `error`
+// (optional) receives the reason of a failure.
+bool DeleteIniStore(std::string* error = nullptr);
 
 void IniWriteDouble(const char* section, const char* key, double value);
 void IniWriteInt(const char* section, const char* key, int value);

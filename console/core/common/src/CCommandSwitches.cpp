@@ -22,6 +22,21 @@ bool IsValueSwitch(const std::string& word) {
                        [&](const char* keyword) { return upper == keyword; });
 }
 
+// A word that the parser would not give back as it is: empty, with a blank or
+// a quote, or starting with the '=' that the parser passes over.
+bool NeedsQuotes(const std::string& word) {
+    return word.empty() || word.front() == '=' || word.find_first_of(" \t\"") != std::string::npos;
+}
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "\"";
+    for (char c : word) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + '"';
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ CSwitchParser
@@ -63,12 +78,25 @@ bool CSwitchParser::TakeValue(const char* keyword, std::string& value) {
     const std::size_t size = m_working.size();
     std::size_t i = pos + upperKeyword.size();
     while (i < size && (IsBlank(m_working[i]) || m_working[i] == '=')) ++i;
-    std::size_t end;
+    std::size_t end = size;
     if (i < size && m_working[i] == '"') {
-        const std::size_t close = m_working.find('"', i + 1);
-        const std::size_t valueEnd = close == std::string::npos ? size : close;
-        value = m_given.substr(i + 1, valueEnd - (i + 1));
-        end = close == std::string::npos ? size : close + 1;
+        // Up to the closing quote; a doubled quote inside stands for one.
+        value.clear();
+        for (std::size_t from = i + 1;;) {
+            const std::size_t close = m_working.find('"', from);
+            if (close == std::string::npos) {
+                value += m_given.substr(from);
+                break;
+            }
+            value += m_given.substr(from, close - from);
+            if (close + 1 < size && m_working[close + 1] == '"') {
+                value += '"';
+                from = close + 2;
+                continue;
+            }
+            end = close + 1;
+            break;
+        }
     } else {
         end = i;
         while (end < size && !IsBlank(m_working[end])) ++end;
@@ -97,18 +125,23 @@ std::string CSwitchParser::Remainder() const {
 
 std::string CCommandSwitches::JoinArguments(const std::vector<std::string>& arguments) {
     std::string line;
+    bool valueNext = false;  // the argument before was a value keyword on its own
     for (const std::string& argument : arguments) {
         if (!line.empty()) line += ' ';
-        const bool hasBlank = std::any_of(argument.begin(), argument.end(), IsBlank);
-        if ((!hasBlank && !argument.empty()) || argument.find('"') != std::string::npos) {
-            line += argument;
+        if (valueNext) {
+            // Quoted, so that no keyword inside it is taken for a switch.
+            line += Quoted(argument);
+            valueNext = false;
             continue;
         }
         const std::size_t equals = argument.find('=');
-        if (equals != std::string::npos && IsValueSwitch(argument.substr(0, equals)))
-            line += argument.substr(0, equals + 1) + '"' + argument.substr(equals + 1) + '"';
-        else
-            line += '"' + argument + '"';
+        if (equals != std::string::npos && IsValueSwitch(argument.substr(0, equals))) {
+            const std::string value = argument.substr(equals + 1);
+            line += argument.substr(0, equals + 1) + (NeedsQuotes(value) ? Quoted(value) : value);
+            continue;
+        }
+        valueNext = IsValueSwitch(argument);
+        line += NeedsQuotes(argument) ? Quoted(argument) : argument;
     }
     return line;
 }

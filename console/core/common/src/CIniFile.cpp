@@ -1,20 +1,36 @@
 #include "CIniFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "AppFolders.h"
 #include "CFormat.h"
 #include "CLocaleNumber.h"
+#include "MessageBox.h"
 #include "suite/FileIO.h"
 
 namespace {
 
 constexpr const char* kKeyTypeSection = "KeyType";
 constexpr char kValueEnd = '\xFE';
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The content without a UTF-8 byte-order mark in front (editors of other
+// systems put one there).
+std::string WithoutByteOrderMark(const std::string& content) {
+    return content.compare(0, 3, kByteOrderMark) == 0 ? content.substr(3) : content;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -145,8 +161,20 @@ bool CIniSections::Read(const std::string& path) {
     return true;
 }
 
+bool CIniSections::IsUnreadable(const std::string& content) {
+    const std::string text = WithoutByteOrderMark(content);
+    if (text.find('\0') != std::string::npos) return true;
+    bool settingLines = false;
+    for (std::string line : SplitLines(text)) {
+        TrimLine(line);
+        if (!ExtractBracketed(line).empty()) return false;
+        if (line.find_first_not_of(" \t") != std::string::npos && line[0] != ';') settingLines = true;
+    }
+    return settingLines;
+}
+
 void CIniSections::Parse(const std::string& content) {
-    const std::vector<std::string> lines = SplitLines(content);
+    const std::vector<std::string> lines = SplitLines(WithoutByteOrderMark(content));
 
     // Pass 1: the sections with the comment lines above their headers.
     const std::size_t firstSection = m_sections.size();
@@ -257,7 +285,35 @@ const char* GetKeyTypeName(int type) {
     return names[type];
 }
 
-CIniFile::CIniFile(std::string path) : m_path(std::move(path)) { m_sections.Read(m_path); }
+CIniFile::CIniFile(std::string path) : m_path(std::move(path)) {
+    std::string content;
+    if (!suite::ReadWholeFile(m_path.c_str(), content)) return;  // missing or no file: a new store
+    if (CIniSections::IsUnreadable(content))
+        SetAsideUnreadable();
+    else
+        m_sections.Parse(content);
+}
+
+void CIniFile::SetAsideUnreadable() {
+    // Renamed, never overwritten: the user may still want what it holds.
+    std::string aside;
+    bool free = false;
+    for (int n = 1; n < 1000 && !free; ++n) {
+        aside = m_path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        free = !Exists(aside);
+    }
+    if (free && std::rename(m_path.c_str(), aside.c_str()) == 0) {
+        m_setAsideNotice = "The settings file '" + m_path +
+                           "' could not be read as settings. It was kept as '" + aside +
+                           "'; the settings start from their defaults.";
+        return;
+    }
+    const std::string reason = free ? std::strerror(errno) : "no free name beside it";
+    m_keptInPlace = true;
+    m_setAsideNotice = "The settings file '" + m_path +
+                       "' could not be read as settings and could not be renamed (" + reason +
+                       "). It is left as it is; the settings start from their defaults and are not saved.";
+}
 
 CIniFile::~CIniFile() {
     if (!m_closed) Save();
@@ -278,11 +334,14 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
         created.value = value;
         target->keys.push_back(std::move(created));
         target->state = kKeyChanged;
-    } else {
+    } else if (entry->value != value) {
         entry->value = value;
         entry->state = kKeyChanged;
         entry->comment.clear();
+    } else {
+        return;  // the same value: nothing to write
     }
+    m_changed = true;
     UpdateKeyType(section, key, added);
 }
 
@@ -327,7 +386,14 @@ bool CIniFile::GetValueString(const std::string& section, const std::string& key
 
 bool CIniFile::Save() {
     m_lastError.clear();
-    return m_sections.Write(m_path, &m_lastError);
+    if (!m_changed) return true;
+    if (m_keptInPlace) {
+        m_lastError = "'" + m_path + "' could not be read as settings and is not replaced";
+        return false;
+    }
+    if (!m_sections.Write(m_path, &m_lastError)) return false;
+    m_changed = false;
+    return true;
 }
 
 bool CIniFile::Close() {
@@ -353,13 +419,18 @@ std::string GetIniPath() {
 CIniFile* GetIniStore() { return g_store.get(); }
 
 CIniFile& IniStore() {
-    if (!g_store) g_store = std::make_unique<CIniFile>(GetIniPath());
+    if (!g_store) {
+        g_store = std::make_unique<CIniFile>(GetIniPath());
+        if (!g_store->GetSetAsideNotice().empty())
+            ShowMessage(g_store->GetSetAsideNotice(), "Tessaly", MbButtons::Ok, MbIcon::Exclamation);
+    }
     return *g_store;
 }
 
-bool DeleteIniStore() {
+bool DeleteIniStore(std::string* error) {
     if (!g_store) return true;
     const bool ok = g_store->Close();
+    if (!ok && error) *error = g_store->GetLastError();
     g_store.reset();
     return ok;
 }
