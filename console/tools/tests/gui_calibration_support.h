@@ -57,14 +57,14 @@ struct SimulatedSensorFixture : ::testing::Test {
     }
 
     // Attaches the tool to this fixture's console and link and opens its
-    // window; null when it does not open.
+    // window over `parent`; null when it does not open.
     template <class Tool>
-    auto* OpenWindow(Tool& tool) {
+    auto* OpenWindow(Tool& tool, wxWindow* parent = nullptr) {
         CToolContext context;
         context.console = &console;
         context.link = link.get();
         tool.Attach(context);
-        return tool.CreateToolWindow(nullptr) ? tool.GetWindow() : nullptr;
+        return tool.CreateToolWindow(parent) ? tool.GetWindow() : nullptr;
     }
 };
 

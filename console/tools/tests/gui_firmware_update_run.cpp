@@ -33,7 +33,7 @@
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "DebugDlg.h"
-#include "MenuIds.h"
+#include "help_menu_test_support.h"
 #include "MessageBox.h"
 #include "simsensor/SimUsbBus.h"
 #include "update/DebugCommands.h"
@@ -308,34 +308,16 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
     Pump(100);
 }
 
-// The window's Help menu is the console's: its items reach the console
-// window, which answers them as its own menu does.
+// The window's Help menu is the console's: its items, chosen in the window,
+// reach the console window, which answers them as its own menu does.
 TEST_F(UpdateWindows, HelpMenuReachesTheConsole) {
-    std::vector<int> reached;
-    for (const int command : {ConsoleHelp::kContents, ConsoleHelp::kAbout})
-        frame->Bind(
-            wxEVT_MENU, [&reached, command](wxCommandEvent&) { reached.push_back(command); },
-            WxMenuId(command));
     CArdenoDlg tool;
     tool.Attach({&console, link.get(), &switches, false});
     ASSERT_TRUE(tool.CreateToolWindow(frame));
     CArdenoWindow* window = tool.GetWindow();
-    wxMenuBar* bar = window->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->GetMenuCount(), 1u);
-    EXPECT_EQ(bar->GetMenuLabel(0), "&Help");
-    std::vector<std::string> labels;
-    for (const wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
-        labels.push_back(item->GetItemLabel().utf8_string());
-    EXPECT_EQ(labels, (std::vector<std::string>{"&Contents", "&About"}));
-    for (const char* label : {"Contents", "About"}) {
-        const int id = bar->GetMenu(0)->FindItem(label);
-        ASSERT_NE(id, wxNOT_FOUND) << label;
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(window);
-        window->ProcessWindowEvent(event);
-    }
-    EXPECT_EQ(reached, (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
+    EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
+    EXPECT_EQ(guitest::HelpCommandsReachingTheConsole(*window),
+              (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
     window->CloseTool();
     Pump(100);
 }

@@ -2,8 +2,10 @@
 // switches: it runs by itself and asks the console to end with status 0
 // once the sensor confirmed the new data set. Started by hand, it starts no
 // second transfer while one runs and is ready for the next sensor after it.
+// Its Help menu is the console's; Escape is its Cancel.
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -12,6 +14,7 @@
 #include "CCommandSwitches.h"
 #include "UpdateSundrelDlg.h"
 #include "gui_calibration_support.h"
+#include "help_menu_test_support.h"
 
 namespace {
 
@@ -19,6 +22,13 @@ using namespace guitransfer;
 using transfertest::Bytes;
 
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
+
+// The window over the fixture's sensor, its settings in the test's folder.
+CUpdateSundrelWindow* OpenInTestFolder(SimulatedSensorFixture& fixture, CUpdateSundrelDlg& tool,
+                                       wxWindow* console = nullptr) {
+    AppPaths().Init((fixture.folder / "tessaly"), fixture.folder.path.string() + "/");
+    return fixture.OpenWindow(tool, console);
+}
 
 TEST_F(SimulatedSensorFixture, SParameterWindowRunsFromTheSwitches) {
     AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
@@ -153,6 +163,45 @@ TEST_F(SimulatedSensorFixture, SParameterWindowRefusesToRestoreADamagedBackup) {
     EXPECT_TRUE(window->FindWindow(SParameterId::kRestore)->IsEnabled());
     tool.DestroyToolWindow();
     Pump();
+}
+
+// Contents and About, chosen in the window's Help menu, reach the console
+// window, which answers them as its own menu does.
+TEST_F(SimulatedSensorFixture, SParameterWindowHelpMenuReachesTheConsole) {
+    auto* consoleWindow = new wxFrame(nullptr, wxID_ANY, "Tessaly");
+    CUpdateSundrelDlg tool;
+    CUpdateSundrelWindow* window = OpenInTestFolder(*this, tool, consoleWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
+    EXPECT_EQ(guitest::HelpCommandsReachingTheConsole(*window),
+              (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
+    EXPECT_TRUE(tool.HasWindow());
+    EXPECT_FALSE(Screenshot(window, "sparameter_window_help_menu").empty());
+    tool.DestroyToolWindow();
+    consoleWindow->Destroy();
+    Pump();
+}
+
+// Escape typed into the window is its Cancel: the window closes and tells
+// the console, which goes on.
+TEST_F(SimulatedSensorFixture, SParameterWindowClosesOnEscape) {
+    CUpdateSundrelDlg tool;
+    CUpdateSundrelWindow* window = OpenInTestFolder(*this, tool);
+    ASSERT_NE(window, nullptr);
+    window->Move(40, 40);
+    window->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 20));
+    wxWindow* mnemonic = window->FindWindow(SParameterId::kMnemonic);
+    mnemonic->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == mnemonic; }, 20));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !tool.HasWindow(); }, 20));
+    std::vector<transfertest::FakeWindow::Message> closed;
+    for (const auto& m : console.Take())
+        if (m.id == WM_TOOL_CLOSED) closed.push_back(m);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "CArchive.h"
 
+class wxFrame;
 class wxMenu;
 class CCommandSwitches;
 class CMachineSettings;
@@ -113,3 +114,6 @@ constexpr int kAbout = 32780;     // "&About": the about box
 wxMenu* MakeConsoleHelpMenu();
 // Hands a Help command chosen in a tool window to the console window.
 void ForwardHelpCommand(wxWindow* toolWindow, int command);
+// Gives a tool window the console's Help as its menu bar, its items handed
+// to the console.
+void SetConsoleHelpMenuBar(wxFrame& toolWindow);

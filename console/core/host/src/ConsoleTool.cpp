@@ -1,5 +1,6 @@
 #include "ConsoleTool.h"
 
+#include <wx/frame.h>
 #include <wx/menu.h>
 
 #include "MenuIds.h"
@@ -46,4 +47,14 @@ void ForwardHelpCommand(wxWindow* toolWindow, int command) {
     wxCommandEvent event(wxEVT_MENU, WxMenuId(command));
     event.SetEventObject(console);
     console->GetEventHandler()->ProcessEvent(event);
+}
+
+void SetConsoleHelpMenuBar(wxFrame& toolWindow) {
+    auto* bar = new wxMenuBar;
+    bar->Append(MakeConsoleHelpMenu(), "&Help");
+    toolWindow.SetMenuBar(bar);
+    for (const int command : {ConsoleHelp::kContents, ConsoleHelp::kAbout})
+        toolWindow.Bind(
+            wxEVT_MENU, [&toolWindow, command](wxCommandEvent&) { ForwardHelpCommand(&toolWindow, command); },
+            WxMenuId(command));
 }

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
-#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -12,7 +11,6 @@
 
 #include "CUsbLayer.h"
 #include "MachineSettings.h"
-#include "MenuIds.h"
 #include "WxMessageWindow.h"
 
 namespace {
@@ -89,15 +87,7 @@ CArdenoWindow::~CArdenoWindow() {
 }
 
 // Menu 133: the console's Help, answered by the console.
-void CArdenoWindow::CreateMenu() {
-    auto* bar = new wxMenuBar;
-    bar->Append(MakeConsoleHelpMenu(), "&Help");
-    SetMenuBar(bar);
-    for (const int command : {ConsoleHelp::kContents, ConsoleHelp::kAbout})
-        Bind(
-            wxEVT_MENU, [this, command](wxCommandEvent&) { ForwardHelpCommand(this, command); },
-            WxMenuId(command));
-}
+void CArdenoWindow::CreateMenu() { SetConsoleHelpMenuBar(*this); }
 
 void CArdenoWindow::CreateControls() {
     auto* panel = new wxPanel(this);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/weakref.h>
 
 #include "CBinaryView.h"
@@ -35,7 +36,7 @@ constexpr int kBackupFolder = 1209;
 constexpr int kRestore = 1207;
 }  // namespace SParameterId
 
-class CUpdateSundrelDlg : public CWindowTool<CUpdateSundrelDlg, CUpdateSundrelWindow, wxDialog> {
+class CUpdateSundrelDlg : public CWindowTool<CUpdateSundrelDlg, CUpdateSundrelWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Update S-Parameters";
     static constexpr const char* kSection = SParameterInputs::kSection;
@@ -71,7 +72,8 @@ private:
     CUserComboFile m_combo;
 };
 
-class CUpdateSundrelWindow : public wxDialog, public CSParameterView {
+// A frame, not a dialog, so that it carries the console's Help menu.
+class CUpdateSundrelWindow : public wxFrame, public CSParameterView {
 public:
     CUpdateSundrelWindow(wxWindow* parent, CUpdateSundrelDlg& tool);
     ~CUpdateSundrelWindow() override;

@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -86,10 +87,11 @@ public:
 // ---- the window ----
 
 CUpdateSundrelWindow::CUpdateSundrelWindow(wxWindow* parent, CUpdateSundrelDlg& tool)
-    : wxDialog(parent, wxID_ANY, CUpdateSundrelDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxFrame(parent, wxID_ANY, CUpdateSundrelDlg::kTitle, wxDefaultPosition, wxDefaultSize,
+              (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>()) {
+    SetConsoleHelpMenuBar(*this);
     CreateControls();
     const CToolContext& context = tool.GetContext();
     m_link = std::make_unique<CUsbTransferLink>(*context.link);
@@ -113,52 +115,56 @@ CUpdateSundrelWindow::~CUpdateSundrelWindow() {
 
 void CUpdateSundrelWindow::CreateControls() {
     using namespace SParameterId;
+    auto* panel = new wxPanel(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxCheckBox(this, kKeepCurrent, "&Keep Current S-Parameter Data"), 0, wxALL, 6);
+    top->Add(new wxCheckBox(panel, kKeepCurrent, "&Keep Current S-Parameter Data"), 0, wxALL, 6);
 
-    auto fileRow = [this, top](const char* label, int combo, int browse, const char* browseLabel) {
-        top->Add(new wxStaticText(this, wxID_ANY, label), 0, wxLEFT | wxRIGHT, 6);
+    auto fileRow = [panel, top](const char* label, int combo, int browse, const char* browseLabel) {
+        top->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxLEFT | wxRIGHT, 6);
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        line->Add(new wxComboBox(this, combo, "", wxDefaultPosition, wxSize(340, -1)), 1, wxALL | wxEXPAND,
+        line->Add(new wxComboBox(panel, combo, "", wxDefaultPosition, wxSize(340, -1)), 1, wxALL | wxEXPAND,
                   3);
-        line->Add(new wxButton(this, browse, browseLabel), 0, wxALL, 3);
+        line->Add(new wxButton(panel, browse, browseLabel), 0, wxALL, 3);
         top->Add(line, 0, wxLEFT | wxRIGHT | wxEXPAND, 3);
     };
     fileRow("S-&Parameter File", kSParamFile, kSParamBrowse, "Bro&wse...");
     fileRow("&Uncertainty File", kUncertaintyFile, kUncertaintyBrowse, "Brows&e...");
 
-    auto labelled = [this](wxSizer* sizer, const char* label, int id, long style = 0) {
-        sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-        sizer->Add(new wxTextCtrl(this, id, "", wxDefaultPosition, wxSize(140, -1), style), 1,
+    auto labelled = [panel](wxSizer* sizer, const char* label, int id, long style = 0) {
+        sizer->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+        sizer->Add(new wxTextCtrl(panel, id, "", wxDefaultPosition, wxSize(140, -1), style), 1,
                    wxALL | wxEXPAND, 3);
     };
     auto* limits =
-        new wxStaticBoxSizer(wxHORIZONTAL, this, "Nominal Power Limits of Sensor/2-Port Combination");
+        new wxStaticBoxSizer(wxHORIZONTAL, panel, "Nominal Power Limits of Sensor/2-Port Combination");
     labelled(limits, "&Lower [W]", kLower);
     labelled(limits, "&Upper [W]", kUpper);
     top->Add(limits, 0, wxALL | wxEXPAND, 6);
     auto* device = new wxBoxSizer(wxHORIZONTAL);
     labelled(device, "S-Parameter Device &Mnemonic", kMnemonic);
     top->Add(device, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
-    top->Add(new wxCheckBox(this, kActiveByDefault, "S-Parameter Correction Active by &Default"), 0, wxALL,
+    top->Add(new wxCheckBox(panel, kActiveByDefault, "S-Parameter Correction Active by &Default"), 0, wxALL,
              6);
-    auto* operatorBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Operator");
+    auto* operatorBox = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Operator");
     labelled(operatorBox, "C&alibration Lab", kCalibrationLab);
     labelled(operatorBox, "Calibration E&ngineer", kCalibrationEngineer);
     top->Add(operatorBox, 0, wxALL | wxEXPAND, 6);
     static_cast<wxTextCtrl*>(FindWindow(kCalibrationLab))->SetMaxLength(kMaxOperatorText);
     static_cast<wxTextCtrl*>(FindWindow(kCalibrationEngineer))->SetMaxLength(kMaxOperatorText);
 
-    top->Add(new wxGauge(this, kProgress, 100), 0, wxALL | wxEXPAND, 6);
+    top->Add(new wxGauge(panel, kProgress, 100), 0, wxALL | wxEXPAND, 6);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, kStart, "&Start"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, kBackupFolder, "Select &Backup Directory..."), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, kRestore, "&Restore..."), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, kStart, "&Start"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, kBackupFolder, "Select &Backup Directory..."), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, kRestore, "&Restore..."), 0, wxALL, 4);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, "&OK"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_OK, "&OK"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    SetSizerAndFit(top);
+    panel->SetSizer(top);
+    auto* frame = new wxBoxSizer(wxVERTICAL);
+    frame->Add(panel, 1, wxEXPAND);
+    SetSizerAndFit(frame);
 
     m_tool.Layout().SetDialog(this);
     m_tool.Layout().InitLayout();
@@ -211,6 +217,11 @@ void CUpdateSundrelWindow::CreateControls() {
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(false); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(false); });
+    // Escape is Cancel, as in a dialog.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
+        CloseTool(false);
+    });
 }
 
 std::string CUpdateSundrelWindow::Text(int id) const {
