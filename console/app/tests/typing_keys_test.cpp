@@ -106,7 +106,8 @@ TEST_F(ConsoleKeys, EscapeWithTheMenuOpenClosesTheMenuAndTheConsoleStays) {
 }
 
 TEST_F(ConsoleKeys, EscapeWithAToolsMenuOpenClosesTheMenuAndTheToolStays) {
-    for (ConsoleTool which : {ConsoleTool::Terminal, ConsoleTool::Display, ConsoleTool::FirmwareUpdate}) {
+    for (ConsoleTool which : {ConsoleTool::Terminal, ConsoleTool::Display, ConsoleTool::FirmwareUpdate,
+                              ConsoleTool::SParameterUpdate}) {
         OpenConsole("");
         SCOPED_TRACE(console->GetTool(which)->GetToolName());
         wxFrame* window = OpenTool(which);

@@ -217,14 +217,14 @@ TEST_F(UpdateFlow, ClosingReportsTheOutcomeToTheConsole) {
     EXPECT_EQ(closed[0].lParam, CFirmwareUpdate::kExitFailed);  // nothing was written
 }
 
-// Without a window nobody looks at the outcome: the program ends with the
-// update, not seconds later. The sensor comes back three seconds after its
-// reset; a run that waited (six seconds) would have reported its return.
+// Without a window nobody looks at the outcome: the program ends as soon as
+// the sensor is back with its new firmware, not after the window's six
+// seconds (a limit only for a sensor that never comes back).
 TEST(UnattendedProgram, EndsWithTheUpdate) {
     auto bus = std::make_shared<SimUsbBus>();  // in real time, as the program runs
     auto sensor = bus->AddSensor();
     SimTiming timing;
-    timing.reattachMs = 3000;
+    timing.reattachMs = 200;
     sensor->SetTiming(timing);
     SetUsbBackend(bus);
     CCommandSwitches switches;
@@ -242,7 +242,7 @@ TEST(UnattendedProgram, EndsWithTheUpdate) {
     SetUsbBackend(nullptr);
     EXPECT_EQ(status, CFirmwareUpdate::kExitSuccess) << out;
     EXPECT_THAT(out, HasSubstr("\r\n*** Do not unplug the device ***\r\n"));
-    EXPECT_THAT(out, Not(HasSubstr("is active"))) << "the run waited for the sensor's return";
+    EXPECT_THAT(out, HasSubstr("Programming finished!")) << "the run ended before the sensor was back";
     EXPECT_EQ(sensor->Flash()->firmware, Payload("sample.zul"));
 }
 

@@ -100,6 +100,10 @@ TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASucc
     Click(window, SParameterId::kStart);
     EXPECT_FALSE(enabled(SParameterId::kStart));
     EXPECT_FALSE(enabled(SParameterId::kRestore));
+    // While the data set travels, neither the close box nor Cancel ends it halfway.
+    window->Close();
+    Click(window, wxID_CANCEL);
+    EXPECT_TRUE(tool.HasWindow());
     ASSERT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Operation successful !"});
     Pump();

@@ -330,7 +330,8 @@ void CFirmwareUpdate::OnDeviceChange(std::uint32_t event, std::uintptr_t broadca
             const USB_DEVICE_ENTRY* entry = m_link.SelectEntry(0);
             Pane(FormatC("Device <%s> serial <%s> is active\r\n", FirstWord(entry->product).c_str(),
                          entry->serial));
-            if (m_shownProgress != 0) {
+            const bool programmed = m_shownProgress != 0;
+            if (programmed) {
                 Pane("Programming finished!\r\n");
                 Pane("It is now safe to unplug the device\r\n");
                 ShowProgress(0);
@@ -338,6 +339,8 @@ void CFirmwareUpdate::OnDeviceChange(std::uint32_t event, std::uintptr_t broadca
             if (m_nextImagePending) {
                 m_nextImagePending = false;
                 StartFile(m_images[m_imageIndex]);
+            } else if (programmed) {
+                EndOnSensorReturn();
             }
         } else if (GetState() == kBootLoaderRequested && m_running) {
             DownloadImage();
@@ -349,6 +352,7 @@ void CFirmwareUpdate::OnDeviceChange(std::uint32_t event, std::uintptr_t broadca
             Pane("It is now safe to unplug the device \r\n");
             ShowProgress(0);
             g_devNodesChanged = 0;
+            EndOnSensorReturn();
         }
         break;
     case DBT_DEVICEREMOVECOMPLETE:
@@ -506,6 +510,8 @@ int CFirmwareUpdate::PollStatus(std::uint64_t run, int index, const char* timeou
 void CFirmwareUpdate::OnTimer(int timerId) {
     Lock lock(m_mutex);
     if (timerId == kCloseTimer) {
+        // Without a screen a container's next image is not cut short.
+        if (m_endWithSensorReturn && (m_running || m_nextImagePending)) return;
         m_window.KillTimer(kCloseTimer);
         if (m_console) m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
         return;
@@ -632,11 +638,17 @@ void CFirmwareUpdate::Finish(bool success) {
     if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
         m_closeScheduled = true;
         m_closeCode = success ? kExitSuccess : kExitFailed;
-        if (m_autoCloseDelayMs > 0)
+        if (m_autoCloseDelayMs > 0 && (success || !m_endWithSensorReturn))
             m_window.SetTimer(kCloseTimer, m_autoCloseDelayMs);
         else if (m_console)
             m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
     }
+}
+
+void CFirmwareUpdate::EndOnSensorReturn() {
+    if (!m_endWithSensorReturn || !m_closeScheduled || m_closeCode != kExitSuccess) return;
+    m_window.KillTimer(kCloseTimer);
+    if (m_console) m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
 }
 
 void CFirmwareUpdate::FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner) {

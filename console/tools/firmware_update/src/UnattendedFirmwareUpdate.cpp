@@ -10,7 +10,7 @@ CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& swi
     m_update.SetMainDlg(&m_loop);
     m_update.SetCommandLine(&switches);
     // Nobody looks at a screen: the program ends with the update.
-    m_update.SetAutoCloseDelay(0);
+    m_update.SetEndWithSensorReturn(true);
 }
 
 CUnattendedFirmwareUpdate::~CUnattendedFirmwareUpdate() { m_update.OnDestroy(); }

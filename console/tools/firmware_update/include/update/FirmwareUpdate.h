@@ -96,6 +96,10 @@ public:
     // How long AUTOCLOSE leaves the outcome on the screen before the console
     // ends; 0 without a screen.
     void SetAutoCloseDelay(unsigned milliseconds) { m_autoCloseDelayMs = milliseconds; }
+    // Without a screen nobody reads the outcome: a failed update ends the
+    // program at once, a successful one as soon as the sensor is back with
+    // its new firmware (at the latest once the close delay has passed).
+    void SetEndWithSensorReturn(bool on) { m_endWithSensorReturn = on; }
 
     // The window opens: link, sensor test, file path, UPDATE / QUERY.
     void OnInitDialog();
@@ -152,6 +156,8 @@ private:
     void ShowProgress(int percent);
     void ImageDone();
     void Finish(bool success);
+    // The sensor is back after a successful update: the end of an unattended run.
+    void EndOnSensorReturn();
     void FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner);
     bool AutoCloses() const;
     CMessageBox& Box(bool consoleOwner) const;
@@ -199,6 +205,7 @@ private:
     CmsTimer m_failingRequests;  // 10 s of failing progress requests
     unsigned m_autoCloseDelayMs = kAutoCloseDelayMs;
     bool m_closeScheduled = false;
+    bool m_endWithSensorReturn = false;
     std::intptr_t m_closeCode = kExitFailed;
     bool m_linked = false;
     std::string m_linkError;  // under m_textMutex

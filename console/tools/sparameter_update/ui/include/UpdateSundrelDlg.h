@@ -14,6 +14,7 @@
 #include "CUserResize.h"
 #include "ConsoleTool.h"
 #include "sparameter_update/SParameterUpdate.h"
+#include "suite/MenuKeys.h"
 
 class CUpdateSundrelWindow;
 
@@ -108,4 +109,5 @@ private:
     std::unique_ptr<CUsbTransferLink> m_link;
     std::unique_ptr<CSParameterUpdate> m_update;
     bool m_closed = false;
+    suite::MenuKeys m_menuKeys{*this};
 };

@@ -219,6 +219,7 @@ void CUpdateSundrelWindow::CreateControls() {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(false); });
     // Escape is Cancel, as in a dialog.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (m_menuKeys.LeaveToMenu(event)) return;
         if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
         CloseTool(false);
     });
@@ -329,6 +330,12 @@ void CUpdateSundrelWindow::OnMessage(unsigned message, std::uintptr_t wParam, st
 
 void CUpdateSundrelWindow::CloseTool(bool readControls) {
     if (m_closed) return;
+    // A data set half sent would leave the sensor waiting for the rest of
+    // its block: the window stays until the transfer has ended.
+    if (m_update->IsRunning()) {
+        wxBell();
+        return;
+    }
     m_closed = true;
     SParameterInputs inputs;
     if (readControls && !ReadControls(inputs)) {
