@@ -22,6 +22,7 @@
 #include "support/MenuWatch.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
+#include "support/WindowShot.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
     window.Raise();
     window.Update();
     Flush();
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
-    std::filesystem::create_directories(folder);
-    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+    return SaveWindowShot(window, dir.Path(), name);
 }
 
 void Command(wxWindow& window, int id) {
