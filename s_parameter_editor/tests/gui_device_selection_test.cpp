@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "CDevice.h"
 #include "SampleSets.h"
@@ -65,9 +66,11 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &Grid(); }));
         before = Texts();
     }
+    // The editor shows the fixture's data set: it goes before the set does.
     void TearDown() override {
+        const wxWeakRef<wxWindow> alive(editor);
         editor->Destroy();
-        Flush();
+        EXPECT_TRUE(PumpUntil([&] { return !alive; }));
     }
     CEditFlexGrid& Grid() { return editor->Grid(); }
     std::vector<std::vector<wxString>> Texts() {

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "CDevice.h"
 #include "CSundrelDlg.h"
@@ -91,9 +93,12 @@ protected:
         editors.push_back(editor);
         return editor;
     }
+    // The editors show the fixture's data sets: they go before the sets do.
     void TearDown() override {
+        std::vector<wxWeakRef<wxWindow>> alive(editors.begin(), editors.end());
         for (CDevice* editor : editors) editor->Destroy();
-        Flush();
+        EXPECT_TRUE(PumpUntil(
+            [&] { return std::all_of(alive.begin(), alive.end(), [](const auto& w) { return !w; }); }));
     }
 
     TempDir dir;
