@@ -343,10 +343,8 @@ void CEditFlexGrid::OnRangeSelected(wxGridRangeSelectEvent& event) {
     if (!cursorInside) {
         // A block that does not hold the cursor (a whole column from its
         // header, say): the selection is exactly that block.
-        m_model.SetRow(event.GetTopRow() + 1);
-        m_model.SetCol(event.GetLeftCol());
-        m_model.SetRowSel(event.GetBottomRow() + 1);
-        m_model.SetColSel(event.GetRightCol());
+        SetModelSelection(event.GetTopRow() + 1, event.GetLeftCol(), event.GetBottomRow() + 1,
+                          event.GetRightCol());
         return;
     }
     // The current cell is one corner of the block; the selection's end is the opposite one.
@@ -376,21 +374,22 @@ void CEditFlexGrid::OnLabelLeftClick(wxGridEvent& event) {
 void CEditFlexGrid::SelectRow(long row) {
     if (row < 1 || row >= m_model.GetRows() || m_fixedCols >= m_model.GetCols()) return;
     if (!m_logic.LeaveCell()) return;
-    m_model.SetRow(row);
-    m_model.SetCol(m_fixedCols);
-    m_model.SetRowSel(row);
-    m_model.SetColSel(m_model.GetCols() - 1);
+    SetModelSelection(row, m_fixedCols, row, m_model.GetCols() - 1);
     ShowModelSelection();
 }
 
 void CEditFlexGrid::SelectColumn(int col) {
     if (m_model.GetRows() < 2 || col >= m_model.GetCols()) return;
     if (!m_logic.LeaveCell()) return;
-    m_model.SetRow(1);
-    m_model.SetCol(col);
-    m_model.SetRowSel(m_model.GetRows() - 1);
-    m_model.SetColSel(col);
+    SetModelSelection(1, col, m_model.GetRows() - 1, col);
     ShowModelSelection();
+}
+
+void CEditFlexGrid::SetModelSelection(long row, int col, long rowSel, int colSel) {
+    m_model.SetRow(row);
+    m_model.SetCol(col);
+    m_model.SetRowSel(rowSel);
+    m_model.SetColSel(colSel);
 }
 
 void CEditFlexGrid::ShowModelSelection() {

@@ -115,6 +115,8 @@ private:
     void OnLabelLeftClick(wxGridEvent& event);
     void SelectRow(long row);
     void SelectColumn(int col);
+    // The current cell (row, col) and the selection's far corner (rowSel, colSel).
+    void SetModelSelection(long row, int col, long rowSel, int colSel);
     void ApplyColumnAttributes(int col);
     void OnDoubleClick(wxGridEvent& event);
     void OnGridKeyDown(wxKeyEvent& event);
