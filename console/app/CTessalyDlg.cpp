@@ -86,18 +86,19 @@ CConsoleTool* CTessalyDlg::GetTool(ConsoleTool which) const {
 
 // ------------------------------------------------------------ the window
 
+// Tool windows carry the same Help menu and hand its items up here.
+static_assert(ConsoleHelp::kContents == ID_HELP_CONTENTS && ConsoleHelp::kAbout == ID_APP_ABOUT,
+              "the tools' Help items are the console's own");
+
 void CTessalyDlg::CreateControls() {
     // Fixed in size by its size hints, which shrinking changes.
     Create(nullptr, IDD_TESSALY_DIALOG, kTemplateCaption, wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
     auto* file = new wxMenu;
     file->Append(WxMenuId(ID_FILE_SAVE_SETTINGS), "&Save Settings");
-    auto* help = new wxMenu;
-    help->Append(WxMenuId(ID_HELP_CONTENTS), "&Contents");
-    help->Append(WxMenuId(ID_APP_ABOUT), "&About");
     auto* menu = new wxMenuBar;
     menu->Append(file, "&File");
-    menu->Append(help, "&Help");
+    menu->Append(MakeConsoleHelpMenu(), "&Help");
     SetMenuBar(menu);
 
     auto* panel = new wxPanel(this, wxID_ANY);

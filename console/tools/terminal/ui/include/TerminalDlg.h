@@ -90,8 +90,8 @@ constexpr int kProtocolMode = 39007;
 constexpr int kResponseTimeWindow = 39008;
 constexpr int kSendAsHex = 39009;
 constexpr int kAdvanced = 39014;
-constexpr int kHelpContents = 32785;
-constexpr int kAbout = 32780;
+constexpr int kHelpContents = ConsoleHelp::kContents;
+constexpr int kAbout = ConsoleHelp::kAbout;
 }  // namespace TerminalId
 
 class CTerminalWindow : public wxFrame, public CTerminalView {

@@ -200,13 +200,10 @@ void CTerminalWindow::CreateMenu() {
     options->AppendCheckItem(WxMenuId(TerminalId::kSendAsHex), "Send as He&x");
     options->AppendSeparator();
     options->Append(WxMenuId(TerminalId::kAdvanced), "&Advanced...");
-    auto* help = new wxMenu;
-    help->Append(WxMenuId(TerminalId::kHelpContents), "&Contents");
-    help->Append(WxMenuId(TerminalId::kAbout), "&About");
     auto* bar = new wxMenuBar;
     bar->Append(windows, "&Windows");
     bar->Append(options, "&Options");
-    bar->Append(help, "&Help");
+    bar->Append(MakeConsoleHelpMenu(), "&Help");
     SetMenuBar(bar);
 }
 
@@ -514,10 +511,7 @@ void CTerminalWindow::CopyOutput() {
 
 void CTerminalWindow::ForwardToConsole(int commandId) {
     // The console's own help and about box answer these commands.
-    wxWindow* console = GetParent();
-    if (!console) return;
-    wxCommandEvent event(wxEVT_MENU, WxMenuId(commandId));
-    console->GetEventHandler()->ProcessEvent(event);
+    ForwardHelpCommand(this, commandId);
 }
 
 void CTerminalWindow::ReportEditorFailure(const std::string& reason) {
