@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "CUsbLayer.h"
 #include "CZulFormat.h"
 #include "simsensor/SimUsbBus.h"
+#include "support/TempDir.h"
 #include "terminal_support.h"
 
 namespace {
@@ -97,17 +96,17 @@ TEST_F(TerminalSensorFixture, IdnQueryComesBackDecoded) {
 }
 
 TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("terminal-script-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(file, std::ios::binary) << "; reset, wait, then ask\n"
-                                             "*rst\n"
-                                             "@del 250\n"
-                                             "@TMO 1.5\n"
-                                             "syst:info?\n"
-                                             "*idn?\n"
-                                             "@EXIT\n"
-                                             "*tst?\n";
-    terminal.CommandFileName() = file.string();
+    const TempDir dir;
+    const std::string file = dir.WriteFile("commands.txt",
+                                           "; reset, wait, then ask\n"
+                                           "*rst\n"
+                                           "@del 250\n"
+                                           "@TMO 1.5\n"
+                                           "syst:info?\n"
+                                           "*idn?\n"
+                                           "@EXIT\n"
+                                           "*tst?\n");
+    terminal.CommandFileName() = file;
     terminal.SendCommandFileOnce();
     // The line before the wait goes out at once; the wait is the window's
     // timer, never a sleep of the window's thread.
@@ -129,16 +128,14 @@ TEST_F(TerminalSensorFixture, CommandFileWithDirectivesRunsInOrder) {
     ASSERT_NE(info, std::string::npos) << pane.text;
     EXPECT_LT(rst, info);
     EXPECT_LT(info, pane.text.find(kIdnDone));
-    std::filesystem::remove(file);
 }
 
 // A loop step that comes while the step before still waits is left out, so
 // two runs never read the file at once; Stop ends the wait.
 TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("terminal-loop-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(file, std::ios::binary) << "*rst\n@DEL 1000\n*idn?\n";
-    terminal.CommandFileName() = file.string();
+    const TempDir dir;
+    const std::string file = dir.WriteFile("commands.txt", "*rst\n@DEL 1000\n*idn?\n");
+    terminal.CommandFileName() = file;
     terminal.OnLoopButton(CTerminal::kLoopFile);
     ASSERT_TRUE(ShowsEventually("Cmd:(11/ 1) *rst;")) << pane.text;
     EXPECT_TRUE(terminal.IsWaiting());
@@ -157,21 +154,20 @@ TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
     EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "L&oop");
     terminal.OnTimer(CTerminal::kDelayTimer);  // a tick already on its way changes nothing
     EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?", "*rst"}));
-    std::filesystem::remove(file);
 }
 
 // A command file takes lines as long as a sensor's input buffer; a file with
 // a longer line is refused before any of its lines goes out.
 TEST_F(TerminalSensorFixture, CommandFileLinesAreAsLongAsASensorTakes) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("terminal-long-" + std::to_string(getpid()) + ".txt");
+    const TempDir dir;
+    const std::string file = dir.Path() + "/commands.txt";
     const std::string idn = "*idn?";
     const std::string longest = idn + std::string(CTerminal::kMaxCommandLine - idn.size(), ' ');
     EXPECT_EQ(CTerminal::kMaxCommandLine, SimCommandProcessor::kMaxCommandLine);
 
     // Its carriage return ends the line for the sensor and counts for no character.
     std::ofstream(file, std::ios::binary) << "*rst\n" << longest << "\r\n";
-    terminal.CommandFileName() = file.string();
+    terminal.CommandFileName() = file;
     terminal.SendCommandFileOnce();
     ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text.substr(0, 500);
     EXPECT_TRUE(view.fileErrors.empty()) << view.fileErrors.front();
@@ -182,10 +178,9 @@ TEST_F(TerminalSensorFixture, CommandFileLinesAreAsLongAsASensorTakes) {
     terminal.SendCommandFileOnce();
     ASSERT_EQ(view.fileErrors.size(), 1u);
     EXPECT_EQ(view.fileErrors[0],
-              "'" + file.string() + "': line 2 is longer than the 1024 characters a sensor takes.");
+              "'" + file + "': line 2 is longer than the 1024 characters a sensor takes.");
     EXPECT_EQ(CommandLines().size(), sent);
     EXPECT_FALSE(terminal.IsWaiting());
-    std::filesystem::remove(file);
 }
 
 // The bytes of the 'B' lines in `text`, as the decoder writes them.

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <unistd.h>
 
 #include "CmsTimer.h"
+#include "support/TempDir.h"
 #include "terminal_support.h"
 
 using termtest::TerminalFixture;
@@ -168,14 +168,13 @@ TEST_F(TerminalFixture, BusyWriterTimesOut) {
 }
 
 TEST_F(TerminalFixture, CommandFileRunsLineByLineAndLoops) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("terminal-cmd-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(file, std::ios::binary) << "*rst\n; note\r\nsyst:info?\r\n*idn?";
-    terminal.CommandFileName() = file.string();
+    const TempDir dir;
+    const std::string file = dir.WriteFile("commands.txt", "*rst\n; note\r\nsyst:info?\r\n*idn?");
+    terminal.CommandFileName() = file;
     terminal.SendCommandFileOnce();
     // A carriage return before the line feed goes out with the line.
     EXPECT_EQ(link.flushes, std::vector<std::string>{"*rst\n\rsyst:info?\r\n\r*idn?\n\r"});
-    EXPECT_EQ(view.entered, std::vector<std::string>{file.string()});
+    EXPECT_EQ(view.entered, std::vector<std::string>{file});
 
     terminal.OnLoopButton(CTerminal::kLoopFile);
     terminal.OnTimer(CTerminal::kLoopTimer);  // reads the file again from its start
@@ -186,7 +185,7 @@ TEST_F(TerminalFixture, CommandFileRunsLineByLineAndLoops) {
     std::filesystem::remove(file);
     terminal.OnLoopButton(CTerminal::kLoopFile);
     ASSERT_EQ(view.fileErrors.size(), 1u);
-    EXPECT_NE(view.fileErrors[0].find(file.string()), std::string::npos);
+    EXPECT_NE(view.fileErrors[0].find(file), std::string::npos);
     EXPECT_EQ(terminal.GetLoopMode(), CTerminal::kNoLoop);
     EXPECT_EQ(terminal.GetLoopLabel(CTerminal::kLoopFile), "Stop");
 }
@@ -194,10 +193,9 @@ TEST_F(TerminalFixture, CommandFileRunsLineByLineAndLoops) {
 // A loop reads its open file again each step: a line that has grown too long
 // since is refused there, and the loop stalls instead of sending a piece.
 TEST_F(TerminalFixture, CommandFileLineGrownTooLongStopsTheLoop) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("terminal-grown-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(file, std::ios::binary) << "*rst\n*idn?\n";
-    terminal.CommandFileName() = file.string();
+    const TempDir dir;
+    const std::string file = dir.WriteFile("commands.txt", "*rst\n*idn?\n");
+    terminal.CommandFileName() = file;
     terminal.OnLoopButton(CTerminal::kLoopFile);
     ASSERT_EQ(link.flushes.size(), 1u);
     std::ofstream(file, std::ios::binary) << "*rst\n"
@@ -209,5 +207,4 @@ TEST_F(TerminalFixture, CommandFileLineGrownTooLongStopsTheLoop) {
     ASSERT_EQ(link.flushes.size(), 2u);
     EXPECT_EQ(link.flushes[1], "*rst\n\r");
     terminal.OnLoopButton(CTerminal::kLoopFile);
-    std::filesystem::remove(file);
 }

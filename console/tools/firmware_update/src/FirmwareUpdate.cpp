@@ -638,8 +638,8 @@ void CFirmwareUpdate::Finish(bool success) {
     if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
         m_closeScheduled = true;
         m_closeCode = success ? kExitSuccess : kExitFailed;
-        if (m_autoCloseDelayMs > 0 && (success || !m_endWithSensorReturn))
-            m_window.SetTimer(kCloseTimer, m_autoCloseDelayMs);
+        if (success || !m_endWithSensorReturn)
+            m_window.SetTimer(kCloseTimer, kAutoCloseDelayMs);
         else if (m_console)
             m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
     }

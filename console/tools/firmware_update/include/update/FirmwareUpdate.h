@@ -93,9 +93,6 @@ public:
     void SetRequests(CUpdateRequests* requests);
     // How the writer thread pauses between status polls.
     void SetPollPause(std::function<void()> pause) { m_pollPause = std::move(pause); }
-    // How long AUTOCLOSE leaves the outcome on the screen before the console
-    // ends; 0 without a screen.
-    void SetAutoCloseDelay(unsigned milliseconds) { m_autoCloseDelayMs = milliseconds; }
     // Without a screen nobody reads the outcome: a failed update ends the
     // program at once, a successful one as soon as the sensor is back with
     // its new firmware (at the latest once the close delay has passed).
@@ -203,7 +200,6 @@ private:
     std::atomic<std::uint64_t> m_run{0};
     CmsTimer m_stopwatch;        // 20 s without progress
     CmsTimer m_failingRequests;  // 10 s of failing progress requests
-    unsigned m_autoCloseDelayMs = kAutoCloseDelayMs;
     bool m_closeScheduled = false;
     bool m_endWithSensorReturn = false;
     std::intptr_t m_closeCode = kExitFailed;
