@@ -75,7 +75,7 @@ private:
         texts.push_back(box->GetMessage());
         m_box = box;
         m_typed = false;
-        m_pointed = false;
+        m_presented = false;
         m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         m_poll.Start(20);
         return wxID_NONE;
@@ -95,11 +95,11 @@ private:
             return;
         }
         if (m_typed || !Gtk<int (*)(void*)>("gtk_widget_get_mapped")(window)) return;
-        if (!m_pointed) {
+        if (!m_presented) {
             // Where no window manager hands the keyboard to a new window, it
             // is asked for as a window manager would.
             Gtk<void (*)(void*)>("gtk_window_present")(window);
-            m_pointed = true;
+            m_presented = true;
         }
         if (!Gtk<int (*)(void*)>("gtk_window_is_active")(window)) return;
         if (!m_shot.empty() && shotOf) {
@@ -118,7 +118,7 @@ private:
     int m_modifiers = wxMOD_NONE;
     std::string m_shot;
     bool m_typed = false;
-    bool m_pointed = false;
+    bool m_presented = false;
     int m_closed = 0;
 };
 
