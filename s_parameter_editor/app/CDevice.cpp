@@ -7,6 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "SmallDialogs.h"
 #include "SundrelIds.h"
@@ -197,14 +198,20 @@ void CDevice::Layout_() {
 
 int CDevice::DoModal() {
     m_ended = false;
-    wxWindowDisabler disabler(this);
-    Show();
-    Raise();
-    wxGUIEventLoop loop;
-    m_loop = &loop;
-    loop.Run();
-    m_loop = nullptr;
-    Hide();
+    // Disabling the other windows takes the keyboard focus from them: it goes
+    // back where it was (the device list, whose current row is the device).
+    const wxWeakRef<wxWindow> focusBefore(wxWindow::FindFocus());
+    {
+        wxWindowDisabler disabler(this);
+        Show();
+        Raise();
+        wxGUIEventLoop loop;
+        m_loop = &loop;
+        loop.Run();
+        m_loop = nullptr;
+        Hide();
+    }
+    if (focusBefore && focusBefore->IsShownOnScreen()) focusBefore->SetFocus();
     return m_returnCode;
 }
 

@@ -144,6 +144,7 @@ void CDownloadDialog::OnDownloadDone(wxThreadEvent& event) {
         AfterFailure();
         return;
     }
+    m_downloaded = true;
     m_cancelButton->Enable();
     Finish(wxID_CANCEL);
     m_prompts->Message(this, "Download successful.", AppName(), wxICON_INFORMATION);

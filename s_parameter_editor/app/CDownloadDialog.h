@@ -28,6 +28,8 @@ public:
     wxButton* RescanButton() const { return m_rescanButton; }
     wxButton* CancelButton() const { return m_cancelButton; }
     bool CompatibleFound() const { return m_compatibleFound; }
+    // The sensor confirmed the data set (the dialog ends as Cancel either way).
+    bool Downloaded() const { return m_downloaded; }
 
 private:
     bool CheckCalDates(const transfer::CalDates& sensorDates);
@@ -39,6 +41,7 @@ private:
     std::string m_sensorName;
     std::string m_serialNumber;
     bool m_compatibleFound = false;
+    bool m_downloaded = false;
     int m_compatibleIndex = 0;
     transfer::CalDates m_calDates;
     wxTextCtrl* m_statusEdit = nullptr;

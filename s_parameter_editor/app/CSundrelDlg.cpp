@@ -162,7 +162,7 @@ void CSundrelDlg::BindEvents() {
         box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnFlagClicked(); });
     Bind(EVT_SUNDREL_GRID, &CSundrelDlg::OnGridMessage, this);
     Bind(wxEVT_CHAR_HOOK, &CSundrelDlg::OnCharHook, this);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    Bind(wxEVT_CLOSE_WINDOW, &CSundrelDlg::OnClose, this);
 }
 
 void CSundrelDlg::OnInitDialog() {
@@ -259,9 +259,7 @@ void CSundrelDlg::LoadDroppedFile(const wxString& path) {
 }
 
 void CSundrelDlg::CheckSensorId() {
-    const CQuorra& set = m_session.DataSet();
-    const SensorIdValues values{set.GetSensorName(), set.GetStockNumber(), set.GetAttribute(),
-                                set.GetSerialNumber(), set.GetSerialNumberInternal()};
+    const SensorIdValues values = m_session.SensorId();
     if (!SensorIdIncomplete(values)) return;
     CSensorIdDialog dialog(this);
     dialog.SetSensorName(values.sensorName);
@@ -271,12 +269,8 @@ void CSundrelDlg::CheckSensorId() {
     dialog.SetSerialNumberInternal(values.serialNumberInternal);
     dialog.SetDataSetKind(m_session.IsUserDataSet(), m_session.GetVersion());
     if (m_prompts->RunModal(dialog) != wxID_OK) return;
-    CQuorra& target = m_session.DataSet();
-    target.SetSensorName(dialog.GetSensorName());
-    target.SetStockNumber(dialog.GetStockNumber());
-    target.SetAttribute(dialog.GetAttribute());
-    target.SetSerialNumber(dialog.GetSerialNumber());
-    target.SetSerialNumberInternal(dialog.GetSerialNumberInternal());
+    m_session.SetSensorId({dialog.GetSensorName(), dialog.GetStockNumber(), dialog.GetAttribute(),
+                           dialog.GetSerialNumber(), dialog.GetSerialNumberInternal()});
 }
 
 void CSundrelDlg::OnFileSave() {
@@ -405,6 +399,7 @@ void CSundrelDlg::OnSensorSave() {
         return;
     }
     m_prompts->RunModal(dialog);
+    if (dialog.Downloaded()) m_session.MarkSaved();
 }
 
 void CSundrelDlg::OnDeviceDelete() {
@@ -539,8 +534,31 @@ void CSundrelDlg::OnCharHook(wxKeyEvent& event) {
     OnCancel();
 }
 
-void CSundrelDlg::OnCancel() {
+void CSundrelDlg::OnClose(wxCloseEvent& event) {
     if (m_ended) return;
+    if (event.CanVeto() && !MayDiscardChanges()) {
+        event.Veto();
+        return;
+    }
+    End();
+}
+
+void CSundrelDlg::OnCancel() {
+    if (m_ended || !MayDiscardChanges()) return;
+    End();
+}
+
+bool CSundrelDlg::MayDiscardChanges() {
+    if (!m_session.HasUnsavedChanges()) return true;
+    // A second road out while the question is open gets no question of its own.
+    if (m_asking) return false;
+    m_asking = true;
+    const bool discard = m_prompts->AskYesNo(this, sundrel_text::kDiscardQuestion, AppName());
+    m_asking = false;
+    return discard;
+}
+
+void CSundrelDlg::End() {
     m_ended = true;
     WriteOptions(m_session.Options(), m_optionsPath);
     Destroy();

@@ -57,7 +57,8 @@ public:
     void OnShowCalData();
     void OnSensorLoad();
     void OnSensorSave();
-    // Writes the options and ends the window (and so the program).
+    // File > Exit, the close box and Escape: asks before unsaved changes are
+    // dropped, then writes the options and ends the window (and so the program).
     void OnCancel();
 
     void FillDeviceGrid();
@@ -77,6 +78,10 @@ private:
     void Stop(const wxString& text);
     void OnGridMessage(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    // True when nothing unsaved would be lost, or the user chose to drop it.
+    bool MayDiscardChanges();
+    void End();
 
     CEditFlexGrid* m_grid = nullptr;
     wxCheckBox* m_flagBoxes[4] = {};
@@ -87,6 +92,7 @@ private:
     std::string m_optionsPath;
     UserPrompts* m_prompts;
     std::function<bool()> m_focusProbe;
+    bool m_asking = false;
     bool m_ended = false;
     suite::MenuKeys m_menuKeys{*this};
 };

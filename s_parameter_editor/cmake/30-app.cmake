@@ -43,13 +43,19 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_selection_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_unsaved_changes_test.cpp
       ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/CloseBox.cpp
     LIBS sundrel_app suite_test_tempdir
     ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
   if(SUITE_TESTS)
     target_include_directories(s_parameter_editor_typing_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    # The close box is clicked where the window manager draws it, or its
+    # message sent where none runs.
+    find_package(X11 REQUIRED)
+    target_link_libraries(s_parameter_editor_typing_tests PRIVATE X11::X11)
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)

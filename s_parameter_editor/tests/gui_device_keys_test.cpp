@@ -52,11 +52,13 @@ public:
         if (script) editor.CallAfter([this, &editor] { script(editor); });
         const int result = UserPrompts::RunDeviceEditor(editor);
         ran = true;
+        ++runs;
         return result;
     }
 
     std::function<void(CDevice&)> script;
     bool ran = false;
+    int runs = 0;
 };
 
 // The centre of a data cell of `grid` on the screen (grid rows: data row - 1).
@@ -201,6 +203,47 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_editor_escape.png"));
     EXPECT_FALSE(std::filesystem::exists(config));
     EXPECT_EQ(DataSetBytes(), before);
+}
+
+// Cancelled, the editor hands the keyboard back to the device list with the
+// device still selected: Device > Edit, typed, opens it again.
+TEST_F(EscapeInTheEditor, AfterCancelTheDeviceStaysSelectedForDeviceEdit) {
+    Command(*main, ID_DEVICE_APPEND);  // a second device below the one edited
+    const std::string twoDevices = DataSetBytes();
+    bool editorClosed = false;
+    prompts.script = [&](CDevice& editor) {
+        const wxWeakRef<wxWindow> alive(&editor);
+        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+        wxUIActionSimulator user;
+        user.Char(WXK_ESCAPE);
+        editorClosed = EndsAsCancel(alive);
+    };
+    OpenByDoubleClick();
+    ASSERT_TRUE(editorClosed);
+    ASSERT_TRUE(MainWindowStays());
+    EXPECT_TRUE(PumpUntil([&] { return main->Grid().HasFocusWithin(); }))
+        << "the device list lost the keyboard";
+    EXPECT_EQ(main->Grid().GetRow(), 1);
+    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_device_selected_after_cancel.png"));
+
+    long editedRow = 0;
+    prompts.script = [&](CDevice& editor) {
+        const wxWeakRef<wxWindow> alive(&editor);
+        ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
+        editedRow = main->Grid().GetRow();
+        editor.EndModal(wxID_CANCEL);
+    };
+    MenuWatch watch(*main);
+    wxUIActionSimulator user;
+    user.Char('d', wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return watch.IsOpen(); })) << "the Device menu did not open";
+    user.Char('e');
+    EXPECT_TRUE(PumpUntil([&] { return prompts.runs == 2 || !prompts.messages.empty(); }));
+    EXPECT_EQ(prompts.runs, 2);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text;
+    EXPECT_EQ(editedRow, 1);
+    EXPECT_EQ(DataSetBytes(), twoDevices);
 }
 
 // Escape with a menu open closes that menu only: the window stays with its

@@ -260,6 +260,32 @@ TEST_F(SundrelWindow, SaveKeepsTheLoadedVersion) {
     EXPECT_EQ(back.Visualize(), dialog->Session().DataSet().Visualize());
 }
 
+// File > Exit asks while changes are unsaved, also after a save that
+// failed, and No keeps the window; after a save it ends at once, though the
+// status line still says the data set was modified.
+TEST_F(SundrelWindow, ExitAsksOnlyWhileChangesAreUnsaved) {
+    Load(WriteUserSet("user.cal", '3', '1'));
+    Command(ID_DEVICE_APPEND);
+    prompts.paths.push_back(wxString::FromUTF8(dir.Path() + "/no folder/saved.cal"));
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    prompts.answerYes = false;
+    Command(ID_FILE_EXIT);
+    EXPECT_EQ(prompts.questions, std::vector<wxString>{kDiscardQuestion});
+    ASSERT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(dialog->IsBeingDeleted());
+    EXPECT_EQ(Column(1).size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Sundrel.cfg"));
+
+    prompts.paths.push_back(wxString::FromUTF8(dir.Path() + "/saved.cal"));
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(Status(), kModified);
+    Command(ID_FILE_EXIT);
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    dialog = nullptr;  // it destroys itself
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Sundrel.cfg"));
+}
+
 TEST_F(SundrelWindow, FailedLoadLeavesEverythingAsItWas) {
     Load(WriteUserSet("user.cal", '3', '1'));
     Command(ID_DEVICE_APPEND);

@@ -303,6 +303,25 @@ TEST_F(SensorTransfer, OstrelUserDataSetLoadEditStoreReload) {
     EXPECT_NE(Stored(true), std::vector<std::uint8_t>());
 }
 
+// A data set loaded from a sensor and changed is unsaved until the sensor
+// confirmed its store: Exit asks before, and ends at once after.
+TEST_F(SensorTransfer, StoredIntoTheSensorTheChangesAreSaved) {
+    LoadFromSensor();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    main->Grid().SetRow(1);
+    Command(ID_DEVICE_MOVE_DOWN);
+    prompts.answerYes = false;
+    Command(ID_FILE_EXIT);
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    ASSERT_TRUE(main->IsShown() && !main->IsBeingDeleted());
+
+    EXPECT_TRUE(SaveToSensor());
+    ASSERT_TRUE(prompts.Said("Download successful."));
+    Command(ID_FILE_EXIT);
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    main = nullptr;  // it destroys itself
+}
+
 TEST_F(SensorTransfer, OstrelFactoryDataSetDateCheckNoThenYes) {
     main->Session().Options().alwaysUseFactoryDataSet = true;
     LoadFromSensor();

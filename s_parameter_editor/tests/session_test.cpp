@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "SampleSets.h"
 #include "editor/FlexGridModel.h"
@@ -90,6 +92,102 @@ TEST_F(SessionTest, SaveKeepsTheLoadedVersion) {
     EXPECT_EQ(CQuorraUtil::LoadQorFromFile2(back, out.c_str()), std::make_tuple('3', '1'));
     EXPECT_EQ(back.GetSParaDeviceNumber(), 4);
     EXPECT_EQ(back.GetSPDMnemonic(3), "new_device");
+}
+
+// Every command that changes the data set leaves it unsaved; one that
+// changes nothing (a refused move, a failed import, the factory set's
+// default clicked again, the identity confirmed as it was) does not.
+TEST_F(SessionTest, EveryChangeAndOnlyAChangeLeavesTheDataSetUnsaved) {
+    using Command = std::function<void(SundrelSession&, const std::string& xml)>;
+    const SensorIdValues otherSerial{"PS-Z51", "1234.5678.02", "attr", "4711", "internal"};
+    const std::pair<const char*, Command> changes[] = {
+        {"append", [](SundrelSession& s, const std::string&) { s.AppendDevice(); }},
+        {"insert", [](SundrelSession& s, const std::string&) { s.InsertDevice(1); }},
+        {"delete", [](SundrelSession& s, const std::string&) { s.DeleteDevice(0); }},
+        {"move down", [](SundrelSession& s, const std::string&) { s.MoveDeviceDown(0); }},
+        {"move up", [](SundrelSession& s, const std::string&) { s.MoveDeviceUp(2); }},
+        {"new default", [](SundrelSession& s, const std::string&) { s.ClickDefaultDevice(0); }},
+        {"no default", [](SundrelSession& s, const std::string&) { s.ClickDefaultDevice(1); }},
+        {"write protection", [](SundrelSession& s, const std::string&) { s.ToggleWriteProtection(2); }},
+        {"flags",
+         [](SundrelSession& s, const std::string&) { s.SetCorrectionFlags(false, false, true, false); }},
+        {"device editor OK", [](SundrelSession& s, const std::string&) { s.MarkModified(true); }},
+        {"identity completed", [&](SundrelSession& s, const std::string&) { s.SetSensorId(otherSerial); }},
+        {"import", [](SundrelSession& s, const std::string& xml) { s.ImportXml(xml); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        LoadUserSet();
+        const std::string xml = dir.Path() + "/devices.xml";
+        session.ExportXml(xml);
+        ASSERT_FALSE(session.HasUnsavedChanges());
+        change(session, xml);
+        EXPECT_TRUE(session.HasUnsavedChanges());
+    }
+
+    const std::pair<const char*, Command> noChanges[] = {
+        {"move up refused", [](SundrelSession& s, const std::string&) { s.MoveDeviceUp(0); }},
+        {"move down refused", [](SundrelSession& s, const std::string&) { s.MoveDeviceDown(2); }},
+        {"identity as it was", [](SundrelSession& s, const std::string&) { s.SetSensorId(s.SensorId()); }},
+        {"failed import",
+         [](SundrelSession& s, const std::string& xml) {
+             EXPECT_THROW(s.ImportXml(xml + ".missing"), MorvaneDLLError);
+         }},
+        {"factory default again",
+         [](SundrelSession& s, const std::string&) {
+             ASSERT_FALSE(s.IsUserDataSet());
+             s.ClickDefaultDevice(s.DataSet().GetSParaDefaultDevice());
+         }},
+    };
+    CQuorra factory = FactorySet();
+    StoreSet(factory, dir.Path() + "/factory.cal", '3', '0');
+    for (const auto& [name, change] : noChanges) {
+        SCOPED_TRACE(name);
+        if (name == std::string("factory default again"))
+            session.LoadFile(dir.Path() + "/factory.cal");
+        else
+            LoadUserSet();
+        change(session, dir.Path() + "/devices.xml");
+        EXPECT_FALSE(session.HasUnsavedChanges());
+    }
+}
+
+// Loads and stores leave the data set saved; a failed one leaves it as it
+// was. The status line is no guide: nothing is announced before a load, and
+// a save keeps "Calibration data set modified.".
+TEST_F(SessionTest, LoadsAndStoresLeaveTheDataSetSaved) {
+    EXPECT_FALSE(session.HasUnsavedChanges());
+    session.AppendDevice();  // a data set built before any load
+    EXPECT_EQ(session.GetStatus(), kNothingLoaded);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    EXPECT_THROW(session.LoadFile(dir.Path() + "/missing.cal"), MorvaneDLLError);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    EXPECT_THROW(session.SaveFile(dir.Path() + "/no folder/x.cal"), MorvaneDLLError);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    session.SaveFile(dir.Path() + "/built.cal");
+    EXPECT_FALSE(session.HasUnsavedChanges());
+
+    LoadUserSet();
+    EXPECT_FALSE(session.HasUnsavedChanges());
+    session.MoveDeviceDown(0);
+    EXPECT_THROW(session.SaveFile(dir.Path() + "/no folder/x.cal"), MorvaneDLLError);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    session.SaveFile(dir.Path() + "/saved.cal");
+    EXPECT_FALSE(session.HasUnsavedChanges());
+    EXPECT_EQ(session.GetStatus(), kModified);
+
+    session.MoveDeviceDown(0);
+    EXPECT_THROW(session.LoadBuffer(std::string(300, 'x')), MorvaneDLLError);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    session.MarkSaved();  // stored into a sensor
+    EXPECT_FALSE(session.HasUnsavedChanges());
+
+    session.MoveDeviceDown(0);
+    std::string block;
+    CQuorra set = UserSetWithDevices();
+    CQuorraUtil::StoreQorToBuffer2(set, block, '3', '0');
+    session.LoadBuffer(block);
+    EXPECT_FALSE(session.HasUnsavedChanges());
 }
 
 TEST_F(SessionTest, MovesKeepTheDefaultWithItsDevice) {

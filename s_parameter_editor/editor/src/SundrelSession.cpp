@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "editor/FlexGridModel.h"
 #include "quorra/QuorraUtil.h"
@@ -26,6 +27,8 @@ const wchar_t* const kUploadFailed = L"Error during upload of calibration data s
 const wchar_t* const kFactoryOptionOnUserSet =
     L"Consistency check failed:\r\nThe option \"Always Use Factory Data Set\" in the Sensor menu is checked, "
     L"but the current data set is a user data set. Uncheck the option before downloading.";
+const wchar_t* const kDiscardQuestion =
+    L"The calibration data set has changes that have not been saved.\r\nDiscard the changes and exit?";
 const char* const kNewDeviceMnemonic = "new_device";
 const char* const kNotApplicable = "not applicable";
 }  // namespace sundrel_text
@@ -76,6 +79,25 @@ void SundrelSession::TitleFromSensor() {
               FromUtf8(m_dataSet->GetSerialNumber());
 }
 
+SensorIdValues SundrelSession::SensorId() const {
+    return {m_dataSet->GetSensorName(), m_dataSet->GetStockNumber(), m_dataSet->GetAttribute(),
+            m_dataSet->GetSerialNumber(), m_dataSet->GetSerialNumberInternal()};
+}
+
+void SundrelSession::SetSensorId(const SensorIdValues& values) {
+    const auto fields = [](const SensorIdValues& v) {
+        return std::tie(v.sensorName, v.stockNumber, v.attribute, v.serialNumber, v.serialNumberInternal);
+    };
+    const SensorIdValues now = SensorId();
+    if (fields(values) == fields(now)) return;
+    m_dataSet->SetSensorName(values.sensorName);
+    m_dataSet->SetStockNumber(values.stockNumber);
+    m_dataSet->SetAttribute(values.attribute);
+    m_dataSet->SetSerialNumber(values.serialNumber);
+    m_dataSet->SetSerialNumberInternal(values.serialNumberInternal);
+    m_unsaved = true;
+}
+
 void SundrelSession::TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, char revision,
                                 const std::wstring& title) {
     dataSet->EnableUtf8Support(true);
@@ -83,6 +105,7 @@ void SundrelSession::TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, 
     m_version = version;
     m_revision = revision;
     m_loaded = true;
+    m_unsaved = false;
     m_title = title;
     m_status.clear();
 }
@@ -90,6 +113,7 @@ void SundrelSession::TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, 
 void SundrelSession::SaveFile(const std::string& path) {
     CQuorraUtil::StoreQorToFile2(*m_dataSet, path.c_str(), m_version, m_revision);
     m_title = FromUtf8(path);
+    m_unsaved = false;
 }
 
 void SundrelSession::ExportXml(const std::string& path) const {
@@ -207,10 +231,12 @@ void SundrelSession::SetCorrectionFlags(bool activeAfterReset, bool stateLocked,
 }
 
 void SundrelSession::AnnounceChange() {
+    m_unsaved = true;
     if (m_loaded) m_status = sundrel_text::kModified;
 }
 
 void SundrelSession::MarkModified(bool stamp) {
+    m_unsaved = true;
     if (!m_loaded) return;
     m_status = sundrel_text::kModified;
     if (!stamp) return;

@@ -1,16 +1,17 @@
 #pragma once
 // What the main window holds and does, without the window: the one data set,
 // the version pair it is stored in, the loaded state with its title and
-// status texts, the options, and the device list commands. Library failures
-// are thrown as MorvaneDLLError for the caller to report; an error's text
-// points into the path argument, so the caller keeps that string until the
-// error has been reported.
+// status texts, whether it holds changes not yet stored, the options, and
+// the device list commands. Library failures are thrown as MorvaneDLLError
+// for the caller to report; an error's text points into the path argument,
+// so the caller keeps that string until the error has been reported.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "editor/SensorIdFields.h"
 #include "quorra/Quorra.h"
 #include "sundrel/OptionsFile.h"
 
@@ -30,6 +31,7 @@ extern const wchar_t* const kAlreadyOnTop;            // move up refused
 extern const wchar_t* const kDialogNotCreated;        // "Dialog Box could not be created."
 extern const wchar_t* const kUploadFailed;            // the sensor gave no data set
 extern const wchar_t* const kFactoryOptionOnUserSet;  // consistency check before a download
+extern const wchar_t* const kDiscardQuestion;         // asked before unsaved changes are dropped
 extern const char* const kNewDeviceMnemonic;          // "new_device"
 extern const char* const kNotApplicable;              // "not applicable"
 }  // namespace sundrel_text
@@ -46,6 +48,13 @@ public:
     bool IsUserDataSet() const { return m_dataSet->GetChannelNumber() == 0; }
     const std::wstring& GetTitle() const { return m_title; }
     const std::wstring& GetStatus() const { return m_status; }
+    // The data set changed since it was last loaded or stored (in a file or
+    // a sensor), also before any load. The status line cannot tell: its
+    // "modified" text stays after a save, and no change is announced before
+    // a load.
+    bool HasUnsavedChanges() const { return m_unsaved; }
+    // The data set as it is now has been stored into a sensor.
+    void MarkSaved() { m_unsaved = false; }
     SundrelOptions& Options() { return m_options; }
 
     // Today's date as "YYYY-MM-DD" for the stamp (the local calendar day).
@@ -59,6 +68,9 @@ public:
     void LoadBuffer(const std::string& block);
     // The title of a data set read from a sensor: "Upload from <name> Ser.# <serial>".
     void TitleFromSensor();
+    // The data set's identity texts; the ones the user completed after a load.
+    SensorIdValues SensorId() const;
+    void SetSensorId(const SensorIdValues& values);
     // Takes a data set loaded elsewhere (a sensor) with its version pair.
     void TakeLoaded(std::unique_ptr<CQuorra> dataSet, char version, char revision, const std::wstring& title);
     // Stores in the version pair of the last load; the title becomes the path.
@@ -104,6 +116,7 @@ private:
     char m_version = '3';
     char m_revision = '0';
     bool m_loaded = false;
+    bool m_unsaved = false;
     std::wstring m_title;
     std::wstring m_status;
     SundrelOptions m_options;
