@@ -86,6 +86,10 @@ public:
     // Saves unless Close has saved already.
     virtual ~CIniFile();
 
+    // Adds the key, or replaces the value of the first key of that name and
+    // drops its comment (also when the value is the same); then the key's
+    // entry of a "KeyType" section reads CHARACTER. The store counts as
+    // changed only when the file's text changes.
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
     // Copies at most size-1 characters of the value (or of the default when
     // the key is missing) into the zero-filled buffer; answers whether the
@@ -109,7 +113,8 @@ public:
     const CIniSections& GetSections() const { return m_sections; }
 
 private:
-    void UpdateKeyType(const std::string& section, const std::string& key, bool added);
+    // Answers whether the "KeyType" section changed.
+    bool UpdateKeyType(const std::string& section, const std::string& key, bool added);
     void SetAsideUnreadable();
 
     std::string m_path;

@@ -327,6 +327,7 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
     }
     KEY_STRUCT* entry = target->FindKey(key);
     const bool added = entry == nullptr;
+    bool changed = added;
     if (added) {
         KEY_STRUCT created;
         created.state = kKeyChanged;
@@ -334,32 +335,37 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
         created.value = value;
         target->keys.push_back(std::move(created));
         target->state = kKeyChanged;
-    } else if (entry->value != value) {
+    } else {
+        // Also for the value it has: the comment goes and the key counts as
+        // written, as in every file the console writes.
+        changed = entry->value != value || !entry->comment.empty();
         entry->value = value;
         entry->state = kKeyChanged;
         entry->comment.clear();
-    } else {
-        return;  // the same value: nothing to write
     }
-    m_changed = true;
-    UpdateKeyType(section, key, added);
+    if (UpdateKeyType(section, key, added)) changed = true;
+    // A store that leaves the file's text as it was does not rewrite it.
+    if (changed) m_changed = true;
 }
 
-void CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added) {
+bool CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added) {
     // Only a file brings a "KeyType" section; the store never makes one.
     CSection* types = m_sections.Find(kKeyTypeSection);
-    if (!types) return;
+    if (!types) return false;
     const std::string entryKey = section + "{" + key + "}";
+    const std::string typeName = GetKeyTypeName(0);
     if (KEY_STRUCT* entry = types->FindKey(entryKey)) {
-        entry->value = GetKeyTypeName(0);
-        return;
+        if (entry->value == typeName) return false;
+        entry->value = typeName;
+        return true;
     }
-    if (!added) return;
+    if (!added) return false;
     KEY_STRUCT entry;
     entry.state = kKeyChanged;
     entry.key = entryKey;
-    entry.value = GetKeyTypeName(0);
+    entry.value = typeName;
     types->keys.push_back(std::move(entry));
+    return true;
 }
 
 bool CIniFile::GetValue(const std::string& section, const std::string& key, const char* defaultValue,
