@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CIniFile.h"
 
@@ -343,6 +346,47 @@ TEST_F(SettingsFileTest, AnUnreadableFileThatCannotBeRenamedIsNeverReplaced) {
     EXPECT_NE(IniStore().GetSetAsideNotice().find("no free name beside it"), std::string::npos);
     EXPECT_FALSE(DeleteIniStore());
     EXPECT_EQ(ReadFile(m_path), "no settings here\n");
+}
+
+// Runs `check` without the super-user's rights, who reads whatever the modes
+// say: as root in a child process that becomes user nobody.
+template <typename Check>
+bool AsOrdinaryUser(Check check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
+    const std::string stored = "[A]\nk=1\n";
+    WriteFile(m_path, stored);
+    // The user's own file, which the folder would let a save replace, with
+    // its read permission taken away.
+    ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(m_path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(m_path.c_str(), 0200), 0);
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        const bool defaults = IniReadInt("A", "k", 7) == 7;
+        const std::string notice = IniStore().GetSetAsideNotice();
+        IniWriteInt("A", "k", 2);
+        std::string error;
+        const bool saved = DeleteIniStore(&error);
+        const bool reported = notice == "The settings file '" + m_path.string() +
+                                            "' could not be read (Permission denied). It is left as it is; the "
+                                            "settings start from their defaults and are not saved." &&
+                              error == "'" + m_path.string() + "' could not be read and is not replaced";
+        if (!reported) std::fprintf(stderr, "notice: %s\nerror: %s\n", notice.c_str(), error.c_str());
+        return defaults && !saved && reported;
+    }));
+    EXPECT_EQ(ReadFile(m_path), stored);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Tessaly.ini"});
 }
 
 TEST(SettingsFormat, KeyTypeNamesAndCommentPacking) {

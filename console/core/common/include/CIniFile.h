@@ -79,7 +79,8 @@ class CIniFile {
 public:
     // Reads the file. A file whose content cannot be read as settings is
     // renamed aside (GetSetAsideNotice says where), so that the next save
-    // does not destroy it.
+    // does not destroy it; a file that cannot be read at all (its
+    // permissions) is left in place and never replaced.
     explicit CIniFile(std::string path);
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
@@ -122,7 +123,7 @@ private:
     std::string m_lastError;
     std::string m_setAsideNotice;
     bool m_changed = false;
-    bool m_keptInPlace = false;  // unreadable and not renamed: never replaced
+    bool m_keptInPlace = false;  // not read and not renamed: never replaced
     bool m_closed = false;
 };
 

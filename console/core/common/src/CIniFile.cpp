@@ -287,7 +287,18 @@ const char* GetKeyTypeName(int type) {
 
 CIniFile::CIniFile(std::string path) : m_path(std::move(path)) {
     std::string content;
-    if (!suite::ReadWholeFile(m_path.c_str(), content)) return;  // missing or no file: a new store
+    const suite::FileResult read = suite::ReadWholeFile(m_path.c_str(), content);
+    if (read.failure == suite::FileFailure::notFound) return;  // a new store
+    // A folder or FIFO by that name: no save replaces it either.
+    if (read.failure == suite::FileFailure::notRegular) return;
+    if (!read) {
+        // Its permissions, for example: the file may hold the user's
+        // settings, so no save may replace it with defaults.
+        m_keptInPlace = true;
+        m_setAsideNotice = "The settings file '" + m_path + "' could not be read (" + read.Text() +
+                           "). It is left as it is; the settings start from their defaults and are not saved.";
+        return;
+    }
     if (CIniSections::IsUnreadable(content))
         SetAsideUnreadable();
     else
@@ -394,7 +405,7 @@ bool CIniFile::Save() {
     m_lastError.clear();
     if (!m_changed) return true;
     if (m_keptInPlace) {
-        m_lastError = "'" + m_path + "' could not be read as settings and is not replaced";
+        m_lastError = "'" + m_path + "' could not be read and is not replaced";
         return false;
     }
     if (!m_sections.Write(m_path, &m_lastError)) return false;
