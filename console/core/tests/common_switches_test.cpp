@@ -150,6 +150,31 @@ TEST(CommandSwitches, ArgumentVectorJoinsSoBlankValuesSurvive) {
     }
 }
 
+// A value given in the command line's quoted form, as one argument or after
+// its keyword, means the text between the quotes.
+TEST(CommandSwitches, AValueInTheQuotedFormGivesTheTextBetweenTheQuotes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* update;
+        const char* mnemonic;
+    };
+    const Case cases[] = {
+        {{"UPDATE=\"my file.zul\"", "AUTOCLOSE"}, "my file.zul", "-"},
+        {{"update=\"/fw/a.zul\""}, "/fw/a.zul", "-"},
+        {{"UPDATE", "\"my autoclose file.zul\""}, "my autoclose file.zul", "-"},
+        {{"UPDATE=\"\"", "AUTOCLOSE"}, "", "-"},
+        {{"MNEMONIC=\"two words\"", "UPDATE=\"x y.zul\""}, "x y.zul", "two words"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = CCommandSwitches::JoinArguments(c.arguments);
+        CCommandSwitches switches;
+        switches.Parse(line);
+        EXPECT_EQ(ValueOrAbsent(switches.IsUpdate(), switches.GetUpdateFile()), c.update) << line;
+        EXPECT_EQ(ValueOrAbsent(switches.IsMnemonic(), switches.GetMnemonicValue()), c.mnemonic) << line;
+        EXPECT_FALSE(switches.HasUnknownSwitch()) << line << " left " << switches.GetUnknownText();
+    }
+}
+
 TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
     struct Case {
         std::vector<std::string> arguments;
@@ -161,8 +186,9 @@ TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
         {{"UPDATE=/fw/my \"new\" image.zul", "AUTOCLOSE"}, "/fw/my \"new\" image.zul", "-", true},
         {{"update=a\"b.zul", "autoclose"}, "a\"b.zul", "-", true},
         {{"UPDATE=\"", "AUTOCLOSE"}, "\"", "-", true},
-        {{"UPDATE=\"\"", "AUTOCLOSE"}, "\"\"", "-", true},
-        {{"UPDATE=\"quoted by the caller\"", "AUTOCLOSE"}, "\"quoted by the caller\"", "-", true},
+        {{"UPDATE=\"a\"b\"", "AUTOCLOSE"}, "\"a\"b\"", "-", true},
+        {{"UPDATE=\"x", "AUTOCLOSE"}, "\"x", "-", true},
+        {{"UPDATE=x\"", "AUTOCLOSE"}, "x\"", "-", true},
         {{"UPDATE", "=x \" y.zul", "AUTOCLOSE"}, "=x \" y.zul", "-", true},
         {{"UPDATE==x", "AUTOCLOSE"}, "=x", "-", true},
         {{"UPDATE=", "AUTOCLOSE"}, "", "-", true},
