@@ -269,8 +269,10 @@ TEST_F(SettingsFileTest, WritingAKeyUpdatesItsCommentAndKeyTypeAlsoForItsOwnValu
         {"its own value marks its key type", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=INTEGER\r\n", "A", "k", 1,
          "[A]\nk=1\n[KeyType]\nA{k}=CHARACTER\n"},
         {"its own value with nothing else to change", "; notes\r\n[A]\r\nk=1\r\n", "A", "k", 1, ""},
-        {"its own value, already CHARACTER", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=CHARACTER\r\n", "A", "k", 1, ""},
-        {"a section comment stays", "; notes\r\n[A]\r\n;about k\r\nk=1\r\n", "A", "k", 1, "; notes\n[A]\nk=1\n"},
+        {"its own value, already CHARACTER", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=CHARACTER\r\n", "A", "k", 1,
+         ""},
+        {"a section comment stays", "; notes\r\n[A]\r\n;about k\r\nk=1\r\n", "A", "k", 1,
+         "; notes\n[A]\nk=1\n"},
         {"a new value marks its key type", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=COLOR\r\n", "A", "k", 2,
          "[A]\nk=2\n[KeyType]\nA{k}=CHARACTER\n"},
         {"a new key gets a key type entry", "[A]\r\nk=1\r\n[KeyType]\r\n", "A", "n", 3,
@@ -359,7 +361,8 @@ bool AsOrdinaryUser(Check check) {
         ::_exit(dropped && check() ? 0 : 1);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
@@ -378,10 +381,11 @@ TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
         IniWriteInt("A", "k", 2);
         std::string error;
         const bool saved = DeleteIniStore(&error);
-        const bool reported = notice == "The settings file '" + m_path.string() +
-                                            "' could not be read (Permission denied). It is left as it is; the "
-                                            "settings start from their defaults and are not saved." &&
-                              error == "'" + m_path.string() + "' could not be read and is not replaced";
+        const bool reported =
+            notice == "The settings file '" + m_path.string() +
+                          "' could not be read (Permission denied). It is left as it is; the "
+                          "settings start from their defaults and are not saved." &&
+            error == "'" + m_path.string() + "' could not be read and is not replaced";
         if (!reported) std::fprintf(stderr, "notice: %s\nerror: %s\n", notice.c_str(), error.c_str());
         return defaults && !saved && reported;
     }));

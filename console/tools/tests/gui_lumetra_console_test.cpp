@@ -239,11 +239,15 @@ TEST_F(LumetraFromConsole, TheDisplayStoresItsSettingsAndTheNextWindowsNumbersFo
     const auto section = [](const char* prefix, long number) { return FormatC("%s%05ld", prefix, number); };
     const long resize = numbered("Resize"), font = numbered("Font");
     // The display, then the USB debug window's pane font and placement.
-    const std::vector<std::string> expected{"MeasState",           "Simulation", section("Resize", resize + 1),
-                                            "Display",             section("Font", font + 1),
+    const std::vector<std::string> expected{"MeasState",
+                                            "Simulation",
+                                            section("Resize", resize + 1),
+                                            "Display",
+                                            section("Font", font + 1),
                                             section("Resize", resize + 2)};
     ASSERT_GE(names.end() - display, static_cast<std::ptrdiff_t>(expected.size()));
-    EXPECT_EQ(std::vector<std::string>(display, display + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(display, display + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
 
     std::vector<std::string> keys;
     for (const KEY_STRUCT& key : file.Find("Display")->keys) keys.push_back(key.key);

@@ -176,9 +176,10 @@ TEST_F(TerminalSensorFixture, CommandFileLinesAreLeftToTheSensorUpToTheFileBound
         {"a line as long as the sensor takes, its CR not counted", "*rst\n" + fits + "\r\n", nullptr, false},
         {"a comment beyond the sensor's line", ";" + std::string(2 * sensorTakes, 'c') + "\n*idn?\n", nullptr,
          false},
-        {"a comment beyond the file bound", ";" + std::string(bound + 10, 'c') + "\r\n*idn?\n", nullptr, false},
-        {"a blank-first line beyond the file bound", " " + std::string(bound + 10, 'b') + "\n*idn?\n", nullptr,
+        {"a comment beyond the file bound", ";" + std::string(bound + 10, 'c') + "\r\n*idn?\n", nullptr,
          false},
+        {"a blank-first line beyond the file bound", " " + std::string(bound + 10, 'b') + "\n*idn?\n",
+         nullptr, false},
         {"a command beyond the sensor's line", "*rst\n" + tooLongForTheSensor + "\n*idn?\n", nullptr, true},
         {"a command beyond the file bound", "*rst\n" + idn + std::string(bound, ' ') + "\n*idn?\n",
          "line 2 is longer than 65536 characters.", false},
@@ -205,7 +206,8 @@ TEST_F(TerminalSensorFixture, CommandFileLinesAreLeftToTheSensorUpToTheFileBound
         }
         ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text.substr(0, 500);
         EXPECT_TRUE(view.fileErrors.empty()) << view.fileErrors.front();
-        EXPECT_EQ(pane.text.find("SYNTAX ERROR") != std::string::npos, c.syntaxError) << pane.text.substr(0, 500);
+        EXPECT_EQ(pane.text.find("SYNTAX ERROR") != std::string::npos, c.syntaxError)
+            << pane.text.substr(0, 500);
         EXPECT_GT(CommandLines().size(), sent);
     }
 }

@@ -90,8 +90,8 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
                 m_committed = false;
                 m_image.clear();
                 // The host names the size; no sensor's flash takes more.
-                m_image.reserve(
-                    static_cast<std::size_t>(std::min<std::uint64_t>(m_size, suite::sensor::kFirmwareImageBytes)));
+                m_image.reserve(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(m_size, suite::sensor::kFirmwareImageBytes)));
                 m_payloadBytes = 0;
                 m_crc = 0xFFFFFFFFu;
                 return USBIO_ERR_SUCCESS;

@@ -295,8 +295,9 @@ CIniFile::CIniFile(std::string path) : m_path(std::move(path)) {
         // Its permissions, for example: the file may hold the user's
         // settings, so no save may replace it with defaults.
         m_keptInPlace = true;
-        m_setAsideNotice = "The settings file '" + m_path + "' could not be read (" + read.Text() +
-                           "). It is left as it is; the settings start from their defaults and are not saved.";
+        m_setAsideNotice =
+            "The settings file '" + m_path + "' could not be read (" + read.Text() +
+            "). It is left as it is; the settings start from their defaults and are not saved.";
         return;
     }
     if (CIniSections::IsUnreadable(content))

@@ -71,7 +71,8 @@ bool CCommandFile::FitsLine(std::size_t length, bool endsInCarriageReturn) const
 }
 
 void CCommandFile::RefuseLine(std::size_t number) {
-    m_error = FormatC("'%s': line %zu is longer than %zu characters.", m_path.c_str(), number, m_maxLineLength);
+    m_error =
+        FormatC("'%s': line %zu is longer than %zu characters.", m_path.c_str(), number, m_maxLineLength);
 }
 
 bool CCommandFile::ReadLine(std::string& line) {
