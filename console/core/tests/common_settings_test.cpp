@@ -8,10 +8,10 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CIniFile.h"
+#include "support/AsOrdinaryUser.h"
 
 namespace fs = std::filesystem;
 
@@ -350,20 +350,7 @@ TEST_F(SettingsFileTest, AnUnreadableFileThatCannotBeRenamedIsNeverReplaced) {
     EXPECT_EQ(ReadFile(m_path), "no settings here\n");
 }
 
-// Runs `check` without the super-user's rights, who reads whatever the modes
-// say: as root in a child process that becomes user nobody.
-template <typename Check>
-bool AsOrdinaryUser(Check check) {
-    if (::geteuid() != 0) return check();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped && check() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
+using testsupport::AsOrdinaryUser;
 
 TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
     const std::string stored = "[A]\nk=1\n";
@@ -372,7 +359,7 @@ TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
     // its read permission taken away.
     ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(m_path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(m_path.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
     }
     ASSERT_EQ(::chmod(m_path.c_str(), 0200), 0);
     EXPECT_TRUE(AsOrdinaryUser([&] {

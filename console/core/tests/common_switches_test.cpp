@@ -150,31 +150,6 @@ TEST(CommandSwitches, ArgumentVectorJoinsSoBlankValuesSurvive) {
     }
 }
 
-// A value given in the command line's quoted form, as one argument or after
-// its keyword, means the text between the quotes.
-TEST(CommandSwitches, AValueInTheQuotedFormGivesTheTextBetweenTheQuotes) {
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* update;
-        const char* mnemonic;
-    };
-    const Case cases[] = {
-        {{"UPDATE=\"my file.zul\"", "AUTOCLOSE"}, "my file.zul", "-"},
-        {{"update=\"/fw/a.zul\""}, "/fw/a.zul", "-"},
-        {{"UPDATE", "\"my autoclose file.zul\""}, "my autoclose file.zul", "-"},
-        {{"UPDATE=\"\"", "AUTOCLOSE"}, "", "-"},
-        {{"MNEMONIC=\"two words\"", "UPDATE=\"x y.zul\""}, "x y.zul", "two words"},
-    };
-    for (const Case& c : cases) {
-        const std::string line = CCommandSwitches::JoinArguments(c.arguments);
-        CCommandSwitches switches;
-        switches.Parse(line);
-        EXPECT_EQ(ValueOrAbsent(switches.IsUpdate(), switches.GetUpdateFile()), c.update) << line;
-        EXPECT_EQ(ValueOrAbsent(switches.IsMnemonic(), switches.GetMnemonicValue()), c.mnemonic) << line;
-        EXPECT_FALSE(switches.HasUnknownSwitch()) << line << " left " << switches.GetUnknownText();
-    }
-}
-
 TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
     struct Case {
         std::vector<std::string> arguments;
@@ -196,6 +171,13 @@ TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
         {{"MNEMONIC", "update"}, "-", "update", false},
         {{"MNEMONIC=a b=c", "UPDATE=\tx\t", "AUTOCLOSE"}, "\tx\t", "a b=c", true},
         {{"mnemonic= lead", "update=\"", "autoclose"}, "\"", " lead", true},
+        // A value in the quoted form, as one argument or after its keyword,
+        // means the text between the quotes.
+        {{"UPDATE=\"my file.zul\"", "AUTOCLOSE"}, "my file.zul", "-", true},
+        {{"update=\"/fw/a.zul\""}, "/fw/a.zul", "-", false},
+        {{"UPDATE", "\"my autoclose file.zul\""}, "my autoclose file.zul", "-", false},
+        {{"UPDATE=\"\"", "AUTOCLOSE"}, "", "-", true},
+        {{"MNEMONIC=\"two words\"", "UPDATE=\"x y.zul\""}, "x y.zul", "two words", false},
     };
     for (const Case& c : cases) {
         const std::string line = CCommandSwitches::JoinArguments(c.arguments);
