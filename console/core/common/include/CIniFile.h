@@ -100,9 +100,10 @@ public:
     bool GetValueString(const std::string& section, const std::string& key, const std::string& defaultValue,
                         std::string& out) const;
 
-    // Writes the file when a value changed since it was read or last
-    // written (a store that changed nothing leaves the file alone); false
-    // when it could not be written, GetLastError says why.
+    // Writes the file when a write changed its text (a value, a dropped
+    // comment, a key type) since it was read or last written; a store that
+    // changed nothing leaves the file alone. False when it could not be
+    // written, GetLastError says why.
     bool Save();
     // Save, and no further save when the object is destroyed.
     bool Close();
