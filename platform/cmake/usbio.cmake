@@ -47,7 +47,7 @@ if(NOT SUITE_LIBS_ONLY)
     simsensor/src/SimTranscript.cpp
     simsensor/src/SimUsbBus.cpp)
   target_include_directories(platform_simsensor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simsensor/include)
-  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api platform_replyblock Threads::Threads PRIVATE suite_files ZLIB::ZLIB)
+  target_link_libraries(platform_simsensor PUBLIC platform_usbio_api platform_replyblock suite_sensor_limits Threads::Threads PRIVATE suite_files ZLIB::ZLIB)
   suite_warnings(platform_simsensor)
 
   add_library(platform_usbio STATIC

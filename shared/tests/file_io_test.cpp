@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/AsOrdinaryUser.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,20 +58,7 @@ std::string Read(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs 'check' without the super-user's rights, who reads and writes whatever
-// the modes say: as root in a child process that becomes user nobody.
-template <typename Check>
-bool AsOrdinaryUser(Check check) {
-    if (::geteuid() != 0) return check();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped && check() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
+using testsupport::AsOrdinaryUser;
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};

@@ -8,6 +8,13 @@
 #include "model/QuorraErrors.h"
 #include "quorra/Quorra.h"
 #include "suite/FileIO.h"
+#include "suite/SensorLimits.h"
+
+// The largest data sets of versions 3.x and 4.0 are as large as a sensor's
+// calibration data buffer, which the console's transfers are bounded by.
+static_assert(CQuorraUtil::maxQorFileSizeV3 == suite::sensor::kCalibrationDataBytes &&
+                  CQuorraUtil::maxQorFileSizeV4 == suite::sensor::kCalibrationDataBytes,
+              "Quorra's largest formats and the sensor's calibration data buffer differ");
 
 namespace {
 

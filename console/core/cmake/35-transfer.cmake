@@ -7,7 +7,7 @@ if(NOT SUITE_LIBS_ONLY)
   file(GLOB _transfer_sources CONFIGURE_DEPENDS ${_transfer}/src/*.cpp)
   add_library(console_transfer STATIC ${_transfer_sources})
   target_include_directories(console_transfer PUBLIC ${_transfer}/include)
-  target_link_libraries(console_transfer PUBLIC console_common console_link PRIVATE suite_files)
+  target_link_libraries(console_transfer PUBLIC console_common console_link suite_sensor_limits PRIVATE suite_files)
   suite_warnings(console_transfer)
 
   # The fake link and block builders that the tests of the transfer and of

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CIniFile.h"
+#include "support/AsOrdinaryUser.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +252,42 @@ TEST_F(SettingsFileTest, KeyTypeSectionFollowsWritesOnlyWhenPresent) {
     EXPECT_EQ(ReadFile(m_path), "[A]\nold=1\nnew=2\n");
 }
 
+// Writing a key replaces its value, drops its comment and marks its "KeyType"
+// entry CHARACTER, also when the value is the one it has; the file is written
+// when any of that changes it, and left as it is (line ends and all) when
+// nothing does.
+TEST_F(SettingsFileTest, WritingAKeyUpdatesItsCommentAndKeyTypeAlsoForItsOwnValue) {
+    const struct {
+        const char* name;
+        std::string stored;
+        const char* section;
+        const char* key;
+        int value;
+        std::string written;  // empty: the file stays as stored
+    } cases[] = {
+        {"its own value drops its comment", "[A]\r\n;about k\r\nk=1\r\n", "A", "k", 1, "[A]\nk=1\n"},
+        {"its own value marks its key type", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=INTEGER\r\n", "A", "k", 1,
+         "[A]\nk=1\n[KeyType]\nA{k}=CHARACTER\n"},
+        {"its own value with nothing else to change", "; notes\r\n[A]\r\nk=1\r\n", "A", "k", 1, ""},
+        {"its own value, already CHARACTER", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=CHARACTER\r\n", "A", "k", 1,
+         ""},
+        {"a section comment stays", "; notes\r\n[A]\r\n;about k\r\nk=1\r\n", "A", "k", 1,
+         "; notes\n[A]\nk=1\n"},
+        {"a new value marks its key type", "[A]\r\nk=1\r\n[KeyType]\r\nA{k}=COLOR\r\n", "A", "k", 2,
+         "[A]\nk=2\n[KeyType]\nA{k}=CHARACTER\n"},
+        {"a new key gets a key type entry", "[A]\r\nk=1\r\n[KeyType]\r\n", "A", "n", 3,
+         "[A]\nk=1\nn=3\n[KeyType]\nA{n}=CHARACTER\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_path, c.stored);
+        IniWriteInt(c.section, c.key, c.value);
+        EXPECT_EQ(IniStore().IsChanged(), !c.written.empty());
+        ASSERT_TRUE(DeleteIniStore());
+        EXPECT_EQ(ReadFile(m_path), c.written.empty() ? c.stored : c.written);
+    }
+}
+
 TEST_F(SettingsFileTest, AByteOrderMarkIsSkippedAndTheFirstSectionKeepsItsKeys) {
     WriteFile(m_path, "\xEF\xBB\xBF[Ardeno]\r\nVersion=2010\r\n[Terminal]\r\nEcho=1\r\n");
     EXPECT_EQ(IniReadInt("Ardeno", "Version", 0), 2010);
@@ -309,6 +348,36 @@ TEST_F(SettingsFileTest, AnUnreadableFileThatCannotBeRenamedIsNeverReplaced) {
     EXPECT_NE(IniStore().GetSetAsideNotice().find("no free name beside it"), std::string::npos);
     EXPECT_FALSE(DeleteIniStore());
     EXPECT_EQ(ReadFile(m_path), "no settings here\n");
+}
+
+using testsupport::AsOrdinaryUser;
+
+TEST_F(SettingsFileTest, AFileThatMayNotBeReadIsLeftInPlaceNeverReplaced) {
+    const std::string stored = "[A]\nk=1\n";
+    WriteFile(m_path, stored);
+    // The user's own file, which the folder would let a save replace, with
+    // its read permission taken away.
+    ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(m_path.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(m_path.c_str(), 0200), 0);
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        const bool defaults = IniReadInt("A", "k", 7) == 7;
+        const std::string notice = IniStore().GetSetAsideNotice();
+        IniWriteInt("A", "k", 2);
+        std::string error;
+        const bool saved = DeleteIniStore(&error);
+        const bool reported =
+            notice == "The settings file '" + m_path.string() +
+                          "' could not be read (Permission denied). It is left as it is; the "
+                          "settings start from their defaults and are not saved." &&
+            error == "'" + m_path.string() + "' could not be read and is not replaced";
+        if (!reported) std::fprintf(stderr, "notice: %s\nerror: %s\n", notice.c_str(), error.c_str());
+        return defaults && !saved && reported;
+    }));
+    EXPECT_EQ(ReadFile(m_path), stored);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Tessaly.ini"});
 }
 
 TEST(SettingsFormat, KeyTypeNamesAndCommentPacking) {

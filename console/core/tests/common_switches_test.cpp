@@ -161,8 +161,9 @@ TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
         {{"UPDATE=/fw/my \"new\" image.zul", "AUTOCLOSE"}, "/fw/my \"new\" image.zul", "-", true},
         {{"update=a\"b.zul", "autoclose"}, "a\"b.zul", "-", true},
         {{"UPDATE=\"", "AUTOCLOSE"}, "\"", "-", true},
-        {{"UPDATE=\"\"", "AUTOCLOSE"}, "\"\"", "-", true},
-        {{"UPDATE=\"quoted by the caller\"", "AUTOCLOSE"}, "\"quoted by the caller\"", "-", true},
+        {{"UPDATE=\"a\"b\"", "AUTOCLOSE"}, "\"a\"b\"", "-", true},
+        {{"UPDATE=\"x", "AUTOCLOSE"}, "\"x", "-", true},
+        {{"UPDATE=x\"", "AUTOCLOSE"}, "x\"", "-", true},
         {{"UPDATE", "=x \" y.zul", "AUTOCLOSE"}, "=x \" y.zul", "-", true},
         {{"UPDATE==x", "AUTOCLOSE"}, "=x", "-", true},
         {{"UPDATE=", "AUTOCLOSE"}, "", "-", true},
@@ -170,6 +171,13 @@ TEST(CommandSwitches, EveryArgumentVectorJoinsIntoALineThatGivesBackItsValues) {
         {{"MNEMONIC", "update"}, "-", "update", false},
         {{"MNEMONIC=a b=c", "UPDATE=\tx\t", "AUTOCLOSE"}, "\tx\t", "a b=c", true},
         {{"mnemonic= lead", "update=\"", "autoclose"}, "\"", " lead", true},
+        // A value in the quoted form, as one argument or after its keyword,
+        // means the text between the quotes.
+        {{"UPDATE=\"my file.zul\"", "AUTOCLOSE"}, "my file.zul", "-", true},
+        {{"update=\"/fw/a.zul\""}, "/fw/a.zul", "-", false},
+        {{"UPDATE", "\"my autoclose file.zul\""}, "my autoclose file.zul", "-", false},
+        {{"UPDATE=\"\"", "AUTOCLOSE"}, "", "-", true},
+        {{"MNEMONIC=\"two words\"", "UPDATE=\"x y.zul\""}, "x y.zul", "two words", false},
     };
     for (const Case& c : cases) {
         const std::string line = CCommandSwitches::JoinArguments(c.arguments);

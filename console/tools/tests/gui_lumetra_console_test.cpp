@@ -3,6 +3,7 @@
 // display's Select Sensor goes through the console's chooser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <wx/uiaction.h>
 
 #include "AppPaths.h"
+#include "CFormat.h"
+#include "CIniFile.h"
 #include "CTessalyDlg.h"
 #include "CSelectUsbDevice.h"
 #include "ConsoleIds.h"
@@ -211,6 +214,47 @@ TEST_F(LumetraFromConsole, VzulSwitchOpensTheDisplay) {
     auto* tool = dynamic_cast<CZulDisplayDlg*>(console->GetTool(ConsoleTool::Display));
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->HasWindow());
+}
+
+// The console's settings file numbers the placement and font sections in
+// the order the tools store them: the display stores its settings, its
+// simulation with that window's placement, its field colours and refresh
+// period and nothing else, so the windows after it take the next numbers.
+TEST_F(LumetraFromConsole, TheDisplayStoresItsSettingsAndTheNextWindowsNumbersFollow) {
+    console = new CTessalyDlg(nullptr, "");
+    console->Open();
+    guitest::Pump(100);
+    ASSERT_TRUE(console->SaveSettings());
+
+    CIniSections file;
+    ASSERT_TRUE(file.Read(iniPath.string()));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < file.GetSize(); ++i) names.push_back(file[i].name);
+    const auto display = std::find(names.begin(), names.end(), "MeasState");
+    ASSERT_NE(display, names.end());
+    const auto numbered = [&](const char* prefix) {
+        return std::count_if(names.begin(), display,
+                             [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+    };
+    const auto section = [](const char* prefix, long number) { return FormatC("%s%05ld", prefix, number); };
+    const long resize = numbered("Resize"), font = numbered("Font");
+    // The display, then the USB debug window's pane font and placement.
+    const std::vector<std::string> expected{"MeasState",
+                                            "Simulation",
+                                            section("Resize", resize + 1),
+                                            "Display",
+                                            section("Font", font + 1),
+                                            section("Resize", resize + 2)};
+    ASSERT_GE(names.end() - display, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(display, display + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+
+    std::vector<std::string> keys;
+    for (const KEY_STRUCT& key : file.Find("Display")->keys) keys.push_back(key.key);
+    std::vector<std::string> expectedKeys;
+    for (int i = 0; i <= 13; ++i) expectedKeys.push_back(FormatC("FontColor%03d", i));
+    expectedKeys.push_back("RefreshRate");
+    EXPECT_EQ(keys, expectedKeys);
 }
 
 }  // namespace

@@ -466,8 +466,6 @@ TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) 
     saved.colours[0] = 0x123456;
     saved.colours[12] = 0x654321;
     saved.refreshRate = 750;
-    saved.SensorStatus().PaneFont().SetPointSize(15);
-    saved.SensorStatus().PaneFont().SetBckColor(0x203040);
     CArchive store(CArchive::kStore);
     ResetSectionNumbers();
     saved.Serialize(store);
@@ -483,12 +481,6 @@ TEST_F(LumetraDisplaySettings, ColoursAndRefreshPeriodPersistWithTheirDefaults) 
         EXPECT_EQ(loaded.colours[0], version == 2010 ? 0x123456u : 0x808080u);
         EXPECT_EQ(loaded.colours[12], 0x654321u);
         EXPECT_EQ(loaded.refreshRate, 750);
-        // The status window opens with the pane look that was stored.
-        loaded.SensorStatus().Open(nullptr, "Sensor status");
-        EXPECT_EQ(loaded.SensorStatus().PaneFont().GetLogFont().lfHeight,
-                  saved.SensorStatus().PaneFont().GetLogFont().lfHeight);
-        EXPECT_EQ(FromColour(loaded.SensorStatus().PaneFont().GetWindow()->GetBackgroundColour()), 0x203040u);
-        loaded.SensorStatus().Destroy();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "CUsbLayer.h"
 #include "CZulFormat.h"
 #include "simsensor/SimUsbBus.h"
+#include "suite/SensorLimits.h"
 #include "support/TempDir.h"
 #include "terminal_support.h"
 
@@ -156,31 +157,59 @@ TEST_F(TerminalSensorFixture, LoopStepsWaitForADelayToEnd) {
     EXPECT_EQ(CommandLines(), (std::vector<std::string>{"*rst", "*idn?", "*rst"}));
 }
 
-// A command file takes lines as long as a sensor's input buffer; a file with
-// a longer line is refused before any of its lines goes out.
-TEST_F(TerminalSensorFixture, CommandFileLinesAreAsLongAsASensorTakes) {
+// A command file's lines go to the sensor whatever their length, and a line
+// longer than the sensor takes is answered with its error. Only a line to be
+// sent beyond the terminal's bound, far above any command, refuses the file
+// before anything goes out; lines the link passes over are never refused.
+TEST_F(TerminalSensorFixture, CommandFileLinesAreLeftToTheSensorUpToTheFileBound) {
+    const std::size_t sensorTakes = suite::sensor::kCommandLineChars;
+    const std::size_t bound = CTerminal::kMaxCommandFileLine;
+    const std::string idn = "*idn?";
+    const std::string fits = idn + std::string(sensorTakes - idn.size(), ' ');
+    const std::string tooLongForTheSensor = idn + std::string(sensorTakes, ' ');
+    const struct {
+        const char* name;
+        std::string content;
+        const char* refusal;  // the end of the error message, or nullptr
+        bool syntaxError;     // the sensor answers a line with its error
+    } cases[] = {
+        {"a line as long as the sensor takes, its CR not counted", "*rst\n" + fits + "\r\n", nullptr, false},
+        {"a comment beyond the sensor's line", ";" + std::string(2 * sensorTakes, 'c') + "\n*idn?\n", nullptr,
+         false},
+        {"a comment beyond the file bound", ";" + std::string(bound + 10, 'c') + "\r\n*idn?\n", nullptr,
+         false},
+        {"a blank-first line beyond the file bound", " " + std::string(bound + 10, 'b') + "\n*idn?\n",
+         nullptr, false},
+        {"a command beyond the sensor's line", "*rst\n" + tooLongForTheSensor + "\n*idn?\n", nullptr, true},
+        {"a command beyond the file bound", "*rst\n" + idn + std::string(bound, ' ') + "\n*idn?\n",
+         "line 2 is longer than 65536 characters.", false},
+        {"the same as the file's last line", "*rst\n*idn?\n" + std::string(bound + 1, 'x'),
+         "line 3 is longer than 65536 characters.", false},
+    };
     const TempDir dir;
     const std::string file = dir.Path() + "/commands.txt";
-    const std::string idn = "*idn?";
-    const std::string longest = idn + std::string(CTerminal::kMaxCommandLine - idn.size(), ' ');
-    EXPECT_EQ(CTerminal::kMaxCommandLine, SimCommandProcessor::kMaxCommandLine);
-
-    // Its carriage return ends the line for the sensor and counts for no character.
-    std::ofstream(file, std::ios::binary) << "*rst\n" << longest << "\r\n";
     terminal.CommandFileName() = file;
-    terminal.SendCommandFileOnce();
-    ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text.substr(0, 500);
-    EXPECT_TRUE(view.fileErrors.empty()) << view.fileErrors.front();
-    EXPECT_EQ(pane.text.find("SYNTAX ERROR"), std::string::npos) << pane.text.substr(0, 500);
-
-    std::ofstream(file, std::ios::binary) << "*rst\n" << longest << " \n*idn?\n";
-    const std::size_t sent = CommandLines().size();
-    terminal.SendCommandFileOnce();
-    ASSERT_EQ(view.fileErrors.size(), 1u);
-    EXPECT_EQ(view.fileErrors[0],
-              "'" + file + "': line 2 is longer than the 1024 characters a sensor takes.");
-    EXPECT_EQ(CommandLines().size(), sent);
-    EXPECT_FALSE(terminal.IsWaiting());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+        view.fileErrors.clear();
+        terminal.ClearOutput();
+        pane.text.clear();
+        const std::size_t sent = CommandLines().size();
+        terminal.SendCommandFileOnce();
+        if (c.refusal) {
+            ASSERT_EQ(view.fileErrors.size(), 1u);
+            EXPECT_EQ(view.fileErrors[0], "'" + file + "': " + c.refusal);
+            EXPECT_EQ(CommandLines().size(), sent);
+            EXPECT_FALSE(terminal.IsWaiting());
+            continue;
+        }
+        ASSERT_TRUE(ShowsEventually(kIdnDone)) << pane.text.substr(0, 500);
+        EXPECT_TRUE(view.fileErrors.empty()) << view.fileErrors.front();
+        EXPECT_EQ(pane.text.find("SYNTAX ERROR") != std::string::npos, c.syntaxError)
+            << pane.text.substr(0, 500);
+        EXPECT_GT(CommandLines().size(), sent);
+    }
 }
 
 // The bytes of the 'B' lines in `text`, as the decoder writes them.

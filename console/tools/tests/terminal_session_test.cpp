@@ -199,7 +199,7 @@ TEST_F(TerminalFixture, CommandFileLineGrownTooLongStopsTheLoop) {
     terminal.OnLoopButton(CTerminal::kLoopFile);
     ASSERT_EQ(link.flushes.size(), 1u);
     std::ofstream(file, std::ios::binary) << "*rst\n"
-                                          << std::string(CTerminal::kMaxCommandLine + 1, 'x') << "\n";
+                                          << std::string(CTerminal::kMaxCommandFileLine + 1, 'x') << "\n";
     terminal.OnTimer(CTerminal::kLoopTimer);
     ASSERT_EQ(view.fileErrors.size(), 1u);
     EXPECT_NE(view.fileErrors[0].find("line 2 is longer than"), std::string::npos) << view.fileErrors[0];

@@ -11,37 +11,48 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-run() {  # <sensor folder> <file>: the program's exit status
-  mkdir -p "$1" "$work/home"
-  env -u DISPLAY -u WAYLAND_DISPLAY ZUL_SIMULATED_SENSOR="$1" XDG_DATA_HOME="$work/home" \
-    XDG_CONFIG_HOME="$work/home" timeout -k 10 120 "$program" "UPDATE=$2" AUTOCLOSE > "$1.log" 2>&1
+run() {  # <sensor folder> <argument>...: the program's exit status
+  local sensor=$1
+  shift
+  mkdir -p "$sensor" "$work/home"
+  env -u DISPLAY -u WAYLAND_DISPLAY ZUL_SIMULATED_SENSOR="$sensor" XDG_DATA_HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home" timeout -k 10 120 "$program" "$@" AUTOCLOSE > "$sensor.log" 2>&1
 }
 
 payload() { tail -c +237 "$1"; }
 
-check() {  # <name> <file> <expected status: 0 or fail> <file whose payload the sensor must keep, or none>
-  local sensor="$work/$1" status
-  run "$sensor" "$data/$2"
+check() {  # <name> <expected status: 0 or fail> <file whose payload the sensor must keep, or none> <argument>...
+  local name=$1 expected=$2 kept=$3 sensor="$work/$1" status
+  shift 3
+  run "$sensor" "$@"
   status=$?
-  if { [ "$3" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$3" = fail ] && [ "$status" -eq 0 ]; }; then
-    echo "FAIL $1: exit status $status, expected $3"; sed 's/^/  | /' "$sensor.log" | head -40; failures=$((failures + 1)); return
+  if { [ "$expected" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$expected" = fail ] && [ "$status" -eq 0 ]; }; then
+    echo "FAIL $name: exit status $status, expected $expected"; sed 's/^/  | /' "$sensor.log" | head -40; failures=$((failures + 1)); return
   fi
-  if [ "$4" = none ]; then
-    if [ -s "$sensor/firmware.bin" ]; then echo "FAIL $1: the sensor was flashed"; failures=$((failures + 1)); return; fi
-  elif ! cmp -s <(payload "$data/$4") "$sensor/firmware.bin"; then
-    echo "FAIL $1: the sensor does not hold the payload of $4"; failures=$((failures + 1)); return
+  if [ "$kept" = none ]; then
+    if [ -s "$sensor/firmware.bin" ]; then echo "FAIL $name: the sensor was flashed"; failures=$((failures + 1)); return; fi
+  elif ! cmp -s <(payload "$data/$kept") "$sensor/firmware.bin"; then
+    echo "FAIL $name: the sensor does not hold the payload of $kept"; failures=$((failures + 1)); return
   fi
-  echo "ok   $1 (exit status $status)"
+  echo "ok   $name (exit status $status)"
 }
 
-check plain sample.zul 0 sample.zul
-check container container3.zul 0 part3.zul
-check wrong-product wrong_product.zul fail none
-check no-image container_empty.zul fail none
+check plain 0 sample.zul "UPDATE=$data/sample.zul"
+check container 0 part3.zul "UPDATE=$data/container3.zul"
+check wrong-product fail none "UPDATE=$data/wrong_product.zul"
+check no-image fail none "UPDATE=$data/container_empty.zul"
+
+# A path with blanks in the switch line's quoted form, as a caller passes it
+# that quotes the value itself: the file is the text between the quotes.
+mkdir -p "$work/my files"
+cp "$data/sample.zul" "$work/my files/sample copy.zul"
+check quoted-argument 0 sample.zul "UPDATE=\"$work/my files/sample copy.zul\""
+check quoted-after-keyword 0 sample.zul UPDATE "\"$work/my files/sample copy.zul\""
+
 # A folder is refused as the header check refuses an unreadable file; the run
 # changed no setting, so it writes no settings file.
 rm -f "$work/home/Tessaly/Tessaly.ini"
-check folder . fail none
+check folder fail none "UPDATE=$data/."
 if ! grep -q "Unable to open file !" "$work/folder.log" || grep -q "Unhandled" "$work/folder.log"; then
   echo "FAIL folder: no file-check message"; sed 's/^/  | /' "$work/folder.log" | head -20; failures=$((failures + 1))
 fi

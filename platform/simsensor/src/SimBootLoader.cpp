@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "suite/SensorLimits.h"
+
 namespace {
 constexpr std::uint8_t kDownloadType = 0x10;
 
@@ -87,7 +89,9 @@ UsbStatus SimSensor::BootLoaderRequest(bool in, const UsbControlSetup& setup, st
                 m_programming = false;
                 m_committed = false;
                 m_image.clear();
-                m_image.reserve(std::min<std::size_t>(m_size, 64u << 20));  // the host names the size
+                // The host names the size; no sensor's flash takes more.
+                m_image.reserve(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(m_size, suite::sensor::kFirmwareImageBytes)));
                 m_payloadBytes = 0;
                 m_crc = 0xFFFFFFFFu;
                 return USBIO_ERR_SUCCESS;

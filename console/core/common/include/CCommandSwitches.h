@@ -36,7 +36,9 @@ public:
     // text that Parse takes back to the same values: an argument, or the
     // value after "KEYWORD=", that is empty, holds a blank or a quote or
     // starts with '=' is put in double quotes, and so is the argument after
-    // a value keyword given on its own.
+    // a value keyword given on its own. A value already in the quoted form
+    // ("my file.zul": quotes at both ends, none inside) stays as given, so
+    // it means the text between the quotes.
     static std::string JoinArguments(const std::vector<std::string>& arguments);
 
     void Parse(const std::string& commandLine);

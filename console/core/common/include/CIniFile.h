@@ -79,13 +79,18 @@ class CIniFile {
 public:
     // Reads the file. A file whose content cannot be read as settings is
     // renamed aside (GetSetAsideNotice says where), so that the next save
-    // does not destroy it.
+    // does not destroy it; a file that cannot be read at all (its
+    // permissions) is left in place and never replaced.
     explicit CIniFile(std::string path);
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
     // Saves unless Close has saved already.
     virtual ~CIniFile();
 
+    // Adds the key, or replaces the value of the first key of that name and
+    // drops its comment (also when the value is the same); then the key's
+    // entry of a "KeyType" section reads CHARACTER. The store counts as
+    // changed only when the file's text changes.
     void SetValue(const std::string& section, const std::string& key, const std::string& value);
     // Copies at most size-1 characters of the value (or of the default when
     // the key is missing) into the zero-filled buffer; answers whether the
@@ -95,9 +100,10 @@ public:
     bool GetValueString(const std::string& section, const std::string& key, const std::string& defaultValue,
                         std::string& out) const;
 
-    // Writes the file when a value changed since it was read or last
-    // written (a store that changed nothing leaves the file alone); false
-    // when it could not be written, GetLastError says why.
+    // Writes the file when a write changed its text (a value, a dropped
+    // comment, a key type) since it was read or last written; a store that
+    // changed nothing leaves the file alone. False when it could not be
+    // written, GetLastError says why.
     bool Save();
     // Save, and no further save when the object is destroyed.
     bool Close();
@@ -109,7 +115,8 @@ public:
     const CIniSections& GetSections() const { return m_sections; }
 
 private:
-    void UpdateKeyType(const std::string& section, const std::string& key, bool added);
+    // Answers whether the "KeyType" section changed.
+    bool UpdateKeyType(const std::string& section, const std::string& key, bool added);
     void SetAsideUnreadable();
 
     std::string m_path;
@@ -117,7 +124,7 @@ private:
     std::string m_lastError;
     std::string m_setAsideNotice;
     bool m_changed = false;
-    bool m_keptInPlace = false;  // unreadable and not renamed: never replaced
+    bool m_keptInPlace = false;  // not read and not renamed: never replaced
     bool m_closed = false;
 };
 

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "IO_BLOCK.h"
 #include "WindowMessages.h"
+
+// A command line that AddCommand passes over without sending it: empty, or
+// starting with ';' (a comment) or a blank.
+inline bool IsPassedOverCommand(std::string_view line) {
+    return line.empty() || line.front() == ';' || line.front() == ' ';
+}
 
 class CInterface {
 public:

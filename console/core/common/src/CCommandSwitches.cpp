@@ -37,6 +37,20 @@ std::string Quoted(const std::string& word) {
     return quoted + '"';
 }
 
+// A value already in the quoted form of the command line, "text" without a
+// quote inside: the caller means the text between the quotes.
+bool IsQuotedForm(const std::string& value) {
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+           value.find('"', 1) == value.size() - 1;
+}
+
+// A value as Parse takes it back: in the quoted form as given, else quoted
+// where it needs to be.
+std::string ValueText(const std::string& value) {
+    if (IsQuotedForm(value)) return value;
+    return NeedsQuotes(value) ? Quoted(value) : value;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ CSwitchParser
@@ -130,14 +144,13 @@ std::string CCommandSwitches::JoinArguments(const std::vector<std::string>& argu
         if (!line.empty()) line += ' ';
         if (valueNext) {
             // Quoted, so that no keyword inside it is taken for a switch.
-            line += Quoted(argument);
+            line += IsQuotedForm(argument) ? argument : Quoted(argument);
             valueNext = false;
             continue;
         }
         const std::size_t equals = argument.find('=');
         if (equals != std::string::npos && IsValueSwitch(argument.substr(0, equals))) {
-            const std::string value = argument.substr(equals + 1);
-            line += argument.substr(0, equals + 1) + (NeedsQuotes(value) ? Quoted(value) : value);
+            line += argument.substr(0, equals + 1) + ValueText(argument.substr(equals + 1));
             continue;
         }
         valueNext = IsValueSwitch(argument);

@@ -287,7 +287,19 @@ const char* GetKeyTypeName(int type) {
 
 CIniFile::CIniFile(std::string path) : m_path(std::move(path)) {
     std::string content;
-    if (!suite::ReadWholeFile(m_path.c_str(), content)) return;  // missing or no file: a new store
+    const suite::FileResult read = suite::ReadWholeFile(m_path.c_str(), content);
+    if (read.failure == suite::FileFailure::notFound) return;  // a new store
+    // A folder or FIFO by that name: no save replaces it either.
+    if (read.failure == suite::FileFailure::notRegular) return;
+    if (!read) {
+        // Its permissions, for example: the file may hold the user's
+        // settings, so no save may replace it with defaults.
+        m_keptInPlace = true;
+        m_setAsideNotice =
+            "The settings file '" + m_path + "' could not be read (" + read.Text() +
+            "). It is left as it is; the settings start from their defaults and are not saved.";
+        return;
+    }
     if (CIniSections::IsUnreadable(content))
         SetAsideUnreadable();
     else
@@ -327,6 +339,7 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
     }
     KEY_STRUCT* entry = target->FindKey(key);
     const bool added = entry == nullptr;
+    bool changed = added;
     if (added) {
         KEY_STRUCT created;
         created.state = kKeyChanged;
@@ -334,32 +347,37 @@ void CIniFile::SetValue(const std::string& section, const std::string& key, cons
         created.value = value;
         target->keys.push_back(std::move(created));
         target->state = kKeyChanged;
-    } else if (entry->value != value) {
+    } else {
+        // Also for the value it has: the comment goes and the key counts as
+        // written, as in every file the console writes.
+        changed = entry->value != value || !entry->comment.empty();
         entry->value = value;
         entry->state = kKeyChanged;
         entry->comment.clear();
-    } else {
-        return;  // the same value: nothing to write
     }
-    m_changed = true;
-    UpdateKeyType(section, key, added);
+    if (UpdateKeyType(section, key, added)) changed = true;
+    // A store that leaves the file's text as it was does not rewrite it.
+    if (changed) m_changed = true;
 }
 
-void CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added) {
+bool CIniFile::UpdateKeyType(const std::string& section, const std::string& key, bool added) {
     // Only a file brings a "KeyType" section; the store never makes one.
     CSection* types = m_sections.Find(kKeyTypeSection);
-    if (!types) return;
+    if (!types) return false;
     const std::string entryKey = section + "{" + key + "}";
+    const std::string typeName = GetKeyTypeName(0);
     if (KEY_STRUCT* entry = types->FindKey(entryKey)) {
-        entry->value = GetKeyTypeName(0);
-        return;
+        if (entry->value == typeName) return false;
+        entry->value = typeName;
+        return true;
     }
-    if (!added) return;
+    if (!added) return false;
     KEY_STRUCT entry;
     entry.state = kKeyChanged;
     entry.key = entryKey;
-    entry.value = GetKeyTypeName(0);
+    entry.value = typeName;
     types->keys.push_back(std::move(entry));
+    return true;
 }
 
 bool CIniFile::GetValue(const std::string& section, const std::string& key, const char* defaultValue,
@@ -388,7 +406,7 @@ bool CIniFile::Save() {
     m_lastError.clear();
     if (!m_changed) return true;
     if (m_keptInPlace) {
-        m_lastError = "'" + m_path + "' could not be read as settings and is not replaced";
+        m_lastError = "'" + m_path + "' could not be read and is not replaced";
         return false;
     }
     if (!m_sections.Write(m_path, &m_lastError)) return false;

@@ -304,7 +304,7 @@ void CUsbLayer::SetSleeper(std::function<void(unsigned milliseconds)> sleeper) {
 
 bool CUsbLayer::AddCommand(const std::string& line) {
     if (!m_opened) return false;
-    if (line.empty() || line[0] == ';' || line[0] == ' ') return true;
+    if (IsPassedOverCommand(line)) return true;
     if (line[0] == '@') {
         std::string upper = line;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

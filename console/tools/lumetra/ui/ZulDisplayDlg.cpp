@@ -103,8 +103,8 @@ void CZulDisplayDlg::Serialize(CArchive& ar) {
         else
             colour = static_cast<COLORREF>(IniReadInt(kSection, key, static_cast<int>(fallback)));
     }
-    m_errorQueue.Serialize(ar);
-    m_status.Serialize(ar);
+    // The error queue and status windows keep no settings: a section of
+    // theirs would shift the numbers of every window stored after this one.
     if (ar.IsStoring()) {
         IniWriteInt(kSection, "RefreshRate", refreshRate);
         return;

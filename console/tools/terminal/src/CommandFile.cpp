@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CFormat.h"
+#include "CInterface.h"
 
 bool CCommandFile::Open(const std::string& path) {
     Close();
@@ -44,22 +45,25 @@ std::size_t CCommandFile::FirstLongLine() {
     std::size_t number = 1;
     std::size_t length = 0;
     bool carriageReturn = false;
+    bool passedOver = true;  // an empty line is
     for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, m_file)) > 0;) {
         for (std::size_t i = 0; i < got; ++i) {
             if (chunk[i] == '\n') {
-                if (!FitsLine(length, carriageReturn)) return number;
+                if (!passedOver && !FitsLine(length, carriageReturn)) return number;
                 ++number;
                 length = 0;
                 carriageReturn = false;
+                passedOver = true;
                 continue;
             }
+            if (length == 0) passedOver = IsPassedOverCommand(std::string_view(chunk + i, 1));
             ++length;
             carriageReturn = chunk[i] == '\r';
             // Beyond one more character a carriage return cannot save the line.
-            if (length > m_maxLineLength + 1) return number;
+            if (!passedOver && length > m_maxLineLength + 1) return number;
         }
     }
-    return FitsLine(length, carriageReturn) ? 0 : number;
+    return passedOver || FitsLine(length, carriageReturn) ? 0 : number;
 }
 
 bool CCommandFile::FitsLine(std::size_t length, bool endsInCarriageReturn) const {
@@ -67,8 +71,8 @@ bool CCommandFile::FitsLine(std::size_t length, bool endsInCarriageReturn) const
 }
 
 void CCommandFile::RefuseLine(std::size_t number) {
-    m_error = FormatC("'%s': line %zu is longer than the %zu characters a sensor takes.", m_path.c_str(),
-                      number, m_maxLineLength);
+    m_error =
+        FormatC("'%s': line %zu is longer than %zu characters.", m_path.c_str(), number, m_maxLineLength);
 }
 
 bool CCommandFile::ReadLine(std::string& line) {
@@ -79,17 +83,21 @@ bool CCommandFile::ReadLine(std::string& line) {
     while ((c = std::getc(m_file)) != EOF) {
         any = true;
         if (c == '\n') break;
-        if (line.size() > m_maxLineLength) {
-            // The file grew a long line since it was opened.
-            RefuseLine(m_lineNumber + 1);
-            line.clear();
-            return false;
+        // One character beyond the maximum is room for a carriage return.
+        if (line.size() <= m_maxLineLength) {
+            line += static_cast<char>(c);
+            continue;
         }
-        line += static_cast<char>(c);
+        // A line that is not sent is cut; one to be sent has grown since
+        // the file was opened.
+        if (IsPassedOverCommand(line)) continue;
+        RefuseLine(m_lineNumber + 1);
+        line.clear();
+        return false;
     }
     if (!any) return false;
     ++m_lineNumber;
-    if (!FitsLine(line.size(), !line.empty() && line.back() == '\r')) {
+    if (!IsPassedOverCommand(line) && !FitsLine(line.size(), !line.empty() && line.back() == '\r')) {
         RefuseLine(m_lineNumber);
         line.clear();
         return false;

@@ -5,10 +5,14 @@
 #include "CFormat.h"
 #include "CUsbLayer.h"
 #include "CmsTimer.h"
+#include "suite/SensorLimits.h"
 
 namespace {
 constexpr std::size_t kMaxInputLine = 499;
 }
+
+static_assert(CTerminal::kMaxCommandFileLine > suite::sensor::kCommandLineChars,
+              "a command file's line that a sensor refuses is still sent, for the sensor's own answer");
 
 CTerminal::CTerminal() { m_output.SetText(kInitialOutput); }
 

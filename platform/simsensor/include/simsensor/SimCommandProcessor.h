@@ -13,6 +13,7 @@
 #include "simsensor/SimFaults.h"
 #include "simsensor/SimFlash.h"
 #include "simsensor/SimReading.h"
+#include "suite/SensorLimits.h"
 #include "usbio/ReplyBlock.h"
 #include "simsensor/SimTranscript.h"
 
@@ -26,7 +27,7 @@ public:
     // The input buffer holds a command line of this many characters (its
     // line end not counted); a longer line is dropped whole and answered
     // with a syntax error.
-    static constexpr std::size_t kMaxCommandLine = 1024;
+    static constexpr std::size_t kMaxCommandLine = suite::sensor::kCommandLineChars;
 
     SimCommandProcessor(const SimIdentity& identity, SimFlash& flash, const SimFaults& faults,
                         SimTranscript& transcript);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "suite/SensorLimits.h"
 #include "transfer/TransferLink.h"
 
 // What a tool answers when a transfer is asked for while another one runs:
@@ -14,7 +15,7 @@ constexpr const char* kTransferRunningText =
     "A transfer with the sensor is running; wait until it has ended.";
 
 // The largest calibration data buffer a sensor holds, in bytes.
-constexpr std::uint64_t kMaxCalibrationDataLength = 0x400000;
+constexpr std::uint64_t kMaxCalibrationDataLength = suite::sensor::kCalibrationDataBytes;
 
 // "CAL:DATA #<digits><size>", e.g. "CAL:DATA #44096"; an empty file gives
 // "CAL:DATA #10". The header counts the size's digits in one digit: a size

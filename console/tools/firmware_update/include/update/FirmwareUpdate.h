@@ -23,6 +23,7 @@
 #include "MessageBox.h"
 #include "WindowMessages.h"
 #include "firmware/CheckFlashFileHeader.h"
+#include "suite/SensorLimits.h"
 #include "update/ContainerUnpacker.h"
 #include "update/UpdateLink.h"
 
@@ -64,7 +65,7 @@ public:
     static constexpr int kMaxImages = 100;
     // No sensor's flash holds a larger image: a file beyond it is no
     // firmware for it and is refused before it is read.
-    static constexpr std::uint64_t kMaxImageBytes = 64ull << 20;
+    static constexpr std::uint64_t kMaxImageBytes = suite::sensor::kFirmwareImageBytes;
     // The update's own message: a link error reported on another thread.
     static constexpr unsigned WM_UPDATE_LINK_ERROR = WM_USER_BASE + 57;
     // Exit codes carried by WM_TOOL_CLOSED.

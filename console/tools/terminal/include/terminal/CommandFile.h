@@ -2,8 +2,10 @@
 // A command file read line by line as raw bytes: each line runs up to a
 // line feed, which is removed (a carriage return before it stays). The
 // file stays open between loop steps and is read again from its start.
-// A line longer than a sensor takes is refused before anything is sent,
-// and no line is ever held beyond that length.
+// The maximum only guards against a file that is no command file: a line
+// to be sent that is longer is refused before anything is sent, and no
+// line is ever held beyond it. Lines the link passes over (empty, comment
+// and blank-first lines) may be longer; they are cut at the maximum.
 
 #include <cstddef>
 #include <cstdio>
@@ -17,13 +19,13 @@ public:
     ~CCommandFile() { Close(); }
 
     // False with the reason in GetError when the file cannot be read or
-    // holds a line longer than the maximum (a carriage return that ends
-    // the line not counted).
+    // holds a line to be sent that is longer than the maximum (a carriage
+    // return that ends the line not counted).
     bool Open(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
     // False at the end of the file; a last line without a line feed counts.
-    // A line grown beyond the maximum since the file was opened ends the
-    // reading too, with the reason in GetError.
+    // A line to be sent grown beyond the maximum since the file was opened
+    // ends the reading too, with the reason in GetError.
     bool ReadLine(std::string& line);
     void Rewind();
     void Close();
@@ -31,7 +33,7 @@ public:
 
 private:
     bool FitsLine(std::size_t length, bool endsInCarriageReturn) const;
-    // The number of the first line that is too long, or 0.
+    // The number of the first line to be sent that is too long, or 0.
     std::size_t FirstLongLine();
     void RefuseLine(std::size_t number);
 

@@ -60,9 +60,10 @@ public:
     static constexpr unsigned kCaretPeriodMs = 400;
     static constexpr unsigned kHexFlushMs = 200;
     static constexpr std::uint32_t kWriteTimeoutMs = 4000;
-    // The longest command line a sensor's input buffer takes; a command
-    // file with a longer line is refused.
-    static constexpr std::size_t kMaxCommandLine = 1024;
+    // The longest line of a command file that is sent: far beyond any
+    // command (a sensor answers a line longer than it takes with its
+    // error), it only refuses a file that is no command file.
+    static constexpr std::size_t kMaxCommandFileLine = 64 * 1024;
     static constexpr const char* kInitialOutput = "initialized\r\n";
     static constexpr const char* kInputLoopLabel = "&Loop";
     static constexpr const char* kFileLoopLabel = "L&oop";
@@ -179,7 +180,7 @@ private:
     CLoopSettings m_loop;
     CPostfilter m_postfilter;
     CResponseTimeLog m_responseTime;
-    CCommandFile m_commandFile{kMaxCommandLine};
+    CCommandFile m_commandFile{kMaxCommandFileLine};
     std::string m_commandFileName;
     std::string m_caretText;
     CaretPosition m_lastCaret{-1, -1, -1};
