@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -80,6 +79,16 @@ ViStatus Query(ViSession session, const std::string& command, std::string& reply
                            static_cast<ViUInt32>(reply.size()), &count);
     reply.resize(count);
     return status;
+}
+
+// "raw?" written, then a read of `count` bytes of its reply.
+ViStatus AskRawAndRead(ViSession session, std::uint32_t count) {
+    ViUInt32 got = 0;
+    const unsigned char query[] = "raw?\n";
+    const ViStatus status = Visa().viWrite(session, query, 5, &got);
+    if (status != VI_SUCCESS) return status;
+    std::string read(count, '\0');
+    return Visa().viRead(session, reinterpret_cast<unsigned char*>(&read[0]), count, &got);
 }
 
 class VisaOverTcp : public ::testing::Test {
@@ -182,12 +191,7 @@ TEST_F(VisaOverTcp, AReplyLeftBehindNeverAnswersALaterQuery) {
         const ViSession session = Open(c.status == VI_ERROR_TMO ? 200 : 5000);
         server.SetRawReply(c.reply);
         if (c.sentFirst != std::string::npos) server.HoldNextReply(c.sentFirst);
-        ViUInt32 count = 0;
-        const unsigned char query[] = "raw?\n";
-        ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
-        std::string read(c.readCount, '\0');
-        EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), c.readCount, &count),
-                  c.status);
+        EXPECT_EQ(AskRawAndRead(session, c.readCount), c.status);
         server.ReleaseHeldReply();
         ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
         std::string reply;
@@ -218,17 +222,13 @@ TEST_F(VisaOverTcp, ADeviceClearDropsTheRestOfAReplyStillOnItsWay) {
         const ViSession session = Open(5000);
         server.SetRawReply(c.reply);
         server.HoldNextReply(c.sentFirst);
-        ViUInt32 count = 0;
-        const unsigned char query[] = "raw?\n";
-        ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
-        std::string read(c.readCount, '\0');
-        ASSERT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), c.readCount, &count),
-                  VI_SUCCESS_MAX_CNT);
+        ASSERT_EQ(AskRawAndRead(session, c.readCount), VI_SUCCESS_MAX_CNT);
         EXPECT_EQ(visa->viClear(session), VI_SUCCESS);
+        ViUInt32 count = 0;
         const unsigned char identity[] = "*idn?\n";
         ASSERT_EQ(visa->viWrite(session, identity, 6, &count), VI_SUCCESS);
         server.ReleaseHeldReply();
-        read.assign(8192, '\0');
+        std::string read(8192, '\0');
         EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), 8192, &count),
                   VI_SUCCESS);
         EXPECT_EQ(read.substr(0, std::min<ViUInt32>(count, 64)), "Velto&Marrune,ZUL-Z51,100017,1.00\n");
@@ -259,23 +259,20 @@ TEST_F(VisaOverTcp, TheNextCommandGoesOutWhileTheInstrumentKeepsSending) {
         SCOPED_TRACE(c.name);
         const ViSession session = Open(300);
         server.SetEndlessReply(c.head, c.piece, c.pause);
-        ViUInt32 count = 0;
-        const unsigned char query[] = "raw?\n";
-        ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
-        std::string read(c.readCount, '\0');
-        EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), c.readCount, &count),
-                  c.status);
+        EXPECT_EQ(AskRawAndRead(session, c.readCount), c.status);
         // The bound of the rest is the session's time-out.
         ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
-        auto next = std::async(std::launch::async, [&] {
-            std::string reply;
-            const ViStatus status = Query(session, "*idn?", reply);
-            return status == VI_SUCCESS ? reply : "status " + std::to_string(status);
-        });
-        const bool ended = next.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        if (!ended) server.StopStreaming();
+        bool ended = false;
+        const std::string next = EndsWhileServerStreams(
+            server,
+            [&] {
+                std::string reply;
+                const ViStatus status = Query(session, "*idn?", reply);
+                return status == VI_SUCCESS ? reply : "status " + std::to_string(status);
+            },
+            ended);
         EXPECT_TRUE(ended) << "the next command is held while the instrument sends";
-        EXPECT_EQ(next.get(), "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+        EXPECT_EQ(next, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
         server.StopStreaming();
         visa->viClose(session);
     }

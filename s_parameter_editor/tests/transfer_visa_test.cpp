@@ -5,9 +5,7 @@
 // are in platform/tests/visa_test.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <future>
 
 #include "ScpiLoopbackServer.h"
 #include "transfer/SensorList.h"
@@ -205,15 +203,17 @@ TEST_F(VisaOverTcp, ARefusedBlockStillComingNeverAnswersTheNextQuery) {
         std::string block;
         EXPECT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_ERROR_INV_FMT);
         server.SetRawReply("#15abcde\n");
-        auto next = std::async(std::launch::async, [&] {
-            std::string own;
-            const ViStatus status = SensorList::VisaQueryBlock(session, "raw?", own);
-            return status == VI_SUCCESS ? own : "status " + std::to_string(status);
-        });
-        const bool ended = next.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        if (!ended) server.StopStreaming();
+        bool ended = false;
+        const std::string next = EndsWhileServerStreams(
+            server,
+            [&] {
+                std::string own;
+                const ViStatus status = SensorList::VisaQueryBlock(session, "raw?", own);
+                return status == VI_SUCCESS ? own : "status " + std::to_string(status);
+            },
+            ended);
         EXPECT_TRUE(ended) << "the next query waits while the refused block comes";
-        EXPECT_EQ(next.get(), "abcde");
+        EXPECT_EQ(next, "abcde");
         server.StopStreaming();
     }
     visa->viClose(session);

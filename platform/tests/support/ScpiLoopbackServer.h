@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -66,3 +67,15 @@ private:
     std::map<std::string, std::string> m_data;  // "cal:data", "cal:user:data"
     std::thread m_thread;
 };
+
+// Runs `call` on a thread of its own and waits for it at most `bound`. A
+// call still held by the streaming server then is ended by stopping the
+// stream; `ended` tells whether it ended in time. Answers the call's result.
+template <typename Call>
+auto EndsWhileServerStreams(ScpiLoopbackServer& server, Call call, bool& ended,
+                            std::chrono::seconds bound = std::chrono::seconds(30)) {
+    auto result = std::async(std::launch::async, call);
+    ended = result.wait_for(bound) == std::future_status::ready;
+    if (!ended) server.StopStreaming();
+    return result.get();
+}
