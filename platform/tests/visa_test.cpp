@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +79,16 @@ ViStatus Query(ViSession session, const std::string& command, std::string& reply
                            static_cast<ViUInt32>(reply.size()), &count);
     reply.resize(count);
     return status;
+}
+
+// "raw?" written, then a read of `count` bytes of its reply.
+ViStatus AskRawAndRead(ViSession session, std::uint32_t count) {
+    ViUInt32 got = 0;
+    const unsigned char query[] = "raw?\n";
+    const ViStatus status = Visa().viWrite(session, query, 5, &got);
+    if (status != VI_SUCCESS) return status;
+    std::string read(count, '\0');
+    return Visa().viRead(session, reinterpret_cast<unsigned char*>(&read[0]), count, &got);
 }
 
 class VisaOverTcp : public ::testing::Test {
@@ -180,12 +191,7 @@ TEST_F(VisaOverTcp, AReplyLeftBehindNeverAnswersALaterQuery) {
         const ViSession session = Open(c.status == VI_ERROR_TMO ? 200 : 5000);
         server.SetRawReply(c.reply);
         if (c.sentFirst != std::string::npos) server.HoldNextReply(c.sentFirst);
-        ViUInt32 count = 0;
-        const unsigned char query[] = "raw?\n";
-        ASSERT_EQ(visa->viWrite(session, query, 5, &count), VI_SUCCESS);
-        std::string read(c.readCount, '\0');
-        EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), c.readCount, &count),
-                  c.status);
+        EXPECT_EQ(AskRawAndRead(session, c.readCount), c.status);
         server.ReleaseHeldReply();
         ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
         std::string reply;
@@ -193,6 +199,81 @@ TEST_F(VisaOverTcp, AReplyLeftBehindNeverAnswersALaterQuery) {
         EXPECT_EQ(reply, "0,\"No error\"\n");
         EXPECT_EQ(Query(session, "*idn?", reply), VI_SUCCESS);
         EXPECT_EQ(reply, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+        visa->viClose(session);
+    }
+}
+
+// A device clear ends the earlier reply for good, also where its rest is
+// still on its way: here the server holds it back until the next query has
+// been written, then sends it. The next query reads its own reply.
+TEST_F(VisaOverTcp, ADeviceClearDropsTheRestOfAReplyStillOnItsWay) {
+    const std::string oldBlock = "#9999999999" + std::string(65536, 'b') + "\n";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::size_t sentFirst;
+        std::uint32_t readCount;  // what was read of it before the clear
+    } cases[] = {
+        {"a reply read in part", "first-half-second-half\n", 10, 5},
+        {"a block header that was refused", oldBlock, 11, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession session = Open(5000);
+        server.SetRawReply(c.reply);
+        server.HoldNextReply(c.sentFirst);
+        ASSERT_EQ(AskRawAndRead(session, c.readCount), VI_SUCCESS_MAX_CNT);
+        EXPECT_EQ(visa->viClear(session), VI_SUCCESS);
+        ViUInt32 count = 0;
+        const unsigned char identity[] = "*idn?\n";
+        ASSERT_EQ(visa->viWrite(session, identity, 6, &count), VI_SUCCESS);
+        server.ReleaseHeldReply();
+        std::string read(8192, '\0');
+        EXPECT_EQ(visa->viRead(session, reinterpret_cast<unsigned char*>(&read[0]), 8192, &count),
+                  VI_SUCCESS);
+        EXPECT_EQ(read.substr(0, std::min<ViUInt32>(count, 64)), "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+        visa->viClose(session);
+    }
+}
+
+// An instrument that keeps sending the reply a read gave up on cannot hold
+// the next command: its rest is passed over for one time-out at most, then
+// the session is cleared and the command goes out. Each wait of the test
+// has a bound; a command that is still held then is a failure, and the
+// server stops sending so that it ends.
+TEST_F(VisaOverTcp, TheNextCommandGoesOutWhileTheInstrumentKeepsSending) {
+    const std::string bytes(1024, '\x5A');
+    const struct {
+        const char* name;
+        std::string head, piece;
+        std::chrono::milliseconds pause;
+        std::uint32_t readCount;
+        ViStatus status;
+    } cases[] = {
+        {"an endless text", "", std::string(1024, 't'), std::chrono::milliseconds(0), 4096,
+         VI_SUCCESS_MAX_CNT},
+        {"a block of 2 GB", "#92000000000", bytes, std::chrono::milliseconds(0), 4096, VI_SUCCESS_MAX_CNT},
+        {"a byte now and then", "abc", "d", std::chrono::milliseconds(40), 4096, VI_ERROR_TMO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViSession session = Open(300);
+        server.SetEndlessReply(c.head, c.piece, c.pause);
+        EXPECT_EQ(AskRawAndRead(session, c.readCount), c.status);
+        // The bound of the rest is the session's time-out.
+        ASSERT_EQ(visa->viSetAttribute(session, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+        bool ended = false;
+        const std::string next = EndsWhileServerStreams(
+            server,
+            [&] {
+                std::string reply;
+                const ViStatus status = Query(session, "*idn?", reply);
+                return status == VI_SUCCESS ? reply : "status " + std::to_string(status);
+            },
+            ended);
+        EXPECT_TRUE(ended) << "the next command is held while the instrument sends";
+        EXPECT_EQ(next, "Velto&Marrune,ZUL-Z51,100017,1.00\n");
+        server.StopStreaming();
         visa->viClose(session);
     }
 }

@@ -183,6 +183,42 @@ TEST_F(VisaOverTcp, RefusedBlockLeavesTheSessionReadyForTheNextQuery) {
     visa->viClose(session);
 }
 
+// A refused block whose rest keeps coming (a length of 100 MB or 10 GB and
+// the instrument sending on and on) is gone with the device clear: the next
+// query reads its own block at once, never bytes of the refused one, and
+// never waits for the instrument to stop. The wait has a bound; when it is
+// over the server stops sending so that the query ends.
+TEST_F(VisaOverTcp, ARefusedBlockStillComingNeverAnswersTheNextQuery) {
+    const struct {
+        const char* head;
+        std::string piece;
+    } cases[] = {
+        {"#9100000000", "some text\n"},
+        {"#9999999999", std::string(4096, 'b')},
+    };
+    const ViSession session = Open(5000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        server.SetEndlessReply(c.head, c.piece);
+        std::string block;
+        EXPECT_EQ(SensorList::VisaQueryBlock(session, "raw?", block), VI_ERROR_INV_FMT);
+        server.SetRawReply("#15abcde\n");
+        bool ended = false;
+        const std::string next = EndsWhileServerStreams(
+            server,
+            [&] {
+                std::string own;
+                const ViStatus status = SensorList::VisaQueryBlock(session, "raw?", own);
+                return status == VI_SUCCESS ? own : "status " + std::to_string(status);
+            },
+            ended);
+        EXPECT_TRUE(ended) << "the next query waits while the refused block comes";
+        EXPECT_EQ(next, "abcde");
+        server.StopStreaming();
+    }
+    visa->viClose(session);
+}
+
 // The sensor's message reaches the error-queue query as it was sent, with
 // the ';' and the "#<digits>" inside its quotes.
 TEST_F(VisaOverTcp, ErrorQueueMessageKeepsItsQuotedSeparators) {

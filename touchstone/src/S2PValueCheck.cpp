@@ -133,7 +133,8 @@ void CheckDeviceValues(const CS2PDataFile& file, const char* path) {
     if (const std::optional<Finding> found = FirstFinding(file, &CheckValues)) Refuse(path, *found);
 }
 
-void CheckFrequencyOrder(const CS2PDataFile& file, const char* path) {
+void CheckFitForDevice(const CS2PDataFile& file, const char* path) {
+    CheckDeviceValues(file, path);
     if (const std::optional<Finding> found = FirstFinding(file, &CheckRise)) Refuse(path, *found);
 }
 

@@ -23,11 +23,8 @@ TEST_P(DeviceValues, AreRefusedByFileLineAndReason) {
     TempDir folder;
     const std::string path = folder.WriteFile("values.s2p", c.text);
     const CS2PDataFile file(c.kind, path.c_str(), nullptr);
-    // Both checks, as on the way to a device.
-    const auto check = [&] {
-        CheckDeviceValues(file, path.c_str());
-        CheckFrequencyOrder(file, path.c_str());
-    };
+    // As on the way to a device.
+    const auto check = [&] { CheckFitForDevice(file, path.c_str()); };
     if (c.refusal.empty()) {
         EXPECT_NO_THROW(check());
         return;

@@ -227,6 +227,31 @@ TEST_F(ZipArchive, UnpackFailuresAreReportedAndLeaveNothingBehind) {
         EXPECT_EQ(ZipUnzipToMemory(m_handle, index, piece, 4), ZipResult::kBadArguments) << index;
 }
 
+// An item larger than the handle's size limit is unpacked by none of the
+// three roads: no file appears, a handle gets no byte, memory no piece.
+// An item of exactly the limit unpacks.
+TEST_F(ZipArchive, ItemsLargerThanTheSizeLimitAreNotUnpacked) {
+    CScratchFolder folder;
+    ASSERT_EQ(ZipSetBaseFolder(m_handle, folder.Path().c_str()), ZipResult::kSuccess);
+    ASSERT_EQ(ZipSetSizeLimit(m_handle, 1023), ZipResult::kSuccess);  // alpha.bin holds 1024 bytes
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 0, "alpha.bin"), ZipResult::kTooLarge);
+    EXPECT_TRUE(folder.List().empty());
+    const int fd = open((folder / "out.bin").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ZipUnzipToHandle(m_handle, 0, fd), ZipResult::kTooLarge);
+    close(fd);
+    EXPECT_TRUE(ReadBytes(folder / "out.bin").empty());
+    char piece[100];
+    EXPECT_EQ(ZipUnzipToMemory(m_handle, 0, piece, sizeof piece), ZipResult::kTooLarge);
+    EXPECT_EQ(ZipLastResult, ZipResult::kTooLarge);
+
+    ASSERT_EQ(ZipSetSizeLimit(m_handle, 1024), ZipResult::kSuccess);
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 0, "alpha.bin"), ZipResult::kSuccess);
+    EXPECT_EQ(ReadBytes(folder / "alpha.bin"), AlphaBytes());
+    EXPECT_EQ(ZipUnzipToFile(m_handle, 1, "beta.txt"), ZipResult::kTooLarge);  // 9500 bytes
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"alpha.bin", "out.bin"}));
+}
+
 TEST(ZipInfoZip, StoredAndDeflatedItemsWithExtendedTimes) {
     CScopedTimeZone utc("UTC0");
     ZipHandle* handle = ZipOpenFile(FixturePath("infozip.zip").c_str(), nullptr);
@@ -361,6 +386,7 @@ TEST(ZipHandles, NullAndWriterHandlesAreRefusedEverywhere) {
         EXPECT_EQ(ZipUnzipToHandle(handle, 0, 1), expected);
         EXPECT_EQ(ZipUnzipToMemory(handle, 0, buffer, sizeof buffer), expected);
         EXPECT_EQ(ZipSetBaseFolder(handle, "/tmp"), expected);
+        EXPECT_EQ(ZipSetSizeLimit(handle, 1), expected);
         EXPECT_EQ(ZipClose(handle), expected);
         EXPECT_EQ(ZipLastResult, expected);
     }

@@ -1,5 +1,6 @@
 // The S-parameter update end to end on the simulated sensor with the real
-// calculation library, run from the switches as an unattended run.
+// calculation library, run from the switches as an unattended run, and the
+// restore of the backup such a run made.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include "CUsbLayer.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
+#include "simsensor/SimDataSet.h"
 #include "simsensor/SimUsbBus.h"
 #include "sparameter_update/SParameterUpdate.h"
 #include "transfer_test_support.h"
@@ -32,6 +34,7 @@ struct SimSParameterFixture : ::testing::Test {
     std::shared_ptr<ManualSimClock> clock = std::make_shared<ManualSimClock>();
     std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(clock);
     std::shared_ptr<SimFlash> flash = std::make_shared<SimFlash>(folder / "flash");
+    SimIdentity identity;  // the attached sensor's
     std::shared_ptr<SimSensor> sensor;
     FakeWindow window, console;
     NullView view;
@@ -43,7 +46,7 @@ struct SimSParameterFixture : ::testing::Test {
     Bytes original;
 
     void SetUp() override {
-        sensor = bus->AddSensor(SimIdentity(), flash);
+        sensor = bus->AddSensor(identity, flash);
         original = flash->calibrationData;
         SetUsbBackend(bus);
         usb = std::make_unique<CUsbLayer>(&window);
@@ -79,6 +82,32 @@ struct SimSParameterFixture : ::testing::Test {
         }
         ADD_FAILURE() << "the run did not end";
         return -1;
+    }
+    // A new update without switches, as the window makes one.
+    void NewUpdate() {
+        if (update) update->OnDestroy();
+        update = std::make_unique<CSParameterUpdate>(*link, window, view);
+        update->SetBoxes(&own, &consoleBox);
+        update->SetMainDlg(&console);
+        update->SetBackupFolder([this] { return folder / "backup"; });
+        update->SetTempFolder(folder.path.string());
+        switches.Parse("");
+        update->SetCommandLine(&switches);
+        update->OnInitDialog();
+    }
+    // Runs the window's part until the running transfer has ended; false
+    // when it did not end.
+    bool RunUntilIdle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (update->IsRunning()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            update->OnUsbData();
+            for (const auto& m : window.Take()) update->OnMessage(m.id, m.wParam, m.lParam);
+            if (update->GetState() == CSParameterUpdate::kDownloading && !update->IsWaitingForFinalResult())
+                update->OnTimer(CSParameterUpdate::kDownloadTimer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     CQuorra SensorDataSet() {
         SimFlash stored(folder / "flash");
@@ -171,5 +200,57 @@ TEST_F(SimSParameterFixture, FailuresLeaveTheSensorDataUnchangedAndExitOne) {
         update->OnDestroy();
     }
 }
+
+// A backup this program made of the attached sensor is always restorable:
+// the data set names the sensor by its type, which the USB product string
+// need not spell alike, or names no sensor at all; only a serial it names
+// is compared. The sensor holds the backup's bytes again afterwards.
+struct OwnBackup {
+    const char* name;
+    const char* usbProduct;
+    const char* dataSetName;  // what the sensor's data set names
+    const char* dataSetSerial;
+};
+
+void PrintTo(const OwnBackup& c, std::ostream* os) { *os << c.name; }
+
+class OwnBackupRestore : public SimSParameterFixture, public ::testing::WithParamInterface<OwnBackup> {
+protected:
+    void SetUp() override {
+        // A sensor whose data set was made before its product string
+        // changed, as "product=" in a simulated sensor's sensor.ini does.
+        SimFlash made(folder / "flash");
+        made.Load();
+        ASSERT_TRUE(
+            simdataset::Rename(made.calibrationData, GetParam().dataSetName, GetParam().dataSetSerial));
+        ASSERT_TRUE(made.SaveCalibrationData());
+        identity.product = GetParam().usbProduct;
+        SimSParameterFixture::SetUp();
+    }
+};
+
+TEST_P(OwnBackupRestore, WritesTheBackupBack) {
+    ASSERT_EQ(RunUnattended("S-PARAMETER=" + Data("attenuator_10db.s2p") + " MINP=0 MAXP=0.1 AUTOCLOSE"),
+              CSParameterUpdate::kExitSuccess);
+    const std::string backup = update->GetBackupPath();
+    EXPECT_EQ(backup.rfind(folder / ("backup/" + std::string(GetParam().usbProduct) + "_100001_"), 0), 0u);
+    const Bytes saved = ReadBytes(backup);
+    ASSERT_NE(SensorBytes(), saved);
+
+    NewUpdate();
+    own.shown.clear();
+    ASSERT_TRUE(update->Restore(backup)) << ::testing::PrintToString(own.Texts());
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(own.Texts(), std::vector<std::string>{"Operation successful !"});
+    EXPECT_EQ(SensorBytes(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, OwnBackupRestore,
+                         ::testing::Values(OwnBackup{"ProductStringBeyondTheType", "ZUL 6G Power Sensor USB",
+                                                     "ZUL 6G Power Sensor", "100001"},
+                                           OwnBackup{"DataSetNamingNoSensor", "ZUL 6G Power Sensor", "", ""}),
+                         [](const ::testing::TestParamInfo<OwnBackup>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

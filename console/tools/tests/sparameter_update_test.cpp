@@ -564,15 +564,18 @@ TEST_F(SParameterFixture, RestoreSendsTheBackupOfThisSensorOnly) {
 
     EXPECT_FALSE(update.Restore(other));
     EXPECT_EQ(own.Texts(),
-              std::vector<std::string>{"Sensor Type/Serialnumbers don't match\r\nRestore cancelled"});
+              std::vector<std::string>{"'" + other +
+                                       "': Sensor Type/Serialnumbers don't match\r\nRestore cancelled"});
     EXPECT_TRUE(link.writes.empty());
 
     // A backup that cannot be copied stops the restore; nothing is sent.
     own.shown.clear();
     WriteBytes(update.TempFilePath(), Pattern(10));  // left over from an earlier run
-    EXPECT_FALSE(update.Restore(folder / "ZUL 6G Power Sensor_100001_missing.bak"));
+    const std::string missing = folder / "ZUL 6G Power Sensor_100001_missing.bak";
+    EXPECT_FALSE(update.Restore(missing));
     EXPECT_TRUE(link.writes.empty());
     ASSERT_EQ(own.shown.size(), 1u);
+    EXPECT_EQ(own.shown[0].text.rfind("'" + missing + "': ", 0), 0u) << own.shown[0].text;
 
     own.shown.clear();
     g_script.storeSize = backup.size();
@@ -583,8 +586,31 @@ TEST_F(SParameterFixture, RestoreSendsTheBackupOfThisSensorOnly) {
     EXPECT_EQ(view.progress.back(), 50);
 }
 
-// A backup is written back only when it loads and names this sensor; any
-// other is refused by its name and reason, and nothing reaches the sensor.
+// A backup larger than any sensor's calibration data is refused by its size
+// before it is read, loaded or copied, naming the backup; nothing is sent.
+// The files are sparse.
+TEST_F(SParameterFixture, ABackupLargerThanASensorHoldsIsRefusedUnread) {
+    Open();
+    const std::string path = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
+    for (const std::uint64_t size : {kMaxCalibrationDataLength + 1, std::uint64_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        WriteBytes(path, RealDataSet());
+        std::filesystem::resize_file(path, size);
+        own.shown.clear();
+        EXPECT_FALSE(update.Restore(path));
+        EXPECT_EQ(own.Texts(),
+                  std::vector<std::string>{"'" + path + "': The file holds " + std::to_string(size) +
+                                           " bytes; a sensor holds at most 4194304 bytes of "
+                                           "calibration data.\r\nRestore cancelled"});
+        EXPECT_TRUE(link.writes.empty());
+        EXPECT_FALSE(std::filesystem::exists(update.TempFilePath()));
+        EXPECT_TRUE(view.restoreEnabled);
+    }
+}
+
+// A backup is written back only when it loads and names no other sensor;
+// any other is refused by its name and reason, and nothing reaches the
+// sensor.
 struct RefusedBackup {
     const char* name;
     std::function<Bytes()> bytes;

@@ -57,4 +57,36 @@ if ! grep -q "Unable to open file !" "$work/folder.log" || grep -q "Unhandled" "
   echo "FAIL folder: no file-check message"; sed 's/^/  | /' "$work/folder.log" | head -20; failures=$((failures + 1))
 fi
 [ ! -e "$work/home/Tessaly/Tessaly.ini" ] || { echo "FAIL folder: a settings file was written"; failures=$((failures + 1)); }
+
+# A container of a few hundred kilobytes whose second item unpacks to an
+# image of 65 MiB behind its header, one MiB more than a sensor's largest
+# image: it is refused by the size its archive names, naming the container
+# and the item, before anything is unpacked or sent. The run may write no
+# file much beyond 64 MiB (a larger write ends it with SIGXFSZ), and its
+# temporary folder stays empty.
+large="$work/large.zul"
+python3 - "$data/container3.zul" "$data/part1.zul" "$large" <<'PYTHON'
+import io, sys, zipfile
+header, part, target = open(sys.argv[1], "rb").read()[:236], open(sys.argv[2], "rb").read(), sys.argv[3]
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("part1.zul", part)
+    z.writestr("images/huge.zul", part[:236] + bytes(65 * 1024 * 1024))
+open(target, "wb").write(header + archive.getvalue())
+PYTHON
+mkdir -p "$work/tmp" "$work/large"
+( ulimit -f $((64 * 1024 + 1)); TMPDIR="$work/tmp" run "$work/large" "$large" )
+status=$?
+if [ "$status" -ne 1 ]; then
+  echo "FAIL large-image: exit status $status, expected 1"; sed 's/^/  | /' "$work/large.log" | head -20; failures=$((failures + 1))
+elif ! grep -q "An image of the firmware container is too large !" "$work/large.log" ||
+     ! grep -qF "$large" "$work/large.log" || ! grep -q "Item: images/huge.zul" "$work/large.log" ||
+     ! grep -q "Image: 68157440 bytes" "$work/large.log"; then
+  echo "FAIL large-image: the refusal does not name the container, the item and its size"
+  sed 's/^/  | /' "$work/large.log" | head -20; failures=$((failures + 1))
+elif [ -n "$(ls -A "$work/tmp")" ] || [ -s "$work/large/firmware.bin" ]; then
+  echo "FAIL large-image: files left in TMPDIR or the sensor was flashed"; failures=$((failures + 1))
+else
+  echo "ok   large-image (exit status 1)"
+fi
 exit $((failures > 0))

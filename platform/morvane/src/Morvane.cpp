@@ -171,12 +171,8 @@ int Recalculate(CQuorra& set, std::tuple<char, char> version, const char* sParam
     if (sParams.GetRowCount() == 0) return MORVANE_ERR_NO_DATA_POINTS;
     // Every value that would reach the device is checked before anything changes.
     try {
-        CheckDeviceValues(sParams, sParamPath);
-        CheckFrequencyOrder(sParams, sParamPath);
-        if (uncertainties) {
-            CheckDeviceValues(*uncertainties, uncertaintyPath);
-            CheckFrequencyOrder(*uncertainties, uncertaintyPath);
-        }
+        CheckFitForDevice(sParams, sParamPath);
+        if (uncertainties) CheckFitForDevice(*uncertainties, uncertaintyPath);
     } catch (const S2PValueError& refusal) {
         return Failed(MORVANE_ERR_UNUSABLE_VALUE, refusal.what());
     }

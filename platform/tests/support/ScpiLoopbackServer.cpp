@@ -81,6 +81,23 @@ void ScpiLoopbackServer::ReleaseHeldReply() {
     m_released.notify_all();
 }
 
+void ScpiLoopbackServer::SetEndlessReply(const std::string& head, const std::string& piece,
+                                         std::chrono::milliseconds pause) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endlessSet = true;
+    m_endlessHead = head;
+    m_endlessPiece = piece;
+    m_endlessPause = pause;
+}
+
+void ScpiLoopbackServer::StopStreaming() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_endlessSet = m_streaming = false;
+    }
+    m_released.notify_all();
+}
+
 std::string ScpiLoopbackServer::Stored(const std::string& header) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_data[header];
@@ -145,6 +162,7 @@ void ScpiLoopbackServer::Handle(int fd, std::string& input) {
             reply += Answer(Trim(command), last && hasBlock ? &block : nullptr);
         }
         if (!SendReply(fd, reply, commands)) return;
+        if (!Stream(fd)) return;
     }
 }
 
@@ -180,6 +198,29 @@ bool ScpiLoopbackServer::SendReply(int fd, const std::string& reply,
     return Send(fd, reply.data() + first, reply.size() - first);
 }
 
+bool ScpiLoopbackServer::Stream(int fd) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_streaming && !m_stop) {
+        if (m_endlessPause.count() > 0 &&
+            m_released.wait_for(lock, m_endlessPause, [this] { return !m_streaming || m_stop; }))
+            break;
+        const std::string piece = m_endlessPiece;
+        lock.unlock();
+        // Never stuck in a send: the peer may neither read nor go away.
+        pollfd p{fd, POLLOUT, 0};
+        const bool ready = ::poll(&p, 1, 20) > 0;
+        const bool sent =
+            !ready || ((p.revents & (POLLERR | POLLHUP)) == 0 && Send(fd, piece.data(), piece.size()));
+        lock.lock();
+        if (!sent) {
+            m_streaming = false;
+            return false;
+        }
+    }
+    m_streaming = false;
+    return true;
+}
+
 std::string ScpiLoopbackServer::Answer(const std::string& command, const std::string* block) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string c = Lower(command);
@@ -191,6 +232,11 @@ std::string ScpiLoopbackServer::Answer(const std::string& command, const std::st
     if (c == "syst:err?") return m_systemError + "\n";
     if (c == "syst:help:head?") return Block(":CALibration:USER:DATA?\n:CALibration:DATA?\n:SYSTem:ERRor?\n");
     if (c == "cal:user:data?" || c == "cal:data?") return Block(m_data[c.substr(0, c.size() - 1)]);
+    if (c == "raw?" && m_endlessSet) {
+        m_endlessSet = false;
+        m_streaming = true;
+        return m_endlessHead;
+    }
     if (c == "raw?") return m_raw;
     return "";
 }

@@ -66,11 +66,11 @@ ViStatus MessageReader::Read(VisaTransport& transport, unsigned char* target, st
 
 ViStatus MessageReader::DropEarlierReplies(VisaTransport& transport, std::uint32_t timeoutMs) {
     if (!m_open && Buffered() == 0 && !transport.InputWaiting()) return VI_SUCCESS;
-    if (transport.ClearsDevice()) {
-        Clear();
-        return transport.Clear(timeoutMs);
-    }
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (transport.HasDeviceClearMessage()) return DeviceClear(transport, timeoutMs);
+    // One bound for the whole rest: an instrument that keeps sending (an
+    // endless text, a huge block, a byte now and then) cannot hold the
+    // command back beyond it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         while (Buffered() > 0) {
             bool ended = false;
@@ -83,19 +83,19 @@ ViStatus MessageReader::DropEarlierReplies(VisaTransport& transport, std::uint32
         if (!open && !transport.InputWaiting()) return VI_SUCCESS;
         const std::uint32_t left = MillisecondsLeft(deadline);
         const ViStatus status = left == 0 ? VI_ERROR_TMO : transport.Read(m_input, left);
-        if (status == VI_ERROR_TMO) {
-            // The rest never came (a reply cut short, or no reply at all):
-            // the next byte is taken as a new message.
-            Clear();
-            return VI_SUCCESS;
-        }
+        // The rest did not end in time, or never came: whatever of it is
+        // still on its way must not reach the next read.
+        if (status == VI_ERROR_TMO) return DeviceClear(transport, timeoutMs);
         if (status != VI_SUCCESS) return status;
-        // An open reply that is still coming is passed over to its end.
-        if (open) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     }
 }
 
-void MessageReader::Clear() {
+ViStatus MessageReader::DeviceClear(VisaTransport& transport, std::uint32_t timeoutMs) {
+    Forget();
+    return transport.Clear(timeoutMs);
+}
+
+void MessageReader::Forget() {
     m_input.clear();
     m_next = 0;
     m_framer.Reset();

@@ -28,16 +28,19 @@ public:
 
     // Before a new command is written. A message that a read waited for and
     // did not finish (a time-out, a count too small), and whatever has
-    // arrived unasked, belong to earlier commands and are dropped: a
-    // transport that can clear its device does so; over plain TCP the rest
-    // of the open message is passed over as it comes (as long as it keeps
-    // coming within the time-out), then what is waiting.
+    // arrived unasked, belong to earlier commands and are dropped. A
+    // transport with a device clear message clears at once; over plain TCP
+    // the rest of the open message is passed over as it comes, and when it
+    // has not ended within `timeoutMs` all told (it was cut short, or keeps
+    // coming), the device is cleared.
     ViStatus DropEarlierReplies(VisaTransport& transport, std::uint32_t timeoutMs);
 
-    // Nothing read ahead; the next byte starts a message (a device clear).
-    void Clear();
+    // Device clear: nothing read ahead, the next byte starts a message, and
+    // the transport drops what the instrument sent or still sends.
+    ViStatus DeviceClear(VisaTransport& transport, std::uint32_t timeoutMs);
 
 private:
+    void Forget();
     std::size_t Buffered() const { return m_input.size() - m_next; }
     const unsigned char* Next() const {
         return reinterpret_cast<const unsigned char*>(m_input.data()) + m_next;

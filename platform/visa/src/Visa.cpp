@@ -251,7 +251,7 @@ __attribute__((visibility("default"))) ViStatus viOpen(ViSession sesn, const cha
             if (!device) return VI_ERROR_RSRC_NFOUND;
             session->transport = MakeUsbTransport(device, status);
         } else {
-            session->transport = MakeTcpTransport(r.host, r.port, kDefaultTimeoutMs, status);
+            session->transport = MakeTcpTransport(TcpConnectorTo(r.host, r.port, kDefaultTimeoutMs), status);
         }
         if (!session->transport) return status;
         *vi = Add(session);
@@ -393,16 +393,16 @@ __attribute__((visibility("default"))) ViStatus viRead(ViSession vi, unsigned ch
     return status;
 }
 
-// Device clear: what the instrument sent and nobody read yet is dropped, the
-// instrument is told to drop what it would still send, and the next read
-// starts a new message.
+// Device clear: what the instrument sent and nobody read yet is dropped, and
+// so is what it still sends for earlier commands (over USB it is told to
+// drop it, over TCP the session gets a new connection); the next read starts
+// a new message.
 __attribute__((visibility("default"))) ViStatus viClear(ViSession vi) {
     const auto s = Find(vi, Object::Instrument);
     if (!s) return VI_ERROR_INV_OBJECT;
     if (LockedByOther(vi, s->resource.name)) return VI_ERROR_RSRC_LOCKED;
     std::lock_guard<std::mutex> io(s->io);
-    s->reader.Clear();
-    return s->transport->Clear(s->timeoutMs);
+    return s->reader.DeviceClear(*s->transport, s->timeoutMs);
 }
 
 __attribute__((visibility("default"))) ViStatus viStatusDesc(ViObject, ViStatus status, char* desc) {

@@ -67,7 +67,7 @@ public:
     }
 
     bool InputWaiting() override { return !m_pending.empty(); }
-    bool ClearsDevice() const override { return true; }
+    bool HasDeviceClearMessage() const override { return true; }
     bool DeliversWholeMessages() const override { return true; }
 
 private:

@@ -1,8 +1,9 @@
 #pragma once
-// The check made where the values of a Touchstone or uncertainty file become
-// a device's points: in the console's S-parameter update (the Morvane
-// stand-in) and in the editor's imports. The reader itself keeps every
-// number it can parse, NaN included; what no device may hold is refused here.
+// The checks made where the values of a Touchstone or uncertainty file become
+// a device's points: CheckFitForDevice in the console's S-parameter update
+// (its early check and the Morvane stand-in), CheckDeviceValues in the
+// editor's imports. The reader itself keeps every number it can parse, NaN
+// included; what no device may hold is refused here.
 
 #include <stdexcept>
 #include <string>
@@ -23,11 +24,12 @@ public:
 // of 0 (the DC point) is allowed.
 void CheckDeviceValues(const CS2PDataFile& file, const char* path);
 
-// Throws S2PValueError for the first data line whose frequency is not above
-// the one of the line before: a device keeps its points in rising order, and
-// uncertainties are looked up by frequency. Apart from CheckDeviceValues, as
-// the editor's grid takes such points to be put in order there.
-void CheckFrequencyOrder(const CS2PDataFile& file, const char* path);
+// Whether the file can become a device as it stands: CheckDeviceValues,
+// then S2PValueError for the first data line whose frequency is not above
+// the one of the line before (a device keeps its points in rising order,
+// and uncertainties are looked up by frequency). The editor's imports check
+// the values only: its grid puts such points in order.
+void CheckFitForDevice(const CS2PDataFile& file, const char* path);
 
 // The text of a refusal: "\"<path>\", line <line>: <reason>."
 std::string RefusalText(const char* path, unsigned line, const std::string& reason);

@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        CheckDeviceValues(*file, path.c_str());
-        CheckFrequencyOrder(*file, path.c_str());
+        CheckFitForDevice(*file, path.c_str());
     } catch (const S2PValueError&) {}
     const unsigned rows = file->GetRowCount();
     for (unsigned row = 0; row <= rows; ++row) {

@@ -138,6 +138,7 @@ public:
                                               static_cast<std::uint32_t>(info.version));
         record.packedSize = ClampSize(info.compressed_size);
         record.size = ClampSize(info.uncompressed_size);
+        m_cachedSize = info.uncompressed_size;
         const std::uint64_t stamp = DosStampToFileTime(static_cast<std::uint16_t>(info.dosDate >> 16),
                                                        static_cast<std::uint16_t>(info.dosDate & 0xFFFF));
         record.accessTime = record.creationTime = record.writeTime = stamp;
@@ -178,6 +179,7 @@ public:
         const std::string name = ZipWithSlashes(target);
         if ((item.attributes & kZipAttrDirectory) != 0)
             return ZipEnsureFolder(m_baseFolder, name) ? kSuccess : kOpenFile;
+        if (m_cachedSize > m_sizeLimit) return kTooLarge;
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) ZipEnsureFolder(m_baseFolder, name.substr(0, slash));
         // The target is only replaced once the item has unpacked completely.
@@ -203,6 +205,7 @@ public:
         if (result != kSuccess) return result;
         if ((item.attributes & kZipAttrDirectory) != 0) return kSuccess;
         if (fd < 0) return kOpenFile;
+        if (m_cachedSize > m_sizeLimit) return kTooLarge;
         return Stream(fd, item);
     }
 
@@ -215,13 +218,20 @@ public:
             ZipItem item{};
             const std::uint32_t result = PositionAndGet(index, &item);
             if (result != kSuccess) return result;
+            if (m_cachedSize > m_sizeLimit) return kTooLarge;
             const std::uint32_t opened = m_item->Open(Password());
             if (opened != kSuccess) return opened;
             m_openItem = index;
+            m_delivered = 0;
         }
         const unsigned wanted = length < kLargestRead ? length : kLargestRead;
         const int got = m_item->Read(buffer, wanted);
-        if (got > 0) return kMoreData;
+        if (got > 0) {
+            m_delivered += static_cast<std::uint64_t>(got);
+            if (m_delivered <= m_sizeLimit) return kMoreData;
+            EndItem();
+            return kTooLarge;
+        }
         m_openItem = -1;
         const int closed = m_item->Close();
         if (got < 0) return ReadFailure();
@@ -229,6 +239,7 @@ public:
     }
 
     void SetBaseFolder(const char* folder) { m_baseFolder = WithTrailingSlash(folder); }
+    void SetSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
 
 private:
     // The end record of an archive without items, with nothing before it:
@@ -306,11 +317,17 @@ private:
         if (opened != kSuccess) return opened;
         std::vector<char> chunk(kChunkSize);
         std::uint32_t result = kSuccess;
+        std::uint64_t written = 0;
         for (;;) {
             const int got = m_item->Read(chunk.data(), static_cast<unsigned>(chunk.size()));
             if (got == 0) break;
             if (got < 0) {
                 result = ReadFailure();
+                break;
+            }
+            written += static_cast<std::uint64_t>(got);
+            if (written > m_sizeLimit) {
+                result = kTooLarge;
                 break;
             }
             if (!WriteAll(fd, chunk.data(), static_cast<std::size_t>(got))) {
@@ -331,6 +348,9 @@ private:
     int m_openItem = -1;
     ZipItem m_cached{};
     int m_cachedIndex = -1;
+    std::uint64_t m_cachedSize = 0;  // the cached item's size, unclamped
+    std::uint64_t m_sizeLimit = UINT64_MAX;
+    std::uint64_t m_delivered = 0;  // of the item being unpacked into memory
     std::unique_ptr<std::string> m_password;
     std::string m_baseFolder;
 };
@@ -393,6 +413,7 @@ constexpr ResultTextEntry kResultTexts[] = {
     {kUnseekable, "Zip-bug: trying to seek the unseekable"},
     {kNoChange, "Zip-bug: tried to change mind, but not allowed"},
     {kInflate, "Zip-bug: an internal error during flation"},
+    {kTooLarge, "The item is larger than the size limit"},
 };
 
 const char* TextOf(std::uint32_t code) {
@@ -448,6 +469,13 @@ std::uint32_t ZipSetBaseFolder(ZipHandle* handle, const char* folder) {
     return WithReader(handle, [&](ZipReader& reader) {
         if (folder == nullptr) return kBadArguments;
         reader.SetBaseFolder(folder);
+        return kSuccess;
+    });
+}
+
+std::uint32_t ZipSetSizeLimit(ZipHandle* handle, std::uint64_t bytes) {
+    return WithReader(handle, [&](ZipReader& reader) {
+        reader.SetSizeLimit(bytes);
         return kSuccess;
     });
 }

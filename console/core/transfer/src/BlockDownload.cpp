@@ -15,9 +15,8 @@ std::string TooLargeText(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-bool CBlockDownload::Start(const std::string& path, std::string& error) {
-    Stop();
-    m_sent = 0;
+bool CBlockDownload::ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    bytes.clear();
     // A file too large for any sensor is not even read.
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
@@ -26,14 +25,23 @@ bool CBlockDownload::Start(const std::string& path, std::string& error) {
         return false;
     }
     // A FIFO or device would block or never end: only regular files are read.
-    const suite::FileResult read = suite::ReadWholeFile(path.c_str(), m_bytes);
+    const suite::FileResult read = suite::ReadWholeFile(path.c_str(), bytes);
     if (!read) {
         error = FileErrorText(path, read.Text());
-        m_bytes.clear();
         return false;
     }
-    if (m_bytes.size() > kMaxCalibrationDataLength) {  // it grew meanwhile
-        error = TooLargeText(path, m_bytes.size());
+    if (bytes.size() > kMaxCalibrationDataLength) {  // it grew meanwhile
+        error = TooLargeText(path, bytes.size());
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CBlockDownload::Start(const std::string& path, std::string& error) {
+    Stop();
+    m_sent = 0;
+    if (!ReadFile(path, m_bytes, error)) {
         Stop();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "update/ContainerUnpacker.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,23 @@ bool IsFolder(const ZipItem& item) {
            (length > 0 && (item.name[length - 1] == '/' || item.name[length - 1] == '\\'));
 }
 
+// The refusal of an item whose image is larger than a sensor takes; the
+// size is known when the directory names it (its record cuts it at the
+// largest int32), else only unpacking showed it.
+std::string TooLarge(const std::string& container, const ZipItem& item,
+                     const CContainerUnpacker::Limits& limits) {
+    const auto size = static_cast<std::uint64_t>(item.size);
+    const bool known = size > limits.headerBytes + limits.imageBytes && item.size < INT32_MAX;
+    const auto largest = static_cast<unsigned long long>(limits.imageBytes);
+    const std::string image =
+        known ? FormatC("%llu bytes", static_cast<unsigned long long>(size - limits.headerBytes))
+              : FormatC("more than %llu bytes", largest);
+    return FormatC(
+        "An image of the firmware container is too large !\r\n%s\r\nItem: %s\r\nImage: %s\r\n"
+        "Largest image of a sensor: %llu bytes",
+        container.c_str(), item.name, image.c_str(), largest);
+}
+
 struct ZipCloser {
     ZipHandle* handle;
     ~ZipCloser() {
@@ -57,8 +75,8 @@ bool CContainerUnpacker::MakeFolder(std::string& error) {
     return true;
 }
 
-bool CContainerUnpacker::Unpack(const std::vector<std::uint8_t>& archive, std::size_t maxImages,
-                                std::vector<Image>& images, std::string& error) {
+bool CContainerUnpacker::Unpack(const std::vector<std::uint8_t>& archive, const std::string& container,
+                                const Limits& limits, std::vector<Image>& images, std::string& error) {
     Remove();
     images.clear();
     ZipCloser zip{ZipOpenMemory(archive.data(), static_cast<std::uint32_t>(archive.size()), nullptr)};
@@ -74,18 +92,24 @@ bool CContainerUnpacker::Unpack(const std::vector<std::uint8_t>& archive, std::s
     }
     if (!MakeFolder(error)) return false;
     result = ZipSetBaseFolder(zip.handle, m_folder.c_str());
+    if (result == ZipResult::kSuccess)
+        result = ZipSetSizeLimit(zip.handle, limits.headerBytes + limits.imageBytes);
     if (result != ZipResult::kSuccess)
         error = "Unable to unpack the firmware container !\r\n" + ResultText(result);
     for (int i = 0; error.empty() && i < count.index; ++i) {
         ZipItem item{};
         result = ZipGetItem(zip.handle, i, &item);
         if (result == ZipResult::kSuccess && IsFolder(item)) continue;
-        if (result == ZipResult::kSuccess && images.size() >= maxImages) {
-            error = FormatC("The firmware container holds more than %zu images !", maxImages);
+        if (result == ZipResult::kSuccess && images.size() >= limits.images) {
+            error = FormatC("The firmware container holds more than %zu images !", limits.images);
             break;
         }
         const std::string target = FormatC("%03d-", i) + BaseName(item.name);
         if (result == ZipResult::kSuccess) result = ZipUnzipToFile(zip.handle, i, target.c_str());
+        if (result == ZipResult::kTooLarge) {
+            error = TooLarge(container, item, limits);
+            break;
+        }
         if (result != ZipResult::kSuccess) {
             error =
                 FormatC("Unable to unpack item %d of the firmware container !\r\n", i) + ResultText(result);

@@ -216,7 +216,7 @@ void CFirmwareUpdate::Start() {
     m_imageNames.clear();
     RemoveUnpacked();
     std::vector<std::uint8_t> bytes;
-    if (ReadContainer(path, bytes) && !PrepareContainer(bytes)) {
+    if (ReadContainer(path, bytes) && !PrepareContainer(path, bytes)) {
         Finish(false);
         return;
     }
@@ -226,12 +226,13 @@ void CFirmwareUpdate::Start() {
     StartFile(m_container ? m_images[0] : path);
 }
 
-bool CFirmwareUpdate::PrepareContainer(const std::vector<std::uint8_t>& file) {
+bool CFirmwareUpdate::PrepareContainer(const std::string& path, const std::vector<std::uint8_t>& file) {
     const std::vector<std::uint8_t> archive(file.begin() + static_cast<std::ptrdiff_t>(kContainerHeaderSize),
                                             file.end());
     std::vector<CContainerUnpacker::Image> images;
     std::string error;
-    if (!m_unpacker.Unpack(archive, kMaxImages, images, error)) {
+    if (!m_unpacker.Unpack(archive, path, {kMaxImages, kContainerHeaderSize, kMaxImageBytes}, images,
+                           error)) {
         ClearState();
         Pane(error + "\r\n");
         Error(error, false);

@@ -53,7 +53,8 @@ Opening OpeningOf(const std::string& path) {
 
 std::string Kind(char kind) { return kind == 's' ? "Touchstone file" : "uncertainty file"; }
 
-std::string ReaderFailure(char kind, const std::string& path, std::int32_t code, const std::string& syntax) {
+std::string ReaderFailure(char kind, const std::string& path, std::int32_t code,
+                          const S2PSyntaxError& syntax) {
     const std::string what = Kind(kind);
     switch (code) {
     case kUnreadable:
@@ -75,7 +76,9 @@ std::string ReaderFailure(char kind, const std::string& path, std::int32_t code,
             break;
         }
         if (code == kOptionLine) return "The option line of the " + what + " is missing or corrupt.";
-        return "Syntax error in the " + what + (syntax.empty() ? "." : ": " + syntax);
+        if (syntax.line == 0) return "Syntax error in the " + what + ".";
+        return "Syntax error in the " + what + ", line " + std::to_string(syntax.line) + ": " +
+               syntax.reason + ".";
     case kParameterType:
         return kind == 's' ? "The file holds no S-parameters: its option line names another parameter type."
                            : "The file holds no uncertainties: its option line does not name the type U.";
@@ -117,12 +120,13 @@ std::string AsUtf8(const std::string& text) {
 }  // namespace
 
 std::string CheckDeviceFile(char kind, const std::string& path) {
-    std::string syntax;  // the reader's description of the first syntax error
+    S2PSyntaxError syntax{0, std::string()};  // where and why the reader gave up
     try {
-        const CS2PDataFile file(kind, path.c_str(), [&syntax](const std::string& description) {
-            if (syntax.empty()) syntax = description;
+        const CS2PDataFile file(kind, path.c_str(), nullptr, [&syntax](const S2PSyntaxError& error) {
+            if (syntax.line == 0) syntax = error;
         });
-        CheckDeviceValues(file, path.c_str());
+        // As the calculation library checks the file: values and order.
+        CheckFitForDevice(file, path.c_str());
     } catch (const MorvaneDLLError& error) {
         return FileErrorText(path, ReaderFailure(kind, path, error.code, syntax));
     } catch (const S2PValueError& refusal) {

@@ -12,7 +12,8 @@
 namespace sparameter_checks {
 
 // The refusal of a Touchstone ('s') or uncertainty ('u') file, naming the
-// file (and the line where the reader knows it); empty when it is usable.
+// file and, for a line the reader cannot read or a value or frequency order
+// no device may hold, the line and the reason; empty when it is usable.
 std::string CheckDeviceFile(char kind, const std::string& path);
 
 // The first character of the mnemonic that a data set cannot store (it

@@ -451,14 +451,17 @@ std::string CSParameterUpdate::MorvaneText(int status, const std::string& file) 
 }
 
 std::string CSParameterUpdate::CheckBackup(const std::string& path, std::vector<std::uint8_t>& data) const {
-    const suite::FileResult read = suite::ReadWholeFile(path.c_str(), data);
-    if (!read) return FileErrorText(path, read.Text());
+    std::string error;
+    if (!CBlockDownload::ReadFile(path, data, error)) return error;
     CQuorra set;
     const int status = sparameter_checks::LoadDataSet(data.data(), data.size(), set);
     if (status != 0)
         return FileErrorText(path, "The backup does not load (error " + std::to_string(status) +
                                        "): " + MorvaneText(status, std::string()));
-    if (set.GetSensorName() != m_link.GetProduct() || set.GetSerialNumber() != m_link.GetSerial())
+    // A data set names its sensor by type, which the USB product string need
+    // not spell alike, and it may name no serial at all: only a serial that
+    // it names must be this sensor's.
+    if (!set.GetSerialNumber().empty() && set.GetSerialNumber() != m_link.GetSerial())
         return FileErrorText(path, "The backup holds the data set of " + set.GetSensorName() + " " +
                                        set.GetSerialNumber() + ", not of this sensor (" +
                                        m_link.GetProduct() + " " + m_link.GetSerial() + ").");
@@ -554,7 +557,8 @@ bool CSParameterUpdate::Restore(const std::string& backupPath) {
     // serial that merely begins like another one does not match.
     const std::string prefix = BackupPrefix() + "_";
     if (GetFileTitle(backupPath).compare(0, prefix.size(), prefix) != 0) {
-        Show("Sensor Type/Serialnumbers don't match\r\nRestore cancelled", "Error", MbIcon::Stop, true);
+        Show(FileErrorText(backupPath, "Sensor Type/Serialnumbers don't match") + "\r\nRestore cancelled",
+             "Error", MbIcon::Stop, true);
         return false;
     }
     return RecalculateAndDownload(true);

@@ -1,10 +1,14 @@
 // Unpacks arbitrary bytes as a firmware container into a private folder
 // below a scratch folder of its own: every image must land inside the
 // unpack folder, and nothing may stay behind once the folder is removed.
+// Images are bounded to a small size here, and so is every file the process
+// writes (RLIMIT_FSIZE): an item that reaches the disk beyond the bound
+// ends the run with SIGXFSZ, which the fuzzer reports.
 
 #include "update/ContainerUnpacker.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +29,20 @@ const std::filesystem::path& ScratchFolder() {
     return folder;
 }
 
+// Small enough for a few bytes of input to inflate beyond it; larger than
+// anything the fuzzer itself writes.
+constexpr CContainerUnpacker::Limits kLimits{100, 236, 64 * 1024};
+
+// No file of the process grows beyond an image: set once.
+void BoundFileSizes() {
+    static const bool bounded = [] {
+        const rlimit limit{kLimits.headerBytes + kLimits.imageBytes,
+                           kLimits.headerBytes + kLimits.imageBytes};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }();
+    if (!bounded) std::abort();
+}
+
 bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto relative = std::filesystem::weakly_canonical(path).lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
@@ -33,19 +51,21 @@ bool Inside(const std::filesystem::path& path, const std::filesystem::path& fold
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    BoundFileSizes();
     const std::filesystem::path& scratch = ScratchFolder();
     const std::vector<std::uint8_t> archive(data, data + size);
     {
         CContainerUnpacker unpacker;
         std::vector<CContainerUnpacker::Image> images;
         std::string error;
-        const bool unpacked = unpacker.Unpack(archive, 100, images, error);
+        const bool unpacked = unpacker.Unpack(archive, "fuzz.zul", kLimits, images, error);
         if (unpacked == !error.empty()) std::abort();  // an outcome is either an image list or a message
         if (unpacked) {
             const std::filesystem::path folder = std::filesystem::canonical(unpacker.Folder());
             if (!Inside(folder, scratch)) std::abort();
             for (const auto& image : images)
-                if (!Inside(image.path, folder) || !std::filesystem::is_regular_file(image.path))
+                if (!Inside(image.path, folder) || !std::filesystem::is_regular_file(image.path) ||
+                    std::filesystem::file_size(image.path) > kLimits.headerBytes + kLimits.imageBytes)
                     std::abort();
         }
         // Everything that was written lies below the unpack folder.

@@ -30,6 +30,8 @@ constexpr std::uint32_t kNotInitialised = 0x1000000;
 constexpr std::uint32_t kUnseekable = 0x2000000;
 constexpr std::uint32_t kNoChange = 0x4000000;
 constexpr std::uint32_t kInflate = 0x5000000;
+// An item larger than the handle's size limit (ZipSetSizeLimit).
+constexpr std::uint32_t kTooLarge = 0x90000;
 // Not a result: given to ZipResultText it stands for ZipLastResult.
 constexpr std::uint32_t kUseLastResult = 1;
 }  // namespace ZipResult
@@ -91,6 +93,11 @@ std::uint32_t ZipUnzipToHandle(ZipHandle* handle, int index, int fd);
 std::uint32_t ZipUnzipToMemory(ZipHandle* handle, int index, void* buffer, std::uint32_t length);
 
 std::uint32_t ZipSetBaseFolder(ZipHandle* handle, const char* folder);
+// From now on an item whose directory entry names more than `bytes` is not
+// unpacked, and one that unpacks to more (a directory can lie) stops there:
+// kTooLarge. Nothing beyond the limit is written; a file target stays as it
+// was. Without a limit any size is unpacked.
+std::uint32_t ZipSetSizeLimit(ZipHandle* handle, std::uint64_t bytes);
 std::uint32_t ZipClose(ZipHandle* handle);
 bool ZipIsReaderHandle(const ZipHandle* handle);
 

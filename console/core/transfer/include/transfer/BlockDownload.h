@@ -18,7 +18,13 @@ public:
     CBlockDownload(const CBlockDownload&) = delete;
     CBlockDownload& operator=(const CBlockDownload&) = delete;
 
-    // Reads the regular file `path` and sends the header. False, with the
+    // Reads the regular file `path` whole into `bytes`: false, with the
+    // reason naming the file in `error`, when it cannot be read or holds more
+    // than a sensor holds (kMaxCalibrationDataLength). A file that is too
+    // large is refused by its size, before it is read.
+    static bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
+    // Reads the regular file `path` (ReadFile) and sends the header. False, with the
     // reason in `error`, when the file cannot be read or is larger than a
     // sensor holds (kMaxCalibrationDataLength; nothing is sent then), or the
     // link does not take the header.

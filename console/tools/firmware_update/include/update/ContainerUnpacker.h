@@ -2,8 +2,11 @@
 // Unpacks the zip archive of a firmware container into a private temporary
 // folder of its own (made with mkdtemp, removed again by Remove or the
 // destructor). Every zip result is checked; a container that cannot be
-// opened or unpacked, that holds no image or more than the update's image
-// table takes, is refused with a message.
+// opened or unpacked, that holds no image, more than the update's image
+// table takes or an image larger than a sensor takes, is refused with a
+// message. An image's size is checked before it is written, from the
+// archive's directory and again while it is unpacked: no larger file
+// reaches the disk.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,10 +23,17 @@ public:
     CContainerUnpacker(const CContainerUnpacker&) = delete;
     CContainerUnpacker& operator=(const CContainerUnpacker&) = delete;
 
-    // archive: the container's bytes behind its header. False with `error`
-    // set when the container is refused; nothing is left behind then.
-    bool Unpack(const std::vector<std::uint8_t>& archive, std::size_t maxImages, std::vector<Image>& images,
-                std::string& error);
+    struct Limits {
+        std::size_t images;         // items that are no folder
+        std::uint64_t headerBytes;  // each item is a firmware file: a header,
+        std::uint64_t imageBytes;   // then its image
+    };
+
+    // archive: the container's bytes behind its header; container: its file,
+    // as refusals name it. False with `error` set when the container is
+    // refused; nothing is left behind then.
+    bool Unpack(const std::vector<std::uint8_t>& archive, const std::string& container, const Limits& limits,
+                std::vector<Image>& images, std::string& error);
     // Removes the folder with everything in it.
     void Remove();
     const std::string& Folder() const { return m_folder; }

@@ -138,7 +138,7 @@ private:
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     bool OneSensorTest(bool showMessage);
-    bool PrepareContainer(const std::vector<std::uint8_t>& file);
+    bool PrepareContainer(const std::string& path, const std::vector<std::uint8_t>& file);
     bool FitsTheSensor(const std::string& path);
     void StartFile(const std::string& path);
     std::string ImageName() const;

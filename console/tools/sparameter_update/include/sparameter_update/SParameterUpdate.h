@@ -164,8 +164,9 @@ private:
     std::string CheckMnemonic() const;
     // The mnemonic as the backup's data set stores the device of that name.
     std::string StoredMnemonic(const std::string& mnemonic) const;
-    // The refusal of a backup to restore (it must load and name this
-    // sensor), else empty with its bytes in `data`.
+    // The refusal of a backup to restore, naming it (it must fit a sensor,
+    // load, and name no other sensor's serial), else empty with its bytes
+    // in `data`.
     std::string CheckBackup(const std::string& path, std::vector<std::uint8_t>& data) const;
     // The message of a failed calculation library step.
     std::string MorvaneText(int status, const std::string& file) const;
