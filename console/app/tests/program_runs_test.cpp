@@ -118,9 +118,11 @@ TEST_P(RunModesWithoutADisplay, DecideTheStatusAndWhereTheTextsGo) {
     const RunModeRow& row = GetParam();
     ProgramFolder folder;
     ProgramRun run;
-    ASSERT_TRUE(run.Start(row.arguments, folder.Environment(), folder.Root() / "run", false));
+    ASSERT_TRUE(run.Start(Arguments(row), folder.Environment(), folder.Root() / "run", false));
     EXPECT_EQ(run.Wait(), row.status) << run.Err();
     ExpectTexts(row, run.Out(), run.Err());
+    // An interactive run needs the display it does not have.
+    EXPECT_EQ(run.Err().find(kNoDisplay) != std::string::npos, row.mode == Mode::Interactive) << run.Err();
     EXPECT_EQ(!folder.Flashed().empty(), row.flashed);
 }
 

@@ -301,8 +301,9 @@ protected:
 
 TEST_P(RunModesOnTheDisplay, DecideTheWindowsTheStatusAndWhereTheTextsGo) {
     const RunModeRow& row = GetParam();
-    ASSERT_TRUE(Start(row.arguments));
-    const std::string& tool = row.windows.front();
+    ASSERT_TRUE(Start(Arguments(row)));
+    const std::vector<std::string> windows = Windows(row);
+    const std::string& tool = windows.front();
     const auto closeTheTool = [&] {
         // Escape in the tool window, typed until the program has ended.
         TypeUntil(tool, XK_Escape, NoSymbol, [&] {
@@ -333,8 +334,7 @@ TEST_P(RunModesOnTheDisplay, DecideTheWindowsTheStatusAndWhereTheTextsGo) {
         closeTheTool();
     }
     EXPECT_EQ(run.Wait([&] { Note(); }), row.status) << run.Err();
-    for (const std::string& title : row.windows)
-        EXPECT_EQ(seen.count(title), 1u) << title << ": " << Titles();
+    for (const std::string& title : windows) EXPECT_EQ(seen.count(title), 1u) << title << ": " << Titles();
     EXPECT_FALSE(consoleSeen);
     ExpectTexts(row, run.Out(), run.Err());
     EXPECT_EQ(!folder.Flashed().empty(), row.flashed);

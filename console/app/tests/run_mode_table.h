@@ -4,7 +4,9 @@
 // texts go. console_program_tests runs the rows without a display,
 // console_program_window_tests those with one.
 
+#include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,162 +25,105 @@ enum class Watch {
 
 struct RunModeRow {
     const char* name;
-    std::vector<std::string> arguments;
+    // Blank-separated; @update, @wrong and @missing stand for UPDATE= with
+    // the sample image, UPDATE= with an image of another product and
+    // S-PARAMETER= with a file that is not there, @sparameter for a whole
+    // S-parameter update's switches.
+    const char* switches;
     bool display;
     Mode mode;
     int status;
-    std::vector<std::string> windows;  // shown on the display
-    std::string outHas;                // standard output holds it ("": nothing at all)
-    std::string errHas;
+    const char* windows;  // the titles shown on the display, separated by "; "
+    const char* outHas;   // standard output holds it ("": nothing at all)
+    const char* errHas;   // standard error holds it
     Watch watch;
     bool flashed;  // the sensor holds the sample's payload afterwards
 };
 
-inline std::vector<std::string> SParameterArguments() {
-    const std::string data = SPARAMETER_TEST_DATA;
-    return {"S-PARAMETER=" + data + "/attenuator_10db.s2p",
-            "S-UNCERTAINTIES=" + data + "/attenuator_10db.txt", "MINP=1e-6", "MAXP=0.2", "AUTOCLOSE"};
+constexpr const char* kPane = "Programming finished!";
+constexpr const char* kNoDisplay = "Tessaly needs a display for its windows";
+constexpr const char* kWrongProduct = "USB product strings do not match !";
+constexpr const char* kUnread = "The Touchstone file could not be read";
+
+inline const std::vector<RunModeRow>& RunModeTable() {
+    static const std::vector<RunModeRow> table = {
+        // Unattended: AUTOCLOSE with the update's file, and neither QUERY nor
+        // DEBUG. The window's texts go to standard output, the failures to
+        // standard error; with a window a failure also shows in a box over
+        // it, and the window stays until the user closes it.
+        {"Update", "@update AUTOCLOSE", false, Mode::UnattendedWithoutWindow, 0, "", kPane, "",
+         Watch::Nothing, true},
+        {"UpdateOnTheDisplay", "@update AUTOCLOSE", true, Mode::UnattendedWithWindow, 0, "Firmware Update",
+         kPane, "", Watch::Nothing, true},
+        {"FailedUpdate", "@wrong AUTOCLOSE", false, Mode::UnattendedWithoutWindow, 1, "",
+         "Header check failed", kWrongProduct, Watch::Nothing, false},
+        {"FailedUpdateOnTheDisplay", "@wrong AUTOCLOSE", true, Mode::UnattendedWithWindow, 1,
+         "Firmware Update; Error", "Header check failed", kWrongProduct, Watch::AnswerTheBoxThenClose, false},
+        {"SParameterUpdate", "@sparameter AUTOCLOSE", false, Mode::UnattendedWithoutWindow, 0, "",
+         "Operation successful !", "", Watch::Nothing, false},
+        {"SParameterUpdateOnTheDisplay", "@sparameter AUTOCLOSE", true, Mode::UnattendedWithWindow, 0,
+         "Update S-Parameters", "Operation successful !", "", Watch::Nothing, false},
+        {"FailedSParameterUpdate", "@missing MINP=0 MAXP=0.1 AUTOCLOSE", false, Mode::UnattendedWithoutWindow,
+         1, "", "", kUnread, Watch::Nothing, false},
+        {"FailedSParameterUpdateOnTheDisplay", "@missing MINP=0 MAXP=0.1 AUTOCLOSE", true,
+         Mode::UnattendedWithWindow, 1, "Update S-Parameters; Error", "", kUnread,
+         Watch::AnswerTheBoxThenClose, false},
+        // QUERY leaves the start to the user and DEBUG shows the link to one:
+        // someone is at the screen, so the run is interactive and needs a
+        // display. Its texts go to windows and boxes; AUTOCLOSE still ends
+        // the program after a successful update or when the window closes,
+        // with the update's status.
+        {"Query", "@update AUTOCLOSE QUERY", false, Mode::Interactive, 1, "", "", kNoDisplay, Watch::Nothing,
+         false},
+        {"QueryOnTheDisplay", "@update AUTOCLOSE QUERY", true, Mode::Interactive, 1, "Firmware Update", "",
+         "", Watch::CloseTheWindow, false},
+        {"Debug", "@update AUTOCLOSE DEBUG", false, Mode::Interactive, 1, "", "", kNoDisplay, Watch::Nothing,
+         false},
+        {"DebugOnTheDisplay", "@update AUTOCLOSE DEBUG", true, Mode::Interactive, 0,
+         "Firmware Update; Debug Window", "", "", Watch::Nothing, true},
+        // Without AUTOCLOSE, or with a tool that comes first, nothing runs by
+        // itself.
+        {"UpdateWithoutAutoclose", "@update", false, Mode::Interactive, 1, "", "", kNoDisplay, Watch::Nothing,
+         false},
+        {"TerminalFirst", "TERMINAL @update AUTOCLOSE", false, Mode::Interactive, 1, "", "", kNoDisplay,
+         Watch::Nothing, false},
+    };
+    return table;
 }
 
-inline std::vector<RunModeRow> RunModeTable() {
-    const std::string sample = "UPDATE=" + FirmwareSample("sample.zul");
-    const std::string wrong = "UPDATE=" + FirmwareSample("wrong_product.zul");
-    const char* pane = "Programming finished!";
-    const char* noDisplay = "Tessaly needs a display for its windows";
-    const char* reason = "USB product strings do not match !";
-    return {
-        // Unattended: AUTOCLOSE with the update's file; the window's texts
-        // on standard output, the failures on standard error.
-        {"Update",
-         {sample, "AUTOCLOSE"},
-         false,
-         Mode::UnattendedWithoutWindow,
-         0,
-         {},
-         pane,
-         "",
-         Watch::Nothing,
-         true},
-        {"UpdateOnTheDisplay",
-         {sample, "AUTOCLOSE"},
-         true,
-         Mode::UnattendedWithWindow,
-         0,
-         {"Firmware Update"},
-         pane,
-         "",
-         Watch::Nothing,
-         true},
-        {"FailedUpdate",
-         {wrong, "AUTOCLOSE"},
-         false,
-         Mode::UnattendedWithoutWindow,
-         1,
-         {},
-         "Header check failed",
-         reason,
-         Watch::Nothing,
-         false},
-        // With a window the failure also shows in a box over it, and the
-        // window stays until the user closes it.
-        {"FailedUpdateOnTheDisplay",
-         {wrong, "AUTOCLOSE"},
-         true,
-         Mode::UnattendedWithWindow,
-         1,
-         {"Firmware Update", "Error"},
-         "Header check failed",
-         reason,
-         Watch::AnswerTheBoxThenClose,
-         false},
-        {"SParameterUpdate",
-         SParameterArguments(),
-         false,
-         Mode::UnattendedWithoutWindow,
-         0,
-         {},
-         "Operation successful !",
-         "",
-         Watch::Nothing,
-         false},
-        {"SParameterUpdateOnTheDisplay",
-         SParameterArguments(),
-         true,
-         Mode::UnattendedWithWindow,
-         0,
-         {"Update S-Parameters"},
-         "Operation successful !",
-         "",
-         Watch::Nothing,
-         false},
-        // QUERY leaves the start to the user and DEBUG shows the link to
-        // one: someone is at the screen, so the run is interactive and
-        // needs a display. Its texts go to boxes and windows; AUTOCLOSE
-        // still ends the program after a successful update or when the
-        // window closes, with the update's status.
-        {"Query",
-         {sample, "AUTOCLOSE", "QUERY"},
-         false,
-         Mode::Interactive,
-         1,
-         {},
-         "",
-         noDisplay,
-         Watch::Nothing,
-         false},
-        {"QueryOnTheDisplay",
-         {sample, "AUTOCLOSE", "QUERY"},
-         true,
-         Mode::Interactive,
-         1,
-         {"Firmware Update"},
-         "",
-         "",
-         Watch::CloseTheWindow,
-         false},
-        {"Debug",
-         {sample, "AUTOCLOSE", "DEBUG"},
-         false,
-         Mode::Interactive,
-         1,
-         {},
-         "",
-         noDisplay,
-         Watch::Nothing,
-         false},
-        {"DebugOnTheDisplay",
-         {sample, "AUTOCLOSE", "DEBUG"},
-         true,
-         Mode::Interactive,
-         0,
-         {"Firmware Update", "Debug Window"},
-         "",
-         "",
-         Watch::Nothing,
-         true},
-        // Without AUTOCLOSE, or with a tool that comes first, nothing runs
-        // by itself.
-        {"UpdateWithoutAutoclose",
-         {sample},
-         false,
-         Mode::Interactive,
-         1,
-         {},
-         "",
-         noDisplay,
-         Watch::Nothing,
-         false},
-        {"TerminalFirst",
-         {"TERMINAL", sample, "AUTOCLOSE"},
-         false,
-         Mode::Interactive,
-         1,
-         {},
-         "",
-         noDisplay,
-         Watch::Nothing,
-         false},
-    };
+// The row's switches as the program's arguments.
+inline std::vector<std::string> Arguments(const RunModeRow& row) {
+    const std::string data = SPARAMETER_TEST_DATA;
+    std::vector<std::string> arguments;
+    std::istringstream words(row.switches);
+    for (std::string word; words >> word;) {
+        if (word == "@update") {
+            arguments.push_back("UPDATE=" + FirmwareSample("sample.zul"));
+        } else if (word == "@wrong") {
+            arguments.push_back("UPDATE=" + FirmwareSample("wrong_product.zul"));
+        } else if (word == "@missing") {
+            arguments.push_back("S-PARAMETER=" + FirmwareSample("missing.s2p"));
+        } else if (word == "@sparameter") {
+            for (const std::string& s : {"S-PARAMETER=" + data + "/attenuator_10db.s2p",
+                                         "S-UNCERTAINTIES=" + data + "/attenuator_10db.txt",
+                                         std::string("MINP=1e-6"), std::string("MAXP=0.2")})
+                arguments.push_back(s);
+        } else {
+            arguments.push_back(word);
+        }
+    }
+    return arguments;
+}
+
+inline std::vector<std::string> Windows(const RunModeRow& row) {
+    std::vector<std::string> titles;
+    const std::string all = row.windows;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find("; ", at), all.size());
+        titles.push_back(all.substr(at, end - at));
+        at = end + 2;
+    }
+    return titles;
 }
 
 inline void PrintTo(const RunModeRow& row, std::ostream* os) { *os << row.name; }
@@ -186,7 +131,7 @@ inline void PrintTo(const RunModeRow& row, std::ostream* os) { *os << row.name; 
 // Standard output holds the row's text (or nothing at all), standard error
 // its text.
 inline void ExpectTexts(const RunModeRow& row, const std::string& out, const std::string& err) {
-    if (row.outHas.empty()) {
+    if (*row.outHas == '\0') {
         EXPECT_EQ(out, "");
     } else {
         EXPECT_NE(out.find(row.outHas), std::string::npos) << out;
