@@ -53,9 +53,9 @@ CTessalyDlg::CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, con
       m_run(MakeRunContext(mode, switches)),
       m_link(&m_messages),
       m_settingsFile(this) {
-    // The messages go to the program's box, which the application chose by
-    // the run mode: boxes, or standard error in an unattended run.
-    // After the handler at hand, as a tool closing with its end flag does.
+    // The tools' messages go to the program's box, which the application
+    // chose by the run mode (boxes, or standard error). The end comes after
+    // the handler at hand, as when a tool closes with its end flag.
     m_run.endProgram = [this](int status) { m_messages.PostMessage(WM_TOOL_CLOSED, 1, status); };
     DisplayRect() = wxRect();
     for (const CToolDescriptor& descriptor : m_table) m_tools.push_back(MakeTool(descriptor.tool));
