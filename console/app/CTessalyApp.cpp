@@ -36,16 +36,20 @@ void ShowUnexpectedError() {
 
 bool CTessalyApp::s_started = false;
 
-CTessalyApp::CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine, bool unattended)
-    : m_switches(switches), m_machine(machine), m_unattended(unattended) {}
+CTessalyApp::CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine, RunMode mode)
+    : m_switches(switches), m_machine(machine), m_mode(mode) {}
 
 bool CTessalyApp::OnInit() {
     // The switches are the console's own: the toolkit's command-line
     // parser is left out.
     s_started = true;
-    delete wxLog::SetActiveTarget(nullptr);  // the toolkit's own log target from here on
+    const bool unattended = m_mode != RunMode::Interactive;
+    // Someone at the screen reads the toolkit's complaints in its boxes (its
+    // own target, made on demand); nobody may answer them in an unattended
+    // run, which writes them to standard error.
+    delete wxLog::SetActiveTarget(unattended ? new wxLogStderr : nullptr);
     wxInitAllImageHandlers();
-    SetMessageBox(m_unattended ? nullptr : &g_messageBox);  // nullptr: standard error
+    SetMessageBox(unattended ? nullptr : &g_messageBox);  // nullptr: standard error
     return true;
 }
 
@@ -74,7 +78,7 @@ bool CTessalyApp::InitInstance() {
             m_exitCode = 1;  // nothing ran: for a caller that is a failure
         } else {
             try {
-                auto* console = new CTessalyDlg(nullptr, m_switches, m_machine);
+                auto* console = new CTessalyDlg(nullptr, m_switches, m_machine, m_mode);
                 SetTopWindow(console);
                 console->ShowModal();
                 m_exitCode = console->GetExitStatus();
@@ -88,7 +92,8 @@ bool CTessalyApp::InitInstance() {
     }
 
     // An unattended run's status is the update's; the settings only warn.
-    if (!FinishConsoleRun(m_unattended) && !m_unattended) m_exitCode = 1;
+    const bool unattended = m_mode != RunMode::Interactive;
+    if (!FinishConsoleRun(unattended) && !unattended) m_exitCode = 1;
     return false;
 }
 

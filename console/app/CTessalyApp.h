@@ -3,8 +3,10 @@
 // instance, runs the console modally, and on the way out writes the
 // settings file and removes the scratch file. It has no message loop of its
 // own. The program makes it only when it has a display (main.cpp). An
-// unattended update shows its window too, but no box: nobody may be there
-// to answer one, so every message goes to standard error.
+// unattended update shows its window too, but the program waits on no box
+// of its own or of the toolkit: nobody may be there to answer one, so every
+// message goes to standard error (the update's failure also shows over its
+// window, which then stays until it is closed).
 
 #include <string>
 
@@ -13,13 +15,14 @@
 #include "AppPaths.h"
 #include "CCommandSwitches.h"
 #include "MachineSettings.h"
+#include "RunMode.h"
 
 class CTessalyApp : public wxApp {
 public:
     // The switches as the program parsed them, the machine settings as it
-    // read them at its start; unattended: the switches run an update by
-    // themselves (ChooseUnattendedTool).
-    CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine, bool unattended = false);
+    // read them at its start, the run mode as it decided it.
+    CTessalyApp(const CCommandSwitches& switches, const CMachineSettings& machine,
+                RunMode mode = RunMode::Interactive);
 
     bool OnInit() override;
     int OnRun() override;
@@ -47,7 +50,7 @@ public:
 private:
     CCommandSwitches m_switches;
     CMachineSettings m_machine;
-    bool m_unattended = false;
+    RunMode m_mode = RunMode::Interactive;
     static bool s_started;
     int m_exitCode = 0;
     bool m_failed = false;  // an error escaped an event handler

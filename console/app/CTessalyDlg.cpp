@@ -39,12 +39,24 @@ CTessalyDlg::CTessalyDlg(wxWindow* parent, const std::string& commandLine, CTool
 
 CTessalyDlg::CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
                          CToolTable tools)
+    : CTessalyDlg(
+          parent, switches, machine,
+          DecideRunMode(switches, CToolPermissions(machine.GetConfig()), machine.GetServiceCode(), true),
+          std::move(tools)) {}
+
+CTessalyDlg::CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
+                         RunMode mode, CToolTable tools)
     : wxFrame(),
       m_table(std::move(tools)),
       m_switches(switches),
       m_machine(machine),
+      m_run(MakeRunContext(mode, switches)),
       m_link(&m_messages),
       m_settingsFile(this) {
+    // The tools' messages go to the program's box, which the application
+    // chose by the run mode (boxes, or standard error). The end comes after
+    // the handler at hand, as when a tool closes with its end flag.
+    m_run.endProgram = [this](int status) { m_messages.PostMessage(WM_TOOL_CLOSED, 1, status); };
     DisplayRect() = wxRect();
     for (const CToolDescriptor& descriptor : m_table) m_tools.push_back(MakeTool(descriptor.tool));
     m_helpFilePath = AppPaths().GetDefaultHelpPath();
@@ -230,9 +242,7 @@ bool CTessalyDlg::SaveSettings() {
     SetBusy(true);
     if (IsShown()) Update();
     // An unattended update's program warns once, on its way out.
-    const bool unattended =
-        ChooseUnattendedTool(m_switches, m_permissions, m_machine.GetServiceCode()) != ConsoleTool::None;
-    const bool saved = m_settingsFile.Save(!unattended);
+    const bool saved = m_settingsFile.Save(!m_run.IsUnattended());
     SetBusy(false);
     return saved;
 }
@@ -264,6 +274,7 @@ CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     context.machine = &m_machine;
     context.autoClose = autoClose;
     context.help = [this] { OnHelp(); };
+    context.run = m_run;
     return context;
 }
 

@@ -57,13 +57,16 @@ public:
     static constexpr int IDCANCEL = 2;
 
     // Parses the switches, reads the machine settings (once, for the whole
-    // run) and loads every window's settings; the window is made by Open or
-    // ShowModal.
+    // run), decides the run mode as on a display and loads every window's
+    // settings; the window is made by Open or ShowModal.
     CTessalyDlg(wxWindow* parent, const std::string& commandLine, CToolTable tools = DefaultToolTable());
     // The same with the switches already parsed and the machine settings
-    // already read, as the program has them from its start.
+    // already read.
     CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
                 CToolTable tools = DefaultToolTable());
+    // ... and the run mode decided, as the program has them from its start.
+    CTessalyDlg(wxWindow* parent, const CCommandSwitches& switches, const CMachineSettings& machine,
+                RunMode mode, CToolTable tools = DefaultToolTable());
     ~CTessalyDlg() override;
 
     // Creates the window and initialises it as it opens (buttons, title,
@@ -102,6 +105,8 @@ public:
     CUsbLayer& GetLink() { return m_link; }
     const CCommandSwitches& GetSwitches() const { return m_switches; }
     const CMachineSettings& GetMachineSettings() const { return m_machine; }
+    // Who watches: what every tool gets in its context.
+    const CRunContext& GetRun() const { return m_run; }
     CMessageWindow& GetMessageWindow() { return m_messages; }
     CConsoleTool* GetTool(ConsoleTool which) const;
     const CToolPermissions& GetPermissions() const { return m_permissions; }
@@ -145,6 +150,7 @@ private:
     CInterface* m_interface = nullptr;
     CCommandSwitches m_switches;
     CMachineSettings m_machine;
+    CRunContext m_run;
     CWxMessageWindow m_messages;
     CUsbLayer m_link;
     CUserFile m_settingsFile;

@@ -24,11 +24,13 @@ bool IsSet(const char* name) {
 
 int RunTool(ConsoleTool tool, const CCommandSwitches& switches) {
     AppPaths().LoadBackupPath();
-    if (tool == ConsoleTool::FirmwareUpdate) return CUnattendedFirmwareUpdate(switches).Run();
+    CRunContext run = MakeRunContext(RunMode::UnattendedWithoutWindow, switches);
+    run.messages = &StandardErrorBox();
+    if (tool == ConsoleTool::FirmwareUpdate) return CUnattendedFirmwareUpdate(switches, run).Run();
     SParameterInputs settings;
     settings.LoadSettings();
     CUnattendedSParameterUpdate update(
-        switches, settings, [] { return AppPaths().GetBackupDirectory(); }, AppPaths().GetDataDir());
+        switches, run, settings, [] { return AppPaths().GetBackupDirectory(); }, AppPaths().GetDataDir());
     return update.Run();
 }
 

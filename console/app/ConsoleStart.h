@@ -33,7 +33,7 @@ bool IsAnotherConsoleRunning(wxSingleInstanceChecker& checker, const std::string
 // DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplay();
 
-// The whole run of an unattended update (the tool ChooseUnattendedTool
-// chose), without a display; messages go to standard output, errors to
+// The whole run of an unattended update without a window (the tool
+// ChooseUnattendedTool chose); messages go to standard output, errors to
 // standard error. Answers the exit status: 0 success, 1 failure.
 int RunUnattended(ConsoleTool tool, const CCommandSwitches& switches, const char* argv0);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "program_support.h"
+#include "run_mode_table.h"
 
 namespace {
 
@@ -109,5 +110,22 @@ TEST_F(UnattendedRun, FileNamesWithBlanksQuotesAndEqualSignsRunUnattended) {
         EXPECT_EQ(folder.Flashed(), Payload(FirmwareSample("sample.zul")));
     }
 }
+
+// The rows of the run-mode table without a display.
+class RunModesWithoutADisplay : public ::testing::TestWithParam<RunModeRow> {};
+
+TEST_P(RunModesWithoutADisplay, DecideTheStatusAndWhereTheTextsGo) {
+    const RunModeRow& row = GetParam();
+    ProgramFolder folder;
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(Arguments(row), folder.Environment(), folder.Root() / "run", false));
+    EXPECT_EQ(run.Wait(), row.status) << run.Err();
+    ExpectTexts(row, run.Out(), run.Err());
+    // An interactive run needs the display it does not have.
+    EXPECT_EQ(run.Err().find(kNoDisplay) != std::string::npos, row.mode == Mode::Interactive) << run.Err();
+    EXPECT_EQ(!folder.Flashed().empty(), row.flashed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunModesWithoutADisplay, ::testing::ValuesIn(RunModeRows(false)), RowName);
 
 }  // namespace

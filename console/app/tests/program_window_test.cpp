@@ -10,8 +10,10 @@
 #include <X11/keysym.h>
 
 #include <optional>
+#include <set>
 
 #include "program_support.h"
+#include "run_mode_table.h"
 
 namespace {
 
@@ -199,15 +201,6 @@ TEST_F(ProgramWindows, ASettingsFileThatCannotBeSavedIsOneWarningAndLeavesTheSta
     EXPECT_EQ(err.find("Error"), std::string::npos) << err;
 }
 
-TEST_F(ProgramWindows, UnattendedFirmwareUpdateThatFailsEndsWithStatusOne) {
-    ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("wrong_product.zul"), "AUTOCLOSE"}));
-    const int status = WatchToTheEnd("Firmware Update");
-    EXPECT_EQ(status, 1) << run.Err();
-    EXPECT_TRUE(windowSeen);
-    EXPECT_FALSE(consoleSeen);
-    EXPECT_TRUE(folder.Flashed().empty());
-}
-
 TEST_F(ProgramWindows, UnattendedSParameterUpdateShowsItsWindowAndEndsWithItsStatus) {
     const std::string data = SPARAMETER_TEST_DATA;
     ASSERT_TRUE(Start({"S-PARAMETER=" + data + "/attenuator_10db.s2p",
@@ -293,6 +286,120 @@ TEST_F(ProgramWindows, AnUnattendedRunReportsAnUnknownSwitchWithoutABox) {
     EXPECT_EQ(status, 0) << run.Err();
     EXPECT_NE(run.Err().find("Unknown command line switch:\r\nbogus"), std::string::npos) << run.Err();
     EXPECT_FALSE(consoleSeen);
+}
+
+// The rows of the run-mode table on the display: which windows show, how
+// the program ends and where its texts go.
+class RunModesOnTheDisplay : public ProgramWindows, public ::testing::WithParamInterface<RunModeRow> {
+protected:
+    void Note() {
+        NoteConsole();
+        for (const ShownWindow& window : screen.WindowsOf(run.Pid())) seen.insert(window.title);
+    }
+    std::set<std::string> seen;
+};
+
+TEST_P(RunModesOnTheDisplay, DecideTheWindowsTheStatusAndWhereTheTextsGo) {
+    const RunModeRow& row = GetParam();
+    ASSERT_TRUE(Start(Arguments(row)));
+    const std::vector<std::string> windows = Windows(row);
+    const std::string& tool = windows.front();
+    const auto closeTheTool = [&] {
+        // Escape in the tool window, typed until the program has ended.
+        TypeUntil(tool, XK_Escape, NoSymbol, [&] {
+            Note();
+            return false;
+        });
+    };
+    if (row.watch == Watch::CloseTheWindow) closeTheTool();
+    if (row.watch == Watch::AnswerTheBoxThenClose) {
+        std::optional<ShownWindow> box, window;
+        ASSERT_TRUE(WatchUntil([&] {
+            Note();
+            box = screen.Find(run.Pid(), "Error");
+            window = screen.Find(run.Pid(), tool);
+            return box && window;
+        })) << "no box over the window: "
+            << Titles() << run.Err();
+        // Over its window: the box's middle lies within the window.
+        const int x = box->x + box->width / 2, y = box->y + box->height / 2;
+        EXPECT_TRUE(x > window->x && x < window->x + window->width && y > window->y &&
+                    y < window->y + window->height)
+            << "box at " << box->x << "," << box->y << ", window at " << window->x << "," << window->y;
+        ASSERT_TRUE(TypeUntil("Error", XK_Return, NoSymbol, [&] {
+            Note();
+            return !screen.Find(run.Pid(), "Error");
+        })) << run.Err();
+        EXPECT_TRUE(screen.Find(run.Pid(), tool)) << "the window went with the box";
+        closeTheTool();
+    }
+    EXPECT_EQ(run.Wait([&] { Note(); }), row.status) << run.Err();
+    for (const std::string& title : windows) EXPECT_EQ(seen.count(title), 1u) << title << ": " << Titles();
+    EXPECT_FALSE(consoleSeen);
+    ExpectTexts(row, run.Out(), run.Err());
+    EXPECT_EQ(!folder.Flashed().empty(), row.flashed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunModesOnTheDisplay, ::testing::ValuesIn(RunModeRows(true)), RowName);
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// After a successful update the window stays readable for a while before
+// the program ends, and offers nothing meanwhile that starts another one:
+// Start's key, typed then, does not start an update the end would cut off.
+TEST_F(ProgramWindows, NoUpdateStartsWhileASuccessfulOneEndsTheProgram) {
+    ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("container3.zul"), "AUTOCLOSE"}));
+    // The last image is written once its reset is asked for.
+    ASSERT_TRUE(WatchUntil([&] { return Count(run.Out(), "Resetting device...") == 3; }, 120)) << run.Out();
+    // Alt+S is Start's key; typed until the program has ended.
+    TypeUntil("Firmware Update", XK_s, XK_Alt_L, [] { return false; });
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(Count(run.Out(), "Activating bootloader ..."), 3u) << "another update began:\n" << run.Out();
+    EXPECT_TRUE(folder.Flashed() == ReadText(FirmwareSample("part3.zul")).substr(236))
+        << "the sensor does not hold the last image";
+}
+
+// The single-instance check of an unattended run meets a lock file it
+// cannot use: what the toolkit says about it goes to standard error, no
+// box waits for a click, and the status is the update's.
+TEST_F(ProgramWindows, AnUnattendedRunWaitsOnNoBoxOfTheToolkit) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+        {"garbage",
+         [](const fs::path& lock) {
+             WriteText(lock, "garbage\n");
+             fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"mode 0644",
+         [](const fs::path& lock) {
+             WriteText(lock, "garbage\n");
+             fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder own;
+        c.make(own.Home() / "Tessaly" / "tessaly-console.lock");
+        ProgramRun update;
+        ASSERT_TRUE(update.Start({"UPDATE=" + FirmwareSample("sample.zul"), "AUTOCLOSE"}, own.Environment(),
+                                 own.Root() / "run", true));
+        std::set<std::string> titles;
+        const int status = update.Wait([&] {
+            for (const ShownWindow& window : screen.WindowsOf(update.Pid())) titles.insert(window.title);
+        });
+        EXPECT_EQ(status, 0) << update.Err();
+        EXPECT_EQ(titles, std::set<std::string>{"Firmware Update"});
+        EXPECT_NE(update.Err().find("tessaly-console.lock"), std::string::npos) << update.Err();
+        EXPECT_TRUE(own.Flashed() == ReadText(FirmwareSample("sample.zul")).substr(236)) << "not flashed";
+    }
 }
 
 }  // namespace

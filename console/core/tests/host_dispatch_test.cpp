@@ -47,8 +47,8 @@ TEST(ConsoleDispatch, AtMostOneToolOpensAtStart) {
     }
 }
 
-// The runs that need no window: an update with its file and AUTOCLOSE, as
-// the start-up choice has it; QUERY and DEBUG ask for windows.
+// The runs that nobody watches: an update with its file and AUTOCLOSE, as
+// the start-up choice has it; QUERY and DEBUG ask for someone at the screen.
 TEST(ConsoleDispatch, OnlyUpdatesWithTheirFileAndAutocloseRunWithoutWindows) {
     const struct {
         const char* config;
@@ -73,6 +73,12 @@ TEST(ConsoleDispatch, OnlyUpdatesWithTheirFileAndAutocloseRunWithoutWindows) {
         switches.Parse(c.commandLine);
         EXPECT_EQ(ChooseUnattendedTool(switches, CToolPermissions(c.config), "8062"), c.expected)
             << c.config << " / " << c.commandLine;
+        // Unattended runs show their window where there is a display.
+        const bool unattended = c.expected != ConsoleTool::None;
+        EXPECT_EQ(DecideRunMode(switches, CToolPermissions(c.config), "8062", true),
+                  unattended ? RunMode::UnattendedWithWindow : RunMode::Interactive);
+        EXPECT_EQ(DecideRunMode(switches, CToolPermissions(c.config), "8062", false),
+                  unattended ? RunMode::UnattendedWithoutWindow : RunMode::Interactive);
     }
 }
 

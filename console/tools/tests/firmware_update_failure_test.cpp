@@ -127,14 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample.zul", "Ardeno error\r\n", "Ardeno error !\r\nSee details in debug window", false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// With AUTOCLOSE the link's errors show no box: failing status requests of
-// every phase end the update after ten seconds instead.
+// Nobody may answer an unattended run's box, so the link's errors show
+// none: failing status requests of every phase end the update after ten
+// seconds instead.
 struct FailingPhaseStatus : UpdateFailure, ::testing::WithParamInterface<int> {};
 
 TEST_P(FailingPhaseStatus, EndsAfterTenSeconds) {
     const int phase = GetParam();
     auto sensor = AddSensor();
-    Open("AUTOCLOSE");
+    Open("AUTOCLOSE", RunMode::UnattendedWithWindow);
     SimFaults faults;
     faults.requests[SimFaults::Key(5, static_cast<std::uint16_t>(phase))] = FailingFor(kForever);
     sensor->SetFaults(faults);

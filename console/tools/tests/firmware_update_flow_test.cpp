@@ -166,32 +166,89 @@ TEST_F(UpdateFlow, ThirdNodeChangeReportsTheEndWhenNoArrivalDoes) {
     EXPECT_EQ(update->GetOutcome(), CFirmwareUpdate::Outcome::Success);
 }
 
-// Unattended: UPDATE=<file> AUTOCLOSE starts at once and tells the console
-// to end six seconds after the outcome, with the outcome as exit code.
-struct UnattendedRun : UpdateFixture, ::testing::WithParamInterface<bool> {};
+// How a run with UPDATE=<file> AUTOCLOSE ends follows from its mode. The
+// update starts at once; after a success the outcome stays readable for
+// the close delay, with nothing offered that starts another update, unless
+// no window shows it: then the program ends as soon as the sensor is back.
+// A failure shows where someone may read it and leaves the window open
+// until it is closed; without a window the program ends at once.
+enum class End { AfterDelay, WhenTheSensorIsBack, AtOnce, WhenClosed };
+struct RunEndCase {
+    const char* name;
+    RunMode mode;
+    bool succeeds;
+    End end;
+    RecordingBox UpdateFixture::*failureShownIn;  // null: in no box
+    bool overTheWindowToo;
+};
 
-TEST_P(UnattendedRun, EndsWithTheOutcomeAsExitCode) {
-    const bool sensorReturns = GetParam();
+struct RunEnd : UpdateFixture, ::testing::WithParamInterface<RunEndCase> {};
+
+TEST_P(RunEnd, FollowsFromTheRunMode) {
+    const RunEndCase& c = GetParam();
     auto sensor = AddSensor();
     SimFaults faults;
-    faults.noReattach = !sensorReturns;
+    faults.noReattach = !c.succeeds;  // the boot loader never arrives
     sensor->SetFaults(faults);
-    Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE");
+    Open("UPDATE=" + DataPath("sample.zul") + " AUTOCLOSE", c.mode);
     ASSERT_TRUE(RunToEnd());
     const std::uint64_t ended = clock->NowMs();
-    EXPECT_TRUE(ToolClosed().empty());
-    RunFor(7000);
+    EXPECT_EQ(update->GetOutcome(),
+              c.succeeds ? CFirmwareUpdate::Outcome::Success : CFirmwareUpdate::Outcome::Failed);
+    // While the program is about to end, no other update starts.
+    EXPECT_EQ(view.newUpdate, !c.succeeds);
+    if (c.succeeds) {
+        update->Start();
+        EXPECT_FALSE(update->IsRunning());
+    }
+    RunFor(CFirmwareUpdate::kAutoCloseDelayMs + 1000);
+    if (c.end == End::WhenClosed) {
+        EXPECT_TRUE(ToolClosed().empty()) << "the window went away by itself";
+        update->Close();
+    }
     const auto closed = ToolClosed();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].wParam, 1u);
-    EXPECT_EQ(closed[0].lParam, sensorReturns ? CFirmwareUpdate::kExitSuccess : CFirmwareUpdate::kExitFailed);
-    EXPECT_GE(closed[0].at, ended + CFirmwareUpdate::kAutoCloseDelayMs - 100);
-    // Nobody is at the screen: no box waits for a click.
-    EXPECT_TRUE(consoleBox.All().empty());
-    EXPECT_TRUE(ownBox.All().empty());
+    EXPECT_EQ(closed[0].lParam, c.succeeds ? CFirmwareUpdate::kExitSuccess : CFirmwareUpdate::kExitFailed);
+    if (c.end == End::AfterDelay) {
+        EXPECT_GE(closed[0].at, ended + CFirmwareUpdate::kAutoCloseDelayMs - 100);
+    }
+    if (c.end == End::WhenTheSensorIsBack) {
+        EXPECT_LT(closed[0].at, ended + CFirmwareUpdate::kAutoCloseDelayMs - 100);
+        EXPECT_THAT(update->GetStateText(), HasSubstr("Programming finished!"));
+    }
+    if (c.end == End::AtOnce) {
+        EXPECT_EQ(closed[0].at, ended);
+    }
+    EXPECT_EQ(sensor->Flash()->firmware.empty(), !c.succeeds);
+    // Where the failure was told; no other box shows anything.
+    for (RecordingBox UpdateFixture::*box :
+         {&UpdateFixture::ownBox, &UpdateFixture::consoleBox, &UpdateFixture::sinkBox}) {
+        if (box == c.failureShownIn) {
+            EXPECT_THAT((this->*box).Texts(), HasSubstr("Ardeno timeout occurred !"));
+        } else {
+            EXPECT_TRUE((this->*box).All().empty()) << (this->*box).Texts();
+        }
+    }
+    EXPECT_EQ(windowBox.Texts(), c.overTheWindowToo ? sinkBox.Texts() : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(SensorReturnsOrNot, UnattendedRun, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Modes, RunEnd,
+                         ::testing::Values(RunEndCase{"InteractiveSuccess", RunMode::Interactive, true,
+                                                      End::AfterDelay, nullptr, false},
+                                           RunEndCase{"InteractiveFailure", RunMode::Interactive, false,
+                                                      End::WhenClosed, &UpdateFixture::consoleBox, false},
+                                           RunEndCase{"WindowSuccess", RunMode::UnattendedWithWindow, true,
+                                                      End::AfterDelay, nullptr, false},
+                                           RunEndCase{"WindowFailure", RunMode::UnattendedWithWindow, false,
+                                                      End::WhenClosed, &UpdateFixture::sinkBox, true},
+                                           RunEndCase{"NoWindowSuccess", RunMode::UnattendedWithoutWindow,
+                                                      true, End::WhenTheSensorIsBack, nullptr, false},
+                                           RunEndCase{"NoWindowFailure", RunMode::UnattendedWithoutWindow,
+                                                      false, End::AtOnce, &UpdateFixture::sinkBox, false}),
+                         [](const ::testing::TestParamInfo<RunEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(UpdateFlow, QueryPresetsTheFileAndWaitsForStart) {
     auto sensor = AddSensor();
@@ -232,7 +289,7 @@ TEST(UnattendedProgram, EndsWithTheUpdate) {
     ::testing::internal::CaptureStdout();
     int status = -1;
     {
-        CUnattendedFirmwareUpdate run(switches);
+        CUnattendedFirmwareUpdate run(switches, MakeRunContext(RunMode::UnattendedWithoutWindow, switches));
         auto ended = std::async(std::launch::async, [&] { return run.Run(); });
         // A limit for a hang, never a wait the test relies on.
         ASSERT_EQ(ended.wait_for(std::chrono::minutes(2)), std::future_status::ready);

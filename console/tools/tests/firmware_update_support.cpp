@@ -155,13 +155,17 @@ std::shared_ptr<SimSensor> UpdateFixture::AddSensor(const std::string& serial) {
     return bus->AddSensor(identity);
 }
 
-void UpdateFixture::Open(const std::string& commandLine) {
+void UpdateFixture::Open(const std::string& commandLine, RunMode mode) {
     switches.Parse(commandLine);
     link = std::make_unique<CUsbLayer>(&console);
     update = std::make_unique<CFirmwareUpdate>(*link, window, view);
     update->SetMainDlg(&console);
     update->SetCommandLine(&switches);
-    update->SetBoxes({&ownBox, &consoleBox});
+    CRunContext run = MakeRunContext(mode, switches);
+    run.messages = &sinkBox;
+    run.endProgram = [this](int status) { console.PostMessage(WM_TOOL_CLOSED, 1, status); };
+    update->SetRun(run);
+    update->SetBoxes({&ownBox, &consoleBox, &windowBox});
     // The writer thread's status polls move the driven clock on.
     update->SetPollPause([this] { clock->Advance(50); });
     update->OnInitDialog();

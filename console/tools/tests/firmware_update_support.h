@@ -66,11 +66,13 @@ public:
     void ScrollStateToEnd() override {}
     void SetProgress(int percent) override;
     void EnableControls(bool running) override { this->running = running; }
+    void EnableNewUpdate(bool enable) override { newUpdate = enable; }
     void SetBusyCursor(bool) override {}
     void SetFilePath(const std::string& path) override;
     std::vector<int> Progress() const;
     std::string path;
     bool running = false;
+    bool newUpdate = true;
 
 private:
     mutable std::mutex m_mutex;
@@ -99,6 +101,9 @@ struct UpdateFixture : ::testing::Test {
     QueueWindow console{[this] { return clock->NowMs(); }};
     RecordingView view;
     RecordingBox ownBox, consoleBox;
+    // An unattended run's sink (standard error in the program) and the box
+    // over the update's window.
+    RecordingBox sinkBox, windowBox;
     CCommandSwitches switches;
     std::unique_ptr<CUsbLayer> link;
     std::unique_ptr<CFirmwareUpdate> update;
@@ -111,8 +116,9 @@ struct UpdateFixture : ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     std::shared_ptr<SimSensor> AddSensor(const std::string& serial = "100001");
-    // Builds the update (after the sensors are attached) and opens it.
-    void Open(const std::string& commandLine = "");
+    // Builds the update (after the sensors are attached) and opens it in a
+    // run of that mode, which ends by telling the console.
+    void Open(const std::string& commandLine = "", RunMode mode = RunMode::Interactive);
     void StartWith(const std::string& name);
     // Waits (real time) until a stream's end has been handled.
     void Settle();

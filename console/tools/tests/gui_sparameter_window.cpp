@@ -41,6 +41,9 @@ TEST_F(SimulatedSensorFixture, SParameterWindowRunsFromTheSwitches) {
     context.link = link.get();
     context.switches = &switches;
     context.autoClose = true;
+    // As the program decides it on a display; its end reaches the console.
+    context.run = MakeRunContext(RunMode::UnattendedWithWindow, switches);
+    context.run.endProgram = [this](int status) { console.PostMessage(WM_TOOL_CLOSED, 1, status); };
     tool.Attach(context);
     ASSERT_TRUE(tool.CreateToolWindow(nullptr));
 

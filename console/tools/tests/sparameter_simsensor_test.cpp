@@ -69,6 +69,9 @@ struct SimSParameterFixture : ::testing::Test {
     std::intptr_t RunUnattended(const std::string& commandLine) {
         switches.Parse(commandLine);
         update->SetCommandLine(&switches);
+        CRunContext run = MakeRunContext(RunMode::UnattendedWithoutWindow, switches);
+        run.endProgram = [this](int status) { console.PostMessage(WM_TOOL_CLOSED, 1, status); };
+        update->SetRun(run);
         update->OnInitDialog();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {

@@ -84,7 +84,7 @@ struct SParameterFixture : ::testing::Test {
     FakeLink link;
     FakeWindow window, console;
     FakeSParameterView view;
-    RecordingBox own, consoleBox;
+    RecordingBox own, consoleBox, windowBox;
     TempFolder folder;
     CCommandSwitches switches;
     CSParameterUpdate update{link, window, view};
@@ -93,15 +93,23 @@ struct SParameterFixture : ::testing::Test {
         g_script = Script();
         update.SetMorvane({&Load, &Recal, &Store, &ErrorText});
         update.SetBoxes(&own, &consoleBox);
+        update.SetWindowBox(&windowBox);
         update.SetMainDlg(&console);
         update.SetBackupFolder([this] { return folder.path.string(); });
         update.SetTempFolder(folder.path.string());
         // The scripted library reads no file: the file check has its own tests.
         update.SetFileCheck({});
     }
-    void Open(const std::string& commandLine = "") {
+    // A run of that mode, which ends by telling the console.
+    CRunContext Run(RunMode mode) {
+        CRunContext run = MakeRunContext(mode, switches);
+        run.endProgram = [this](int status) { console.PostMessage(WM_TOOL_CLOSED, 1, status); };
+        return run;
+    }
+    void Open(const std::string& commandLine = "", RunMode mode = RunMode::Interactive) {
         switches.Parse(commandLine);
         update.SetCommandLine(&switches);
+        update.SetRun(Run(mode));
         update.OnInitDialog();
     }
     void Deliver(std::vector<IO_BLOCK> blocks) {
@@ -233,6 +241,7 @@ TEST_F(SParameterFixture, UnattendedFailureAtEachStepExitsOneWithoutWriting) {
         run.SetFileCheck({});
         switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
         run.SetCommandLine(&switches);
+        run.SetRun(Run(RunMode::UnattendedWithoutWindow));
         run.OnInitDialog();
         EXPECT_EQ(link.commands.back(), "cal:data?");
         link.queued = BinaryBlocks(CalibrationBuffer(200));
@@ -258,6 +267,7 @@ TEST_F(SParameterFixture, UnattendedRunNeedsExactlyOneSensor) {
         run.SetMainDlg(&console);
         switches.Parse("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE");
         run.SetCommandLine(&switches);
+        run.SetRun(Run(RunMode::UnattendedWithoutWindow));
         run.OnInitDialog();
         EXPECT_TRUE(link.commands.empty());
         const auto closed = console.Take();
@@ -267,8 +277,74 @@ TEST_F(SParameterFixture, UnattendedRunNeedsExactlyOneSensor) {
     }
 }
 
+// How a run with S-PARAMETER=<file> AUTOCLOSE ends follows from its mode:
+// a success ends the program at once, and nothing new starts meanwhile; a
+// failure shows where someone may read it and leaves the window open until
+// it is closed, and only without a window ends the program at once.
+struct RunEndCase {
+    const char* name;
+    RunMode mode;
+    bool succeeds;
+    bool endsAtOnce;
+    bool inABox;         // the text in the window's own box
+    bool onTheStreams;   // the text on standard output or error
+    bool overTheWindow;  // the failure in a box over the window too
+};
+
+void PrintTo(const RunEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunEndTest : public SParameterFixture, public ::testing::WithParamInterface<RunEndCase> {};
+
+TEST_P(RunEndTest, FollowsFromTheRunMode) {
+    const RunEndCase& c = GetParam();
+    g_script.failAt = c.succeeds ? -1 : 1;  // the recalculation fails
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    Open("S-PARAMETER=a.s2p MINP=0 MAXP=0.1 AUTOCLOSE", c.mode);
+    AnswerRead(CalibrationBuffer(500));
+    if (c.succeeds) {
+        SendAll();
+        Deliver({Result()});
+    }
+    const std::string streams =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    const std::string text = c.succeeds ? "Operation successful !" : "status 302";
+    EXPECT_EQ(!own.shown.empty() && own.shown.back().text == text, c.inABox);
+    EXPECT_EQ(streams.find(text) != std::string::npos, c.onTheStreams) << streams;
+    EXPECT_EQ(windowBox.Texts(),
+              c.overTheWindow ? std::vector<std::string>{text} : std::vector<std::string>{});
+    // Once the program is about to end, nothing new starts.
+    EXPECT_EQ(view.startEnabled, !c.endsAtOnce);
+    EXPECT_EQ(view.restoreEnabled, !c.endsAtOnce);
+    if (c.endsAtOnce) {
+        EXPECT_FALSE(update.Start());
+    }
+    auto closed = console.Take();
+    if (!c.endsAtOnce) {
+        EXPECT_TRUE(closed.empty()) << "the window went away by itself";
+        update.Close();
+        closed = console.Take();
+    }
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].wParam, 1u);
+    EXPECT_EQ(closed[0].lParam,
+              c.succeeds ? CSParameterUpdate::kExitSuccess : CSParameterUpdate::kExitFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunEndTest,
+    ::testing::Values(
+        RunEndCase{"InteractiveSuccess", RunMode::Interactive, true, true, true, false, false},
+        RunEndCase{"InteractiveFailure", RunMode::Interactive, false, false, true, false, false},
+        RunEndCase{"WindowSuccess", RunMode::UnattendedWithWindow, true, true, false, true, false},
+        RunEndCase{"WindowFailure", RunMode::UnattendedWithWindow, false, false, false, true, true},
+        RunEndCase{"NoWindowSuccess", RunMode::UnattendedWithoutWindow, true, true, false, true, false},
+        RunEndCase{"NoWindowFailure", RunMode::UnattendedWithoutWindow, false, true, false, true, false}),
+    [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SParameterFixture, UnattendedSuccessEndsWithZeroOnlyAfterTheSensorConfirmed) {
-    Open("S-PARAMETER=\"/x/My Att.s2p\" S-UNCERTAINTIES=u.txt MINP=0,001 MAXP=0.5 S-ON AUTOCLOSE");
+    Open("S-PARAMETER=\"/x/My Att.s2p\" S-UNCERTAINTIES=u.txt MINP=0,001 MAXP=0.5 S-ON AUTOCLOSE",
+         RunMode::UnattendedWithoutWindow);
     EXPECT_EQ(view.filled.mnemonic, "My Att");
     EXPECT_FLOAT_EQ(view.filled.lowerLimit, 0.001f);
     EXPECT_FLOAT_EQ(view.filled.upperLimit, 0.5f);
@@ -476,7 +552,7 @@ class RefusedSwitchesTest : public SParameterFixture,
 TEST_P(RefusedSwitchesTest, UnattendedRunEndsWithOneAndSendsNothing) {
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    Open("S-PARAMETER=a.s2p " + GetParam().line + " AUTOCLOSE");
+    Open("S-PARAMETER=a.s2p " + GetParam().line + " AUTOCLOSE", RunMode::UnattendedWithoutWindow);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(link.commands.empty());

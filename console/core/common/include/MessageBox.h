@@ -19,6 +19,8 @@ public:
 // The box in use (never null). Installing nullptr restores the stderr box.
 CMessageBox& GetMessageBox();
 void SetMessageBox(CMessageBox* box);
+// The stderr box, whatever box is installed.
+CMessageBox& StandardErrorBox();
 
 MbResult ShowMessage(const std::string& text, const std::string& caption = "Error",
                      MbButtons buttons = MbButtons::Ok, MbIcon icon = MbIcon::Stop);

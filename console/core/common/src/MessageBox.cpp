@@ -36,6 +36,8 @@ CMessageBox& GetMessageBox() {
 
 void SetMessageBox(CMessageBox* box) { g_box.store(box); }
 
+CMessageBox& StandardErrorBox() { return g_stderrBox; }
+
 MbResult ShowMessage(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) {
     return GetMessageBox().Show(text, caption, buttons, icon);
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "RunMode.h"
+
 class CCommandSwitches;
 
 // Debug is the USB debug window: no letter, no button, opened by DEBUG.
@@ -29,12 +31,18 @@ private:
 ConsoleTool ChooseStartupTool(const CCommandSwitches& switches, const CToolPermissions& permissions,
                               const std::string& serviceCode);
 
-// The start-up tool when it runs unattended, without a window: the firmware
-// update with UPDATE=<file> or the S-parameter update with S-PARAMETER=<file>,
-// each with AUTOCLOSE and without QUERY; DEBUG asks for its window, so it
-// keeps the run in windows. None otherwise.
+// The start-up tool when it runs unattended: the firmware update with
+// UPDATE=<file> or the S-parameter update with S-PARAMETER=<file>, each with
+// AUTOCLOSE and without QUERY (the user starts the update) or DEBUG (the
+// user watches the link). None otherwise.
 ConsoleTool ChooseUnattendedTool(const CCommandSwitches& switches, const CToolPermissions& permissions,
                                  const std::string& serviceCode);
+
+// Who watches the run: unattended where ChooseUnattendedTool finds an update,
+// with its window where there is a display; interactive otherwise (which
+// needs a display).
+RunMode DecideRunMode(const CCommandSwitches& switches, const CToolPermissions& permissions,
+                      const std::string& serviceCode, bool display);
 
 // "Unknown command line switch:\r\n" followed by the rest, or empty when
 // nothing was left over.

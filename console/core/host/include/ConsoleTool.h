@@ -12,6 +12,7 @@
 #include <wx/window.h>
 
 #include "CArchive.h"
+#include "RunMode.h"
 
 class wxFrame;
 class wxMenu;
@@ -28,6 +29,7 @@ struct CToolContext {
     bool autoClose = false;
     const CMachineSettings* machine = nullptr;  // read once at start-up
     std::function<void()> help = nullptr;       // the console's F1: help file or about box
+    CRunContext run{};                          // who watches: decided once, at the start
 };
 
 class CConsoleTool : public CSerializable {

@@ -50,6 +50,12 @@ ConsoleTool ChooseUnattendedTool(const CCommandSwitches& sw, const CToolPermissi
     return ConsoleTool::None;
 }
 
+RunMode DecideRunMode(const CCommandSwitches& sw, const CToolPermissions& allowed,
+                      const std::string& serviceCode, bool display) {
+    if (ChooseUnattendedTool(sw, allowed, serviceCode) == ConsoleTool::None) return RunMode::Interactive;
+    return display ? RunMode::UnattendedWithWindow : RunMode::UnattendedWithoutWindow;
+}
+
 std::string UnknownSwitchMessage(const CCommandSwitches& sw) {
     if (!sw.HasUnknownSwitch()) return std::string();
     return "Unknown command line switch:\r\n" + sw.GetUnknownText();

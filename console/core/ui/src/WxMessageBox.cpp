@@ -1,6 +1,7 @@
 #include "WxMessageBox.h"
 
 #include <wx/msgdlg.h>
+#include <wx/window.h>
 
 MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons,
                              MbIcon icon) {
@@ -38,7 +39,7 @@ MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption
     case MbIcon::None:
         break;
     }
-    wxMessageDialog dialog(nullptr, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+    wxMessageDialog dialog(m_parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
     if (buttons == MbButtons::RetryCancel) dialog.SetOKCancelLabels("&Retry", wxID_CANCEL);
     switch (dialog.ShowModal()) {
     case wxID_YES:
@@ -50,4 +51,13 @@ MbResult CWxMessageBox::Show(const std::string& text, const std::string& caption
     default:
         return buttons == MbButtons::RetryCancel ? MbResult::Retry : MbResult::Ok;
     }
+}
+
+MbResult CWindowMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                                 MbIcon icon) {
+    wxWindow* window = &m_window;
+    // A call queued on a window that goes first is dropped with it.
+    m_window.CallAfter(
+        [window, text, caption, buttons, icon] { CWxMessageBox(window).Show(text, caption, buttons, icon); });
+    return MbResult::Ok;
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The application's request into its boot loader.
+constexpr int kRequestStartBootLoader = 0;
+constexpr int kStartBootLoaderIndex = 1;
 // Boot-loader vendor requests.
 constexpr int kRequestReset = 1;
 constexpr int kRequestParameter = 2;
@@ -33,17 +36,6 @@ constexpr int kRequestFailed = -2;
 constexpr int kPhaseFailed = -1;
 constexpr std::size_t kContainerHeaderSize = CCheckFlashFileHeader::kHeaderSize;
 constexpr std::size_t kTypeOffset = 232;
-
-// Without anyone at the screen, message boxes would wait for ever: their
-// texts go to stderr instead.
-class CStderrBox : public CMessageBox {
-public:
-    MbResult Show(const std::string& text, const std::string& caption, MbButtons, MbIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return MbResult::Ok;
-    }
-};
-CStderrBox g_stderrBox;
 
 std::string FileName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -97,16 +89,17 @@ void CFirmwareUpdate::SetRequests(CUpdateRequests* requests) {
     m_deviceLink->SetRequests(*m_requests);
 }
 
-bool CFirmwareUpdate::IsUnattended() const {
-    return m_switches && m_switches->IsAutoClose() && m_switches->HasUpdateFile() && !m_switches->IsQuery();
+MbResult CFirmwareUpdate::UnattendedBox::Show(const std::string& text, const std::string& caption,
+                                              MbButtons buttons, MbIcon icon) {
+    const MbResult answer = m_update.m_runContext.Messages().Show(text, caption, buttons, icon);
+    if (m_update.m_runContext.HasWindow() && m_update.m_boxes.window)
+        m_update.m_boxes.window->Show(text, caption, buttons, icon);
+    return answer;
 }
 
-bool CFirmwareUpdate::AutoCloses() const {
-    return m_switches && m_switches->IsAutoClose() && !m_switches->IsQuery();
-}
-
-CMessageBox& CFirmwareUpdate::Box(bool consoleOwner) const {
-    if (IsUnattended()) return g_stderrBox;
+CMessageBox& CFirmwareUpdate::Box(bool consoleOwner) {
+    // Nobody may be there to answer a box.
+    if (m_runContext.IsUnattended()) return m_unattendedBox;
     if (consoleOwner && m_boxes.console) return *m_boxes.console;
     if (m_boxes.own) return *m_boxes.own;
     return GetMessageBox();
@@ -121,7 +114,7 @@ void CFirmwareUpdate::Pane(const std::string& text) {
         std::lock_guard<std::mutex> lock(m_textMutex);
         m_stateText += text;
     }
-    if (IsUnattended()) {
+    if (m_runContext.IsUnattended()) {
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
     }
@@ -147,23 +140,21 @@ void CFirmwareUpdate::OnInitDialog() {
     Lock lock(m_mutex);
     m_link.Initialize(&m_window, false);
     m_linked = true;
-    OneSensorTest(true);
+    const bool startNow = m_switches && m_switches->HasUpdateFile() && !m_switches->IsQuery();
+    // A Start that follows at once says it: one message, not two.
+    OneSensorTest(!startNow);
     m_link.SetCallback(this);
     m_checker.Setup(&Box(false), &m_runPath, m_deviceLink.get());
     if (m_filePath.empty()) m_filePath = m_firmwareFolder.empty() ? "*.zul" : m_firmwareFolder + "/*.zul";
     m_view.SetFilePath(m_filePath);
     SetState(kIdle);
     m_view.EnableControls(false);
-    bool started = false;
     if (m_switches && m_switches->HasUpdateFile()) {
         m_filePath = m_switches->GetUpdateFile();
         m_view.SetFilePath(m_filePath);
-        if (!m_switches->IsQuery()) {
-            Start();
-            started = true;
-        }
+        if (startNow) Start();
     }
-    if (!started) {
+    if (!startNow) {
         ShowHint();
         if (!m_link.HasDevice()) Pane("No device attached !\r\n");
     }
@@ -199,7 +190,8 @@ bool CFirmwareUpdate::OneSensorTest(bool showMessage) {
 
 void CFirmwareUpdate::Start() {
     Lock lock(m_mutex);
-    if (m_running || m_nextImagePending) return;
+    // Nothing new starts once the program is about to end.
+    if (m_running || m_nextImagePending || m_endPending) return;
     m_outcome = Outcome::None;
     if (!OneSensorTest(true)) {
         Finish(false);
@@ -301,9 +293,9 @@ void CFirmwareUpdate::SwitchToBootLoader() {
     m_link.StopPipes();
     // A sensor still in its boot loader (an aborted update left it there)
     // gets no switch request and never arrives anew: the image goes to it
-    // at once.
+    // at once. Any other answer, or none, gets the request.
     const bool inBootLoader = m_link.QueryDeviceMode() == CUsbLayer::kModeBootLoader;
-    m_link.StartBootLoader();
+    if (!inBootLoader) m_requests->Out(kRequestStartBootLoader, kStartBootLoaderIndex, 0);
     m_link.SetToleratedError(kTolerateCancel);
     m_link.Log("\r\nBoot loader activated\r\n");
     m_window.SetTimer(kPollTimer, kPollMs);
@@ -341,7 +333,7 @@ void CFirmwareUpdate::OnDeviceChange(std::uint32_t event, std::uintptr_t broadca
                 m_nextImagePending = false;
                 StartFile(m_images[m_imageIndex]);
             } else if (programmed) {
-                EndOnSensorReturn();
+                FollowRun(RunEvent::SensorBack);
             }
         } else if (GetState() == kBootLoaderRequested && m_running) {
             DownloadImage();
@@ -353,7 +345,7 @@ void CFirmwareUpdate::OnDeviceChange(std::uint32_t event, std::uintptr_t broadca
             Pane("It is now safe to unplug the device \r\n");
             ShowProgress(0);
             g_devNodesChanged = 0;
-            EndOnSensorReturn();
+            FollowRun(RunEvent::SensorBack);
         }
         break;
     case DBT_DEVICEREMOVECOMPLETE:
@@ -511,10 +503,7 @@ int CFirmwareUpdate::PollStatus(std::uint64_t run, int index, const char* timeou
 void CFirmwareUpdate::OnTimer(int timerId) {
     Lock lock(m_mutex);
     if (timerId == kCloseTimer) {
-        // Without a screen a container's next image is not cut short.
-        if (m_endWithSensorReturn && (m_running || m_nextImagePending)) return;
-        m_window.KillTimer(kCloseTimer);
-        if (m_console) m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
+        FollowRun(RunEvent::CloseDelayOver);
         return;
     }
     if (timerId != kPollTimer || m_abort) return;
@@ -634,22 +623,47 @@ void CFirmwareUpdate::Finish(bool success) {
     m_stopwatch.Update();
     m_outcome = success ? Outcome::Success : Outcome::Failed;
     RemoveUnpacked();
-    // With AUTOCLOSE a successful update ends the program; an unattended run
-    // (UPDATE=<file>) ends after a failure too. The exit code tells which.
-    if (AutoCloses() && (success || IsUnattended()) && !m_closeScheduled) {
-        m_closeScheduled = true;
-        m_closeCode = success ? kExitSuccess : kExitFailed;
-        if (success || !m_endWithSensorReturn)
+    FollowRun(RunEvent::UpdateEnded);
+}
+
+void CFirmwareUpdate::FollowRun(RunEvent event) {
+    const bool success = m_outcome == Outcome::Success;
+    switch (event) {
+    case RunEvent::UpdateEnded:
+        if (success && m_runContext.endAfterSuccess) {
+            // The outcome stays on the screen for a while; nothing new starts
+            // meanwhile, so the end never cuts an update short.
+            m_endPending = true;
+            m_view.EnableNewUpdate(false);
             m_window.SetTimer(kCloseTimer, kAutoCloseDelayMs);
+        } else if (!success && !m_runContext.HasWindow()) {
+            // Without a window nobody reads the failure: the program ends.
+            // With one, the failure's box shows and the window stays.
+            EndProgram(kExitFailed);
+        }
+        break;
+    case RunEvent::SensorBack:
+        // Without a window the program ends as soon as the sensor runs its
+        // new firmware (the close delay is a limit for one that never does).
+        if (m_endPending && !m_runContext.HasWindow()) EndProgram(kExitSuccess);
+        break;
+    case RunEvent::CloseDelayOver:
+        m_window.KillTimer(kCloseTimer);
+        if (m_endPending) EndProgram(kExitSuccess);
+        break;
+    case RunEvent::WindowClosed:
+        if (m_runContext.endWithTool)
+            EndProgram(success ? kExitSuccess : kExitFailed);
         else if (m_console)
-            m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
+            m_console->PostMessage(WM_TOOL_CLOSED, 0, success ? kExitSuccess : kExitFailed);
+        break;
     }
 }
 
-void CFirmwareUpdate::EndOnSensorReturn() {
-    if (!m_endWithSensorReturn || !m_closeScheduled || m_closeCode != kExitSuccess) return;
+void CFirmwareUpdate::EndProgram(std::intptr_t code) {
+    if (m_ended.exchange(true)) return;
     m_window.KillTimer(kCloseTimer);
-    if (m_console) m_console->PostMessage(WM_TOOL_CLOSED, 1, m_closeCode);
+    m_runContext.EndProgram(static_cast<int>(code));
 }
 
 void CFirmwareUpdate::FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner) {
@@ -678,10 +692,8 @@ void CFirmwareUpdate::Close() {
             m_window.KillTimer(kPollTimer);
             m_view.EnableControls(false);
         }
+        FollowRun(RunEvent::WindowClosed);
     }
-    if (m_switches && m_console)
-        m_console->PostMessage(WM_TOOL_CLOSED, m_switches->IsAutoClose() ? 1 : 0,
-                               m_outcome == Outcome::Success ? kExitSuccess : kExitFailed);
 }
 
 void CFirmwareUpdate::OnDestroy() {
@@ -701,7 +713,9 @@ void CFirmwareUpdate::OnDestroy() {
 void CFirmwareUpdate::OnReadThreadEnd() { m_link.Log("Reading terminated\r\n"); }
 
 void CFirmwareUpdate::OnError(const char* text) {
-    if (!text || !m_window.IsWindow() || (m_switches && m_switches->IsAutoClose())) return;
+    // Nobody may read an unattended run's box: a request that keeps failing
+    // ends such an update by the time limits instead.
+    if (!text || !m_window.IsWindow() || m_runContext.IsUnattended()) return;
     {
         std::lock_guard<std::mutex> lock(m_textMutex);
         m_linkError = text;

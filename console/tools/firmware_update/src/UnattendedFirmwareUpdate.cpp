@@ -1,6 +1,6 @@
 #include "update/UnattendedFirmwareUpdate.h"
 
-CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& switches)
+CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& switches, const CRunContext& run)
     : m_loop([this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); },
              [this](int timerId) { m_update.OnTimer(timerId); }),
       m_link(&m_loop),
@@ -9,8 +9,9 @@ CUnattendedFirmwareUpdate::CUnattendedFirmwareUpdate(const CCommandSwitches& swi
     // the update ends the loop.
     m_update.SetMainDlg(&m_loop);
     m_update.SetCommandLine(&switches);
-    // Nobody looks at a screen: the program ends with the update.
-    m_update.SetEndWithSensorReturn(true);
+    CRunContext ownRun = run;
+    ownRun.endProgram = [this](int status) { m_loop.Quit(status); };
+    m_update.SetRun(ownRun);
 }
 
 CUnattendedFirmwareUpdate::~CUnattendedFirmwareUpdate() { m_update.OnDestroy(); }
@@ -22,9 +23,6 @@ int CUnattendedFirmwareUpdate::Run() {
 
 void CUnattendedFirmwareUpdate::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     switch (message) {
-    case WM_TOOL_CLOSED:
-        m_loop.Quit(static_cast<int>(lParam));
-        break;
     case WM_DEVICECHANGE:
         m_update.OnDeviceChange(static_cast<std::uint32_t>(wParam), static_cast<std::uintptr_t>(lParam));
         break;

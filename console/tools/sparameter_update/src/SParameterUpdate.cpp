@@ -81,12 +81,6 @@ void CSParameterUpdate::SetBoxes(CMessageBox* own, CMessageBox* console) {
     m_consoleBox = console;
 }
 
-bool CSParameterUpdate::AutoCloses() const {
-    return m_switches && m_switches->IsAutoClose() && !m_switches->IsQuery();
-}
-
-bool CSParameterUpdate::IsUnattended() const { return AutoCloses() && m_switches->HasSParamFile(); }
-
 // ---- opening ----
 
 void CSParameterUpdate::OnInitDialog() {
@@ -129,8 +123,10 @@ bool CSParameterUpdate::IsStartEnabled() const {
 }
 
 void CSParameterUpdate::UpdateStartButton() {
-    m_view.EnableStart(!IsRunning() && IsStartEnabled());
-    m_view.EnableRestore(!IsRunning());
+    // Nothing new starts once the program is about to end.
+    const bool ready = !IsRunning() && !m_endRequested;
+    m_view.EnableStart(ready && IsStartEnabled());
+    m_view.EnableRestore(ready);
 }
 
 void CSParameterUpdate::SetState(State state) {
@@ -241,6 +237,7 @@ std::string CSParameterUpdate::TempFilePath() const {
 // ---- reading the backup ----
 
 bool CSParameterUpdate::Start() {
+    if (m_endRequested) return false;
     if (IsRunning()) {
         // Its command would reach the sensor amid the running transfer.
         Show(kTransferRunningText, "Error", MbIcon::Stop, true);
@@ -510,7 +507,7 @@ void CSParameterUpdate::Succeed() {
     m_succeeded = true;
     m_view.SetProgress(100);
     Show("Operation successful !", "Tessaly", MbIcon::None, false);
-    if (AutoCloses())
+    if (m_runContext.endAfterSuccess)
         EndProgram(kExitSuccess);
     else
         m_view.SetProgress(0);  // ready for the next sensor
@@ -522,7 +519,9 @@ void CSParameterUpdate::Fail(const std::string& text, MbIcon icon, bool overCons
     m_watchdog.Stop();
     if (!text.empty()) Show(text, icon == MbIcon::Stop ? "Error" : "Tessaly", icon, true, overConsole);
     m_view.SetProgress(0);
-    if (IsUnattended()) EndProgram(kExitFailed);
+    // Without a window nobody reads the failure: the program ends. With one,
+    // the failure's box shows and the window stays until it is closed.
+    if (m_runContext.mode == RunMode::UnattendedWithoutWindow) EndProgram(kExitFailed);
 }
 
 void CSParameterUpdate::StopDownload() {
@@ -534,11 +533,13 @@ void CSParameterUpdate::StopDownload() {
 
 void CSParameterUpdate::Show(const std::string& text, const std::string& caption, MbIcon icon, bool failure,
                              bool overConsole) {
-    if (IsUnattended()) {
-        // Nobody is there to press OK.
+    if (m_runContext.IsUnattended()) {
+        // Nobody may be there to press OK.
         std::FILE* stream = failure ? stderr : stdout;
         std::fprintf(stream, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stream);
+        if (failure && m_runContext.HasWindow() && m_windowBox)
+            m_windowBox->Show(text, caption, MbButtons::Ok, icon);
         return;
     }
     CMessageBox* box = overConsole && m_consoleBox ? m_consoleBox : m_ownBox;
@@ -548,6 +549,7 @@ void CSParameterUpdate::Show(const std::string& text, const std::string& caption
 // ---- restore, timers, closing ----
 
 bool CSParameterUpdate::Restore(const std::string& backupPath) {
+    if (m_endRequested) return false;
     if (IsRunning()) {
         Show(kTransferRunningText, "Error", MbIcon::Stop, true);
         return false;
@@ -581,16 +583,20 @@ void CSParameterUpdate::OnDeviceChange(unsigned event, std::uintptr_t broadcast)
 }
 
 void CSParameterUpdate::EndProgram(std::intptr_t code) {
-    if (m_endRequested || !m_console) return;
+    if (m_endRequested) return;
     m_endRequested = true;
-    m_console->PostMessage(WM_TOOL_CLOSED, 1, code);
+    UpdateStartButton();
+    m_runContext.EndProgram(static_cast<int>(code));
 }
 
 void CSParameterUpdate::Close() {
-    if (m_endRequested || !m_console) return;
-    m_endRequested = true;
-    const bool autoClose = m_switches && m_switches->IsAutoClose();
-    m_console->PostMessage(WM_TOOL_CLOSED, autoClose ? 1 : 0, m_succeeded ? kExitSuccess : kExitFailed);
+    const std::intptr_t code = m_succeeded ? kExitSuccess : kExitFailed;
+    if (m_runContext.endWithTool) {
+        EndProgram(code);
+    } else if (!m_endRequested && m_console) {
+        m_endRequested = true;
+        m_console->PostMessage(WM_TOOL_CLOSED, 0, code);
+    }
 }
 
 void CSParameterUpdate::OnDestroy() {

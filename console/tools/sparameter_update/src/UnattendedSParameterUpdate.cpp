@@ -1,6 +1,7 @@
 #include "sparameter_update/UnattendedSParameterUpdate.h"
 
 CUnattendedSParameterUpdate::CUnattendedSParameterUpdate(const CCommandSwitches& switches,
+                                                         const CRunContext& run,
                                                          const SParameterInputs& settings,
                                                          std::function<std::string()> backupFolder,
                                                          const std::string& tempFolder)
@@ -13,6 +14,9 @@ CUnattendedSParameterUpdate::CUnattendedSParameterUpdate(const CCommandSwitches&
     // the update ends the loop.
     m_update.SetMainDlg(&m_loop);
     m_update.SetCommandLine(&switches);
+    CRunContext ownRun = run;
+    ownRun.endProgram = [this](int status) { m_loop.Quit(status); };
+    m_update.SetRun(ownRun);
     m_update.SetBackupFolder(std::move(backupFolder));
     m_update.SetTempFolder(tempFolder);
     m_update.Inputs() = settings;
@@ -27,9 +31,6 @@ int CUnattendedSParameterUpdate::Run() {
 
 void CUnattendedSParameterUpdate::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     switch (message) {
-    case WM_TOOL_CLOSED:
-        m_loop.Quit(static_cast<int>(lParam));
-        break;
     case WM_USB_DATA:
         m_update.OnUsbData();
         break;

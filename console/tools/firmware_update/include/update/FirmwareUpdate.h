@@ -21,6 +21,7 @@
 #include "CInterface.h"
 #include "CmsTimer.h"
 #include "MessageBox.h"
+#include "RunMode.h"
 #include "WindowMessages.h"
 #include "firmware/CheckFlashFileHeader.h"
 #include "suite/SensorLimits.h"
@@ -40,6 +41,9 @@ public:
     virtual void SetProgress(int percent) = 0;
     // running: Start off, Abort on, Exit, close box and the console off.
     virtual void EnableControls(bool running) = 0;
+    // false: the program ends soon after a successful update, so nothing
+    // that starts a new one is offered (Start and Browse off).
+    virtual void EnableNewUpdate(bool enable) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
     virtual void SetFilePath(const std::string& path) = 0;
 };
@@ -75,6 +79,9 @@ public:
     struct Boxes {
         CMessageBox* own = nullptr;      // owned by the update's window
         CMessageBox* console = nullptr;  // owned by the console window
+        // Over the update's window whatever the run's sink is: an unattended
+        // run with a window shows its failure there too.
+        CMessageBox* window = nullptr;
     };
 
     // window: the update's window (link owner, timers, own messages).
@@ -85,7 +92,10 @@ public:
 
     // Set before OnInitDialog.
     void SetMainDlg(CMessageWindow* console) { m_console = console; }
+    // UPDATE=<file> names the file, started at once unless QUERY is given.
     void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
+    // Who watches: where the messages go and when the program ends.
+    void SetRun(const CRunContext& run) { m_runContext = run; }
     // Where the file chooser starts when no file was chosen yet (the
     // machine's FirmwareFolder; empty: the working folder).
     void SetFirmwareFolder(const std::string& folder) { m_firmwareFolder = folder; }
@@ -94,10 +104,6 @@ public:
     void SetRequests(CUpdateRequests* requests);
     // How the writer thread pauses between status polls.
     void SetPollPause(std::function<void()> pause) { m_pollPause = std::move(pause); }
-    // Without a screen nobody reads the outcome: a failed update ends the
-    // program at once, a successful one as soon as the sensor is back with
-    // its new firmware (at the latest once the close delay has passed).
-    void SetEndWithSensorReturn(bool on) { m_endWithSensorReturn = on; }
 
     // The window opens: link, sensor test, file path, UPDATE / QUERY.
     void OnInitDialog();
@@ -130,12 +136,28 @@ public:
     // True from the start of a stream until its end has been handled.
     bool IsStreamPending() const { return m_streamPending.load(); }
     bool IsRunning() const { return m_running.load(); }
+    // A successful update is about to end the program.
+    bool IsEndPending() const { return m_endPending; }
     const std::vector<std::string>& GetImages() const { return m_images; }
     const std::string& GetUnpackFolder() const { return m_unpacker.Folder(); }
-    bool IsUnattended() const;
+    bool IsUnattended() const { return m_runContext.IsUnattended(); }
 
 private:
     using Lock = std::unique_lock<std::recursive_mutex>;
+    // The moments at which the program may end.
+    enum class RunEvent { UpdateEnded, CloseDelayOver, SensorBack, WindowClosed };
+
+    // An unattended run's box: the text goes to the run's sink; with a
+    // window the failure shows over it as well.
+    class UnattendedBox : public CMessageBox {
+    public:
+        explicit UnattendedBox(const CFirmwareUpdate& update) : m_update(update) {}
+        MbResult Show(const std::string& text, const std::string& caption, MbButtons buttons,
+                      MbIcon icon) override;
+
+    private:
+        const CFirmwareUpdate& m_update;
+    };
 
     bool OneSensorTest(bool showMessage);
     bool PrepareContainer(const std::string& path, const std::vector<std::uint8_t>& file);
@@ -154,11 +176,12 @@ private:
     void ShowProgress(int percent);
     void ImageDone();
     void Finish(bool success);
-    // The sensor is back after a successful update: the end of an unattended run.
-    void EndOnSensorReturn();
+    // What the program does at each of these moments follows from the run
+    // and the outcome, here alone.
+    void FollowRun(RunEvent event);
+    void EndProgram(std::intptr_t code);
     void FailWith(const std::string& paneText, const std::string& boxText, bool consoleOwner);
-    bool AutoCloses() const;
-    CMessageBox& Box(bool consoleOwner) const;
+    CMessageBox& Box(bool consoleOwner);
     void Error(const std::string& text, bool consoleOwner);
     void Pane(const std::string& text);
     void ClearState();
@@ -170,8 +193,10 @@ private:
     CFirmwareUpdateView& m_view;
     CMessageWindow* m_console = nullptr;
     const CCommandSwitches* m_switches = nullptr;
+    CRunContext m_runContext;
     std::string m_firmwareFolder;
     Boxes m_boxes;
+    UnattendedBox m_unattendedBox{*this};
     std::unique_ptr<CUpdateRequests> m_ownRequests;
     CUpdateRequests* m_requests = nullptr;
     std::unique_ptr<CUpdateDeviceLink> m_deviceLink;
@@ -201,9 +226,8 @@ private:
     std::atomic<std::uint64_t> m_run{0};
     CmsTimer m_stopwatch;        // 20 s without progress
     CmsTimer m_failingRequests;  // 10 s of failing progress requests
-    bool m_closeScheduled = false;
-    bool m_endWithSensorReturn = false;
-    std::intptr_t m_closeCode = kExitFailed;
+    std::atomic<bool> m_endPending{false};
+    std::atomic<bool> m_ended{false};  // the program was told to end
     bool m_linked = false;
     std::string m_linkError;  // under m_textMutex
 };

@@ -9,7 +9,9 @@
 
 class CUnattendedFirmwareUpdate {
 public:
-    explicit CUnattendedFirmwareUpdate(const CCommandSwitches& switches);
+    // run: an unattended run without a window (its sink; the end of the
+    // update ends Run).
+    CUnattendedFirmwareUpdate(const CCommandSwitches& switches, const CRunContext& run);
     CUnattendedFirmwareUpdate(const CUnattendedFirmwareUpdate&) = delete;
     CUnattendedFirmwareUpdate& operator=(const CUnattendedFirmwareUpdate&) = delete;
     ~CUnattendedFirmwareUpdate();
@@ -28,6 +30,7 @@ private:
         void ScrollStateToEnd() override {}
         void SetProgress(int) override {}
         void EnableControls(bool) override {}
+        void EnableNewUpdate(bool) override {}
         void SetBusyCursor(bool) override {}
         void SetFilePath(const std::string&) override {}
     };

@@ -12,6 +12,7 @@
 #include "CUserCombo.h"
 #include "suite/MenuKeys.h"
 #include "PaneLook.h"
+#include "WxMessageBox.h"
 #include "update/FirmwareUpdate.h"
 
 class CArdenoWindow;
@@ -72,6 +73,7 @@ public:
     void ScrollStateToEnd() override;
     void SetProgress(int percent) override;
     void EnableControls(bool running) override;
+    void EnableNewUpdate(bool enable) override;
     void SetBusyCursor(bool busy) override;
     void SetFilePath(const std::string& path) override;
 
@@ -91,8 +93,10 @@ private:
     CArdenoDlg& m_tool;
     std::unique_ptr<Messages> m_messages;
     std::unique_ptr<Boxes> m_ownBox, m_consoleBox;
+    CWindowMessageBox m_windowBox{*this};
     std::unique_ptr<CFirmwareUpdate> m_update;
     bool m_running = false;
+    bool m_newUpdate = true;  // Start and Browse may start one
     bool m_closed = false;
     suite::MenuKeys m_menuKeys{*this};
 };

@@ -72,8 +72,9 @@ CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
     m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
     m_update->SetMainDlg(context.console);
     m_update->SetCommandLine(context.switches);
+    m_update->SetRun(context.run);
     if (context.machine) m_update->SetFirmwareFolder(context.machine->GetFirmwareFolder());
-    m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get()});
+    m_update->SetBoxes({m_ownBox.get(), m_consoleBox.get(), &m_windowBox});
     m_update->SetFilePath(tool.FilePath());
     m_messages->Wx().Attach(this,
                             [this](unsigned m, std::uintptr_t w, std::intptr_t l) { OnMessage(m, w, l); });
@@ -272,11 +273,19 @@ void CArdenoWindow::SetProgress(int percent) {
 void CArdenoWindow::EnableControls(bool running) {
     OnGuiThread([this, running] {
         m_running = running;
-        FindWindow(ArdenoId::kStart)->Enable(!running);
+        FindWindow(ArdenoId::kStart)->Enable(!running && m_newUpdate);
         FindWindow(ArdenoId::kAbort)->Enable(running);
         FindWindow(wxID_OK)->Enable(!running);
         EnableCloseButton(!running);
         if (wxWindow* parent = GetParent()) parent->Enable(!running);
+    });
+}
+
+void CArdenoWindow::EnableNewUpdate(bool enable) {
+    OnGuiThread([this, enable] {
+        m_newUpdate = enable;
+        FindWindow(ArdenoId::kStart)->Enable(enable && !m_running);
+        FindWindow(ArdenoId::kBrowse)->Enable(enable);
     });
 }
 

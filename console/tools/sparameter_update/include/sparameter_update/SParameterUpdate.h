@@ -18,6 +18,7 @@
 #include "CmsTimer.h"
 #include "IO_BLOCK.h"
 #include "MessageBox.h"
+#include "RunMode.h"
 #include "WindowMessages.h"
 #include "transfer/BlockDownload.h"
 #include "transfer/BlockReader.h"
@@ -92,8 +93,15 @@ public:
 
     // Set before OnInitDialog.
     void SetMainDlg(CMessageWindow* console) { m_console = console; }
+    // S-PARAMETER=<file> and its values fill the inputs, started at once
+    // unless QUERY is given.
     void SetCommandLine(const CCommandSwitches* switches) { m_switches = switches; }
+    // Who watches: where the messages go and when the program ends.
+    void SetRun(const CRunContext& run) { m_runContext = run; }
     void SetBoxes(CMessageBox* own, CMessageBox* console);
+    // Over the update's window whatever the run's sink is: an unattended run
+    // with a window shows its failure there too.
+    void SetWindowBox(CMessageBox* box) { m_windowBox = box; }
     void SetMorvane(const CMorvaneFunctions& functions) { m_morvane = functions; }
     // Where backups go (asked at each start) and where "$temp.bin" is made.
     void SetBackupFolder(std::function<std::string()> folder) { m_backupFolder = std::move(folder); }
@@ -153,7 +161,9 @@ public:
     bool IsRunning() const { return m_state != kIdle; }
     const std::string& GetBackupPath() const { return m_backupPath; }
     bool IsWaitingForFinalResult() const { return m_waitingForFinalResult; }
-    bool IsUnattended() const;
+    bool IsUnattended() const { return m_runContext.IsUnattended(); }
+    // The program was told to end.
+    bool IsEndRequested() const { return m_endRequested; }
     std::uint64_t GetSent() const { return m_download.GetSent(); }
 
 private:
@@ -179,10 +189,10 @@ private:
     // Ends the running step; the message (when not empty) is shown first.
     void Fail(const std::string& text, MbIcon icon = MbIcon::Stop, bool overConsole = false);
     // Shows the text; an unattended run writes it to standard error when it
-    // reports a failure, else to standard output.
+    // reports a failure (and shows it over its window, where it has one),
+    // else to standard output.
     void Show(const std::string& text, const std::string& caption, MbIcon icon, bool failure,
               bool overConsole = false);
-    bool AutoCloses() const;
     void EndProgram(std::intptr_t code);
     void StopDownload();
     void RemoveTempFile();
@@ -192,8 +202,10 @@ private:
     CSParameterView& m_view;
     CMessageWindow* m_console = nullptr;
     const CCommandSwitches* m_switches = nullptr;
+    CRunContext m_runContext;
     CMessageBox* m_ownBox = nullptr;
     CMessageBox* m_consoleBox = nullptr;
+    CMessageBox* m_windowBox = nullptr;
     CMorvaneFunctions m_morvane;
     std::function<std::string()> m_backupFolder;
     std::string m_tempFolder;

@@ -13,10 +13,13 @@
 
 class CUnattendedSParameterUpdate {
 public:
-    // settings: the inputs as the settings file keeps them (the switches
-    // override what they give); backupFolder and tempFolder as for the window.
-    CUnattendedSParameterUpdate(const CCommandSwitches& switches, const SParameterInputs& settings,
-                                std::function<std::string()> backupFolder, const std::string& tempFolder);
+    // run: an unattended run without a window (its sink; the end of the
+    // update ends Run); settings: the inputs as the settings file keeps them
+    // (the switches override what they give); backupFolder and tempFolder as
+    // for the window.
+    CUnattendedSParameterUpdate(const CCommandSwitches& switches, const CRunContext& run,
+                                const SParameterInputs& settings, std::function<std::string()> backupFolder,
+                                const std::string& tempFolder);
     CUnattendedSParameterUpdate(const CUnattendedSParameterUpdate&) = delete;
     CUnattendedSParameterUpdate& operator=(const CUnattendedSParameterUpdate&) = delete;
     ~CUnattendedSParameterUpdate();

@@ -13,6 +13,7 @@
 #include "CUserCombo.h"
 #include "CUserResize.h"
 #include "ConsoleTool.h"
+#include "WxMessageBox.h"
 #include "sparameter_update/SParameterUpdate.h"
 #include "suite/MenuKeys.h"
 
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<Messages> m_messages;
     std::unique_ptr<CUsbTransferLink> m_link;
     std::unique_ptr<CSParameterUpdate> m_update;
+    CWindowMessageBox m_windowBox{*this};
     bool m_closed = false;
     suite::MenuKeys m_menuKeys{*this};
 };

@@ -98,6 +98,8 @@ CUpdateSundrelWindow::CUpdateSundrelWindow(wxWindow* parent, CUpdateSundrelDlg& 
     m_update = std::make_unique<CSParameterUpdate>(*m_link, *m_messages, *this);
     m_update->SetMainDlg(context.console);
     m_update->SetCommandLine(context.switches);
+    m_update->SetRun(context.run);
+    m_update->SetWindowBox(&m_windowBox);
     m_update->SetBackupFolder([] { return AppPaths().GetBackupDirectory(); });
     m_update->SetTempFolder(AppPaths().GetDataDir());
     m_update->Inputs() = tool.Inputs();
