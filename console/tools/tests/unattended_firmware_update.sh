@@ -75,7 +75,7 @@ with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
 open(target, "wb").write(header + archive.getvalue())
 PYTHON
 mkdir -p "$work/tmp" "$work/large"
-( ulimit -f $((64 * 1024 + 1)); TMPDIR="$work/tmp" run "$work/large" "$large" )
+( ulimit -f $((64 * 1024 + 1)); TMPDIR="$work/tmp" run "$work/large" "UPDATE=$large" )
 status=$?
 if [ "$status" -ne 1 ]; then
   echo "FAIL large-image: exit status $status, expected 1"; sed 's/^/  | /' "$work/large.log" | head -20; failures=$((failures + 1))
