@@ -107,7 +107,10 @@ private:
     int NewAnchor(AnchorKind kind, int id);
     void LayoutLists(CSizeI size);
     WINDOWPLACEMENT ReadPlacement() const;
-    void WritePlacement(const WINDOWPLACEMENT& placement);
+    // Where the placement puts the window, around a client area of that
+    // size (none known: the placement's own size).
+    void WritePlacement(const WINDOWPLACEMENT& placement, CSizeI client);
+    CSizeI StoredClientSize() const;
     CRectI ReadClientRect() const;
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);

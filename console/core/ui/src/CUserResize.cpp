@@ -106,19 +106,22 @@ WINDOWPLACEMENT CUserResize::ReadPlacement() const {
     return p;
 }
 
-void CUserResize::WritePlacement(const WINDOWPLACEMENT& p) {
+void CUserResize::WritePlacement(const WINDOWPLACEMENT& p, CSizeI client) {
     if (!m_dialog || !p.HasNormalRect()) return;
-    const CSizeI client{m_state.clientRect.Width(), m_state.clientRect.Height()};
-    if (!m_dialog->IsShown() && client.cx > 0 && client.cy > 0) {
-        // Before the window is shown the toolkit does not know its frame
-        // yet and would size it by another window's: the frame goes where
-        // it was, around the client area it had.
+    if (client.cx > 0 && client.cy > 0) {
+        // The frame goes where it was, around the client area it had: the
+        // toolkit would size the frame by a frame size that is not yet, or
+        // no longer, this window's own (see FramedRect).
         m_dialog->Move(p.normal.left, p.normal.top);
         m_dialog->SetClientSize(client.cx, client.cy);
     } else {
         m_dialog->SetSize(ToWxRect(p.normal));
     }
     if (p.showCmd == WINDOWPLACEMENT::kShowMaximized) m_dialog->Maximize(true);
+}
+
+CSizeI CUserResize::StoredClientSize() const {
+    return {m_state.clientRect.Width(), m_state.clientRect.Height()};
 }
 
 CRectI CUserResize::ReadClientRect() const {
@@ -134,7 +137,7 @@ void CUserResize::InitLayout() {
         const bool stored = m_state.current.HasNormalRect();
         // The client areas tell, where they were stored: the window's own
         // frame is not known before it is shown.
-        const bool storedClient = m_state.clientRect.Width() > 0 && m_state.clientRect.Height() > 0;
+        const bool storedClient = StoredClientSize().cx > 0 && StoredClientSize().cy > 0;
         const bool bigEnough =
             stored && (storedClient ? m_state.clientRect.Height() >= ownClient.Height() &&
                                           m_state.clientRect.Width() >= ownClient.Width()
@@ -156,7 +159,7 @@ void CUserResize::InitLayout() {
             win->SetParentWnd(m_dialog);
             win->SetParentSize(m_initialClient);
         }
-    if (m_state.current.length != 0) WritePlacement(m_state.current);
+    if (m_state.current.length != 0) WritePlacement(m_state.current, StoredClientSize());
 }
 
 void CUserResize::ApplyPlacement() {
@@ -173,7 +176,7 @@ void CUserResize::ApplyPlacement() {
             wxQueueEvent(m_dialog, size);
         }
     }
-    WritePlacement(m_state.current);
+    WritePlacement(m_state.current, StoredClientSize());
     const wxRect screen = wxDisplay(m_dialog ? wxDisplay::GetFromWindow(m_dialog) : 0).GetGeometry();
     m_screen = {screen.GetRight() + 1, screen.GetBottom() + 1};
     if (m_screen.cx <= 0 || m_screen.cy <= 0) {
@@ -214,7 +217,7 @@ CSizeI CUserResize::Resize(unsigned type, int cx, int cy) {
     const ResizeOutcome outcome = AdjustResize(request);
     if (outcome.corrected) {
         m_state.current.normal = outcome.normal;
-        WritePlacement(m_state.current);
+        WritePlacement(m_state.current, outcome.client);
     }
     LayoutLists(outcome.client);
     m_currentClient = outcome.client;

@@ -8,10 +8,9 @@
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
-#include "ConsoleTool.h"
 #include "CUserCombo.h"
-#include "suite/MenuKeys.h"
 #include "PaneLook.h"
+#include "ToolWindow.h"
 #include "update/FirmwareUpdate.h"
 
 class CArdenoWindow;
@@ -51,7 +50,7 @@ constexpr int kProgress = 1057;
 constexpr int kAbort = 1076;
 }  // namespace ArdenoId
 
-class CArdenoWindow : public wxFrame, public CFirmwareUpdateView {
+class CArdenoWindow : public CToolWindow, public CFirmwareUpdateView {
 public:
     CArdenoWindow(wxWindow* parent, CArdenoDlg& tool);
     ~CArdenoWindow() override;
@@ -78,7 +77,6 @@ public:
 private:
     class Messages;
     class Boxes;
-    void CreateMenu();
     void CreateControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
@@ -94,5 +92,4 @@ private:
     std::unique_ptr<CFirmwareUpdate> m_update;
     bool m_running = false;
     bool m_closed = false;
-    suite::MenuKeys m_menuKeys{*this};
 };
