@@ -155,10 +155,14 @@ public:
     }
 
     // A key typed into the window, as the keyboard would.
-    void Type(Window window, KeySym key) {
+    void Type(Window window, KeySym key, KeySym modifier = NoSymbol) {
         XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        if (modifier != NoSymbol)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, 0);
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, 0);
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, 0);
+        if (modifier != NoSymbol)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), False, 0);
         XSync(m_display, False);
     }
 
@@ -255,37 +259,47 @@ protected:
     ProgramRun run;
 };
 
-// Each opening of a tool window shows it where the last one was left; the
-// first one opens mid-screen.
+// Each opening of a tool window from the console shows it where the last
+// one was left; the first one opens mid-screen.
 TEST_F(ProgramPlacement, AToolWindowOpensWhereItWasLeft) {
+    ASSERT_TRUE(Start({}));
     const struct {
-        std::vector<std::string> arguments;
         const char* title;
-    } tools[] = {
-        {{"UPDATE=" + FirmwareSample("sample.zul"), "QUERY"}, "Firmware Update"},
-        {{"S-PARAMETER=" + std::string(SPARAMETER_TEST_DATA) + "/attenuator_10db.s2p", "QUERY"},
-         "Update S-Parameters"},
-    };
+        int backTabs;  // from the console's OK to the tool's button
+    } tools[] = {{"Firmware Update", 2}, {"Update S-Parameters", 1}};
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.title);
-        const std::optional<Frame> first = OpenAndClose(tool.arguments, tool.title, [&](Frame& shown) {
-            EXPECT_TRUE(Centred(shown)) << shown << " on " << screen.Width() << "x" << screen.Height();
-            screen.Move(shown.client, 100, 150);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < end && (shown.x != 100 || shown.y != 150)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (const auto moved = screen.Find(run.Pid(), tool.title)) shown = *moved;
+        std::optional<Frame> first;
+        for (int opening = 1; opening <= 4; ++opening) {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            // The tool's button pressed from the keyboard.
+            const std::optional<Frame> console = WaitFor(kConsoleTitle);
+            ASSERT_TRUE(console);
+            for (int tab = 0; tab < tool.backTabs; ++tab) screen.Type(console->client, XK_Tab, XK_Shift_L);
+            screen.Type(console->client, XK_Return);
+            std::optional<Frame> shown = WaitFor(tool.title);
+            ASSERT_TRUE(shown) << "the window did not open";
+            if (opening == 1) {
+                EXPECT_TRUE(Centred(*shown)) << *shown << " on " << screen.Width() << "x" << screen.Height();
+                screen.Move(shown->client, 100, 150);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < end && (shown->x != 100 || shown->y != 150)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    shown = screen.Find(run.Pid(), tool.title);
+                    ASSERT_TRUE(shown);
+                }
+                ASSERT_EQ(shown->x, 100);
+                ASSERT_EQ(shown->y, 150);
+                first = shown;
+            } else {
+                EXPECT_EQ(*shown, *first);
             }
-        });
-        ASSERT_TRUE(first);
-        ASSERT_EQ(first->x, 100);
-        ASSERT_EQ(first->y, 150);
-        for (int opening = 2; opening <= 4; ++opening) {
-            const std::optional<Frame> again = OpenAndClose(tool.arguments, tool.title);
-            ASSERT_TRUE(again) << "opening " << opening;
-            EXPECT_EQ(*again, *first) << "opening " << opening;
+            ASSERT_TRUE(EscapeFrom(tool.title));
         }
     }
+    ASSERT_TRUE(WaitFor(kConsoleTitle));
+    EXPECT_TRUE(EscapeFrom(kConsoleTitle));
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
 // A tool that a switch opened leaves the console mid-screen when it closes,
