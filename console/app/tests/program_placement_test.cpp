@@ -200,6 +200,12 @@ private:
 
 constexpr const char* kConsoleTitle = "ZUL Control Console";
 
+// An icon property for a failure's message: its first picture's size.
+std::string Describe(const std::vector<unsigned long>& icon) {
+    if (icon.size() < 2) return "no icon";
+    return "a " + std::to_string(icon[0]) + "x" + std::to_string(icon[1]) + " icon, not the console's";
+}
+
 class ProgramPlacement : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -316,17 +322,27 @@ TEST_F(ProgramPlacement, TheConsoleComesBackMidScreenAfterAToolOfTheCommandLine)
 }
 
 // The unattended update's window carries the console's icon, as the window
-// of an interactive start does.
+// opened from the console does.
 TEST_F(ProgramPlacement, TheUnattendedUpdateWindowCarriesTheConsolesIcon) {
-    std::vector<unsigned long> interactive;
-    OpenAndClose({"UPDATE=" + FirmwareSample("sample.zul"), "QUERY"}, "Firmware Update",
-                 [&](Frame& shown) { interactive = screen.Icon(shown.client); });
-    ASSERT_FALSE(interactive.empty()) << "the interactive window has no icon";
+    ASSERT_TRUE(Start({}));
+    const std::optional<Frame> console = WaitFor(kConsoleTitle);
+    ASSERT_TRUE(console);
+    const std::vector<unsigned long> icon = screen.Icon(console->client);
+    ASSERT_FALSE(icon.empty()) << "the console has no icon";
+    for (int tab = 0; tab < 2; ++tab) screen.Type(console->client, XK_Tab, XK_Shift_L);
+    screen.Type(console->client, XK_Return);
+    const std::optional<Frame> interactive = WaitFor("Firmware Update");
+    ASSERT_TRUE(interactive);
+    EXPECT_TRUE(screen.Icon(interactive->client) == icon) << Describe(screen.Icon(interactive->client));
+    ASSERT_TRUE(EscapeFrom("Firmware Update"));
+    ASSERT_TRUE(WaitFor(kConsoleTitle));
+    ASSERT_TRUE(EscapeFrom(kConsoleTitle));
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
 
     ASSERT_TRUE(Start({"UPDATE=" + FirmwareSample("sample.zul"), "AUTOCLOSE"}));
-    const std::optional<Frame> shown = WaitFor("Firmware Update");
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(screen.Icon(shown->client), interactive);
+    const std::optional<Frame> unattended = WaitFor("Firmware Update");
+    ASSERT_TRUE(unattended);
+    EXPECT_TRUE(screen.Icon(unattended->client) == icon) << Describe(screen.Icon(unattended->client));
     EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
