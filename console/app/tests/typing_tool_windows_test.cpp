@@ -216,6 +216,15 @@ TEST_F(ToolWindowKeys, EnterAndEscapeAsADialogTakesThem) {
             }
         } else {
             EXPECT_TRUE(PumpUntil([&] { return c.done(*console, *window); }, 20)) << "the key had no effect";
+            // A key typed after it reaches the field only while the window stays.
+            if (dynamic_cast<wxComboBox*>(control) || dynamic_cast<wxTextCtrl*>(control)) {
+                keys.Char('z');
+                EXPECT_TRUE(PumpUntil(
+                    [&] {
+                        return tool->HasWindow() && !TextOf(control).empty() && TextOf(control).back() == 'z';
+                    },
+                    20));
+            }
             EXPECT_TRUE(tool->HasWindow()) << "the window closed";
         }
         EXPECT_FALSE(console->IsEnded());
