@@ -100,13 +100,18 @@ protected:
         control.SetFocus();
         return PumpUntil([&] { return HasFocus(control); }, 20);
     }
-    // F1 typed into the window: the console's help file opens.
-    bool F1OpensTheHelp(wxWindow& window) {
+    // F1 typed where the focus is: the console's help file opens.
+    bool TypedF1OpensTheHelp() {
         launched.clear();
-        if (!FocusOn(window)) return false;
         wxUIActionSimulator().Char(WXK_F1);
         return PumpUntil([&] { return !launched.empty(); }, 20) &&
                launched[0] == std::vector<std::string>{"xdg-open", help};
+    }
+    bool F1OpensTheHelp(wxWindow& window) { return FocusOn(window) && TypedF1OpensTheHelp(); }
+    // A control of the window that takes keys has the focus.
+    static bool HasLiveFocus(wxWindow& window) {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus && focus->IsEnabled() && HasFocus(window);
     }
 
     std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
@@ -339,17 +344,10 @@ TEST_F(ToolWindowKeys, TheFocusNeverRestsOnADisabledControl) {
         wxWindow* start = window->FindWindow(ArdenoId::kStart);
         click(*start);
         ASSERT_TRUE(PumpUntil([&] { return !start->IsEnabled(); }, 20)) << update.GetStatePaneText();
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                const wxWindow* focus = wxWindow::FindFocus();
-                return focus && focus->IsEnabled() && HasFocus(*window);
-            },
-            20))
+        ASSERT_TRUE(PumpUntil([&] { return HasLiveFocus(*window); }, 20))
             << "the focus stayed on the disabled Start";
         EXPECT_FALSE(guitest::SaveScreenshot(window, "firmware_update_focus_after_start").empty());
-        launched.clear();
-        user.Char(WXK_F1);
-        EXPECT_TRUE(PumpUntil([&] { return !launched.empty(); }, 20)) << "F1 went nowhere";
+        EXPECT_TRUE(TypedF1OpensTheHelp()) << "F1 went nowhere";
         click(*window->FindWindow(ArdenoId::kAbort));
         ASSERT_TRUE(PumpUntil([&] { return start->IsEnabled(); }, 60));
         ASSERT_TRUE(FocusOn(*start));
@@ -371,16 +369,9 @@ TEST_F(ToolWindowKeys, TheFocusNeverRestsOnADisabledControl) {
         wxWindow* read = window->FindWindow(CalibrationId::kRead);
         click(*read);
         ASSERT_TRUE(PumpUntil([&] { return !read->IsEnabled(); }, 20));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                const wxWindow* focus = wxWindow::FindFocus();
-                return focus && focus->IsEnabled() && HasFocus(*window);
-            },
-            20))
+        ASSERT_TRUE(PumpUntil([&] { return HasLiveFocus(*window); }, 20))
             << "the focus stayed on the disabled Read";
-        launched.clear();
-        user.Char(WXK_F1);
-        EXPECT_TRUE(PumpUntil([&] { return !launched.empty(); }, 20)) << "F1 went nowhere";
+        EXPECT_TRUE(TypedF1OpensTheHelp()) << "F1 went nowhere";
         user.Char(WXK_ESCAPE);
         EXPECT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }, 20)) << "Escape went nowhere";
         console.reset();

@@ -39,7 +39,11 @@ TEST_F(SimulatedSensorFixture, SParameterWindowStaysOnlyWhileTheDataSetIsWritten
     const Bytes original = flash->calibrationData;
     const std::string backup = folder / "ZUL 6G Power Sensor_100001_20260101_120000.bak";
     transfertest::WriteBytes(backup, original);
-    const auto open = [&](CUpdateSundrelDlg& tool) {
+    // A window over a sensor with these faults; nothing shown or told yet.
+    const auto open = [&](CUpdateSundrelDlg& tool, const SimFaults& faults) {
+        sensor->SetFaults(faults);
+        boxes.shown.clear();
+        console.Take();
         CUpdateSundrelWindow* window = OpenWindow(tool);
         if (!window) return window;
         static_cast<wxComboBox*>(window->FindWindow(SParameterId::kSParamFile))
@@ -64,11 +68,8 @@ TEST_F(SimulatedSensorFixture, SParameterWindowStaysOnlyWhileTheDataSetIsWritten
         SCOPED_TRACE(std::string(what) + " while the backup is read");
         SimFaults silent;
         silent.silence = true;  // the read waits for its blocks
-        sensor->SetFaults(silent);
-        boxes.shown.clear();
-        console.Take();
         CUpdateSundrelDlg tool;
-        CUpdateSundrelWindow* window = open(tool);
+        CUpdateSundrelWindow* window = open(tool, silent);
         ASSERT_NE(window, nullptr);
         Click(window, SParameterId::kStart);
         ASSERT_EQ(window->GetUpdate().GetState(), CSParameterUpdate::kReadingBackup);
@@ -82,11 +83,9 @@ TEST_F(SimulatedSensorFixture, SParameterWindowStaysOnlyWhileTheDataSetIsWritten
     }
 
     // The next window writes the sensor as usual.
-    sensor->SetFaults(SimFaults());
     {
-        boxes.shown.clear();
         CUpdateSundrelDlg tool;
-        CUpdateSundrelWindow* window = open(tool);
+        CUpdateSundrelWindow* window = open(tool, SimFaults());
         ASSERT_NE(window, nullptr);
         Click(window, SParameterId::kStart);
         ASSERT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }));
@@ -101,11 +100,8 @@ TEST_F(SimulatedSensorFixture, SParameterWindowStaysOnlyWhileTheDataSetIsWritten
         SCOPED_TRACE(std::string(what) + " while the data set is written");
         SimFaults unanswered;
         unanswered.dropResponses = true;  // the write waits for the sensor's result
-        sensor->SetFaults(unanswered);
-        boxes.shown.clear();
-        console.Take();
         CUpdateSundrelDlg tool;
-        CUpdateSundrelWindow* window = open(tool);
+        CUpdateSundrelWindow* window = open(tool, unanswered);
         ASSERT_NE(window, nullptr);
         CSParameterUpdate& update = window->GetUpdate();
         ASSERT_TRUE(update.Restore(backup));
