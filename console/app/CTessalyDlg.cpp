@@ -13,12 +13,14 @@
 #include "CAboutDlg.h"
 #include "CIniFile.h"
 #include "CSelectUsbDevice.h"
+#include "CUserResize.h"
 #include "ConsoleArt.h"
 #include "ConsoleIds.h"
 #include "DialogTemplate.h"
 #include "FilePath.h"
 #include "MessageBox.h"
 #include "ProcessLauncher.h"
+#include "ToolWindow.h"
 #include "suite/FileIO.h"
 
 wxRect& CTessalyDlg::DisplayRect() {
@@ -275,6 +277,12 @@ CToolContext CTessalyDlg::MakeContext(bool autoClose) {
     context.autoClose = autoClose;
     context.help = [this] { OnHelp(); };
     context.run = m_run;
+    // A tool's Help menu is the console's: its items are answered here.
+    context.helpCommand = [this](int command) {
+        wxCommandEvent event(wxEVT_MENU, WxMenuId(command));
+        event.SetEventObject(this);
+        ProcessWindowEvent(event);
+    };
     return context;
 }
 
@@ -298,7 +306,7 @@ void CTessalyDlg::HideConsole() {
     // Out of the way while a tool is open; where it was and how large it was
     // is kept for its return.
     if (IsShown()) {
-        m_consoleRect = GetRect();
+        m_consoleRect = FramedRect(*this);
         Hide();
     }
     m_consoleHidden = true;
@@ -306,7 +314,10 @@ void CTessalyDlg::HideConsole() {
 
 void CTessalyDlg::ShowConsole() {
     const bool placed = m_consoleRect.GetWidth() != 0;
-    if (placed) Move(m_consoleRect.GetPosition());
+    if (placed)
+        Move(m_consoleRect.GetPosition());
+    else
+        CentreOnScreen();  // as a dialog opens, also after a tool that a switch opened
     Show();
     Raise();
     // The keyboard comes back with it (the closed tool had it): without a
@@ -406,6 +417,7 @@ void CTessalyDlg::DeviceChooserCallback(CUsbLayer* link, void* data) {
     auto* console = static_cast<CTessalyDlg*>(data);
     CSelectUsbDevice chooser(nullptr);
     chooser.SetLayer(link);
+    if (console) BindHelpKey(chooser, [console] { console->OnHelp(); });
     if (console) console->m_chooser = &chooser;
     chooser.ShowModal();
     if (console) console->m_chooser = nullptr;

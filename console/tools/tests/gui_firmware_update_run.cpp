@@ -309,10 +309,16 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
 }
 
 // The window's Help menu is the console's: its items, chosen in the window,
-// reach the console window, which answers them as its own menu does.
+// reach the console through the tool's context, as the console's own menu
+// items reach its window.
 TEST_F(UpdateWindows, HelpMenuReachesTheConsole) {
     CArdenoDlg tool;
-    tool.Attach({&console, link.get(), &switches, false});
+    CToolContext context{&console, link.get(), &switches, false};
+    context.helpCommand = [this](int command) {
+        wxCommandEvent chosen(wxEVT_MENU, WxMenuId(command));
+        frame->ProcessWindowEvent(chosen);
+    };
+    tool.Attach(context);
     ASSERT_TRUE(tool.CreateToolWindow(frame));
     CArdenoWindow* window = tool.GetWindow();
     EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});

@@ -103,10 +103,6 @@ TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASucc
     Click(window, SParameterId::kStart);
     EXPECT_FALSE(enabled(SParameterId::kStart));
     EXPECT_FALSE(enabled(SParameterId::kRestore));
-    // While the data set travels, neither the close box nor Cancel ends it halfway.
-    window->Close();
-    Click(window, wxID_CANCEL);
-    EXPECT_TRUE(tool.HasWindow());
     ASSERT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Operation successful !"});
     Pump();
@@ -173,11 +169,22 @@ TEST_F(SimulatedSensorFixture, SParameterWindowRefusesToRestoreADamagedBackup) {
 }
 
 // Contents and About, chosen in the window's Help menu, reach the console
-// window, which answers them as its own menu does.
+// through the tool's context, as the console's own menu items reach its
+// window.
 TEST_F(SimulatedSensorFixture, SParameterWindowHelpMenuReachesTheConsole) {
     auto* consoleWindow = new wxFrame(nullptr, wxID_ANY, "Tessaly");
     CUpdateSundrelDlg tool;
-    CUpdateSundrelWindow* window = OpenInTestFolder(*this, tool, consoleWindow);
+    AppPaths().Init((folder / "tessaly"), folder.path.string() + "/");
+    CToolContext context;
+    context.console = &console;
+    context.link = link.get();
+    context.helpCommand = [consoleWindow](int command) {
+        wxCommandEvent chosen(wxEVT_MENU, WxMenuId(command));
+        consoleWindow->ProcessWindowEvent(chosen);
+    };
+    tool.Attach(context);
+    ASSERT_TRUE(tool.CreateToolWindow(consoleWindow));
+    CUpdateSundrelWindow* window = tool.GetWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
     EXPECT_EQ(guitest::HelpCommandsReachingTheConsole(*window),

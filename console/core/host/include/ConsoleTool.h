@@ -14,7 +14,6 @@
 #include "CArchive.h"
 #include "RunMode.h"
 
-class wxFrame;
 class wxMenu;
 class CCommandSwitches;
 class CMachineSettings;
@@ -30,6 +29,9 @@ struct CToolContext {
     const CMachineSettings* machine = nullptr;  // read once at start-up
     std::function<void()> help = nullptr;       // the console's F1: help file or about box
     CRunContext run{};                          // who watches: decided once, at the start
+    // The console's Help menu (ConsoleHelp::kContents or kAbout), answered
+    // as the console's own menu answers it.
+    std::function<void(int command)> helpCommand = nullptr;
 };
 
 class CConsoleTool : public CSerializable {
@@ -53,17 +55,13 @@ public:
     void PostToolClosed(bool endProgram, int endCode) const;
 
 protected:
-    // F1 anywhere in the tool's window runs the console's help, as on the
-    // console itself (hidden while a tool is open).
-    void BindHelpKey(wxWindow& window) const;
-
     CToolContext m_context;
 };
 
 // A tool that owns one window, made when the tool opens as
 // Window(parent, tool) and shown modeless; Base is the toolkit class of the
-// window, whose destruction the tool notices. Tool is the class deriving
-// from this one.
+// window (a CToolWindow, ToolWindow.h, is a wxFrame), whose destruction the
+// tool notices. Tool is the class deriving from this one.
 template <class Tool, class Window, class Base>
 class CWindowTool : public CConsoleTool {
 public:
@@ -77,8 +75,8 @@ public:
         if (!m_context.link) return false;
         auto* window = new Window(parent, static_cast<Tool&>(*this));
         m_window = window;
-        BindHelpKey(*window);
         window->Show();
+        window->SetFocus();
         return true;
     }
     wxWindow* GetToolWindow() const override { return m_window.get(); }
@@ -105,8 +103,8 @@ private:
     std::string m_name;
 };
 
-// The console's Help menu, which tool windows carry too. The console window
-// (a tool window's parent) answers its items as its own menu does.
+// The console's Help menu, which tool windows carry too; the console
+// answers their items (CToolContext::helpCommand) as its own menu's.
 namespace ConsoleHelp {
 constexpr int kContents = 32785;  // "&Contents": the help file
 constexpr int kAbout = 32780;     // "&About": the about box
@@ -114,8 +112,3 @@ constexpr int kAbout = 32780;     // "&About": the about box
 
 // "&Contents" and "&About" under their toolkit menu ids.
 wxMenu* MakeConsoleHelpMenu();
-// Hands a Help command chosen in a tool window to the console window.
-void ForwardHelpCommand(wxWindow* toolWindow, int command);
-// Gives a tool window the console's Help as its menu bar, its items handed
-// to the console.
-void SetConsoleHelpMenuBar(wxFrame& toolWindow);

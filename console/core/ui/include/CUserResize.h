@@ -23,6 +23,9 @@ constexpr unsigned SIZE_MAXIMIZED = 2;
 
 CRectI ToRectI(const wxRect& r);
 wxRect ToWxRect(const CRectI& r);
+// The window's rectangle on the screen with its frame, as the window
+// manager shows it.
+wxRect FramedRect(const wxTopLevelWindow& window);
 
 // One anchored control.
 class CUserWin {
@@ -104,11 +107,15 @@ private:
     int NewAnchor(AnchorKind kind, int id);
     void LayoutLists(CSizeI size);
     WINDOWPLACEMENT ReadPlacement() const;
-    void WritePlacement(const WINDOWPLACEMENT& placement);
+    // Where the placement puts the window, around a client area of that
+    // size (none known: the placement's own size).
+    void WritePlacement(const WINDOWPLACEMENT& placement, CSizeI client);
+    CSizeI StoredClientSize() const;
     CRectI ReadClientRect() const;
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnIconize(wxIconizeEvent& event);
+    void OnActivate(wxActivateEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
     void UnbindEvents();
 
@@ -128,6 +135,8 @@ private:
     std::array<std::vector<std::unique_ptr<CUserWin>>, kAnchorKindCount> m_lists;
     wxTopLevelWindow* m_dialog = nullptr;
     bool m_eventsBound = false;
+    // Shown by the window manager (activated once): its moves are read.
+    bool m_onScreen = false;
     wxTimer m_timer;
     int m_timerId = 0;
 };

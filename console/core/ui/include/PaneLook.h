@@ -20,9 +20,3 @@ protected:
 private:
     FontSettings m_own;
 };
-
-// Gives a freshly made window its stored placement (never below the size
-// it was made with) and its pane the stored font and colours. The window's
-// sizers keep placing the controls; the layout follows its size and moves
-// so that the next save has them.
-void RestorePaneLook(CUserResize& layout, wxTopLevelWindow* window, CWinFont& font, wxWindow* pane);

@@ -63,6 +63,7 @@ CUserResize::~CUserResize() {
 CUserResize* CUserResize::SetDialog(wxTopLevelWindow* dialog) {
     UnbindEvents();
     m_dialog = dialog;
+    m_onScreen = false;
     return this;
 }
 
@@ -70,6 +71,27 @@ int CUserResize::NewAnchor(AnchorKind kind, int id) {
     auto& list = m_lists[static_cast<std::size_t>(kind)];
     list.push_back(std::make_unique<CUserWin>(m_dialog, id));
     return static_cast<int>(list.size()) - 1;
+}
+
+wxRect FramedRect(const wxTopLevelWindow& window) {
+    wxRect rect = window.GetRect();
+#ifdef __WXGTK__
+    // The toolkit places a shown window by its configure events less one
+    // record of frame sizes per kind of window, which the window manager
+    // rewrites for other windows of that kind: it empties a hidden window's,
+    // and a window that cannot be resized has a thinner bottom edge. Its own
+    // reading then wanders by a frame at each opening. The client area's
+    // place on the screen and this window's own frame are what the window
+    // manager reports for this very window.
+    if (!window.IsShown()) return rect;
+    const auto& frame = window.m_decorSize;
+    const wxPoint client = window.ClientToScreen(wxPoint(0, 0));
+    // Between the frame's top edge and the client area: the title bar and
+    // the menu bar, if any.
+    const int above = rect.GetHeight() - frame.bottom - window.GetClientSize().GetHeight();
+    rect.SetPosition(wxPoint(client.x - frame.left, client.y - above));
+#endif
+    return rect;
 }
 
 WINDOWPLACEMENT CUserResize::ReadPlacement() const {
@@ -80,14 +102,26 @@ WINDOWPLACEMENT CUserResize::ReadPlacement() const {
                 : m_dialog->IsMaximized() ? WINDOWPLACEMENT::kShowMaximized
                                           : WINDOWPLACEMENT::kShowNormal;
     if (p.showCmd == WINDOWPLACEMENT::kShowNormal || !p.HasNormalRect())
-        p.normal = ToRectI(m_dialog->GetRect());
+        p.normal = ToRectI(FramedRect(*m_dialog));
     return p;
 }
 
-void CUserResize::WritePlacement(const WINDOWPLACEMENT& p) {
+void CUserResize::WritePlacement(const WINDOWPLACEMENT& p, CSizeI client) {
     if (!m_dialog || !p.HasNormalRect()) return;
-    m_dialog->SetSize(ToWxRect(p.normal));
+    if (client.cx > 0 && client.cy > 0) {
+        // The frame goes where it was, around the client area it had: the
+        // toolkit would size the frame by a frame size that is not yet, or
+        // no longer, this window's own (see FramedRect).
+        m_dialog->Move(p.normal.left, p.normal.top);
+        m_dialog->SetClientSize(client.cx, client.cy);
+    } else {
+        m_dialog->SetSize(ToWxRect(p.normal));
+    }
     if (p.showCmd == WINDOWPLACEMENT::kShowMaximized) m_dialog->Maximize(true);
+}
+
+CSizeI CUserResize::StoredClientSize() const {
+    return {m_state.clientRect.Width(), m_state.clientRect.Height()};
 }
 
 CRectI CUserResize::ReadClientRect() const {
@@ -101,8 +135,14 @@ void CUserResize::InitLayout() {
         const WINDOWPLACEMENT own = ReadPlacement();
         const CRectI ownClient = ReadClientRect();
         const bool stored = m_state.current.HasNormalRect();
-        const bool bigEnough = stored && m_state.current.normal.Height() >= own.normal.Height() &&
-                               m_state.current.normal.Width() >= own.normal.Width();
+        // The client areas tell, where they were stored: the window's own
+        // frame is not known before it is shown.
+        const bool storedClient = StoredClientSize().cx > 0 && StoredClientSize().cy > 0;
+        const bool bigEnough =
+            stored && (storedClient ? m_state.clientRect.Height() >= ownClient.Height() &&
+                                          m_state.clientRect.Width() >= ownClient.Width()
+                                    : m_state.current.normal.Height() >= own.normal.Height() &&
+                                          m_state.current.normal.Width() >= own.normal.Width());
         if (!bigEnough) {
             // Nothing stored, or a stored size below the template's.
             m_state.initial = m_state.current = own;
@@ -119,7 +159,7 @@ void CUserResize::InitLayout() {
             win->SetParentWnd(m_dialog);
             win->SetParentSize(m_initialClient);
         }
-    if (m_state.current.length != 0) WritePlacement(m_state.current);
+    if (m_state.current.length != 0) WritePlacement(m_state.current, StoredClientSize());
 }
 
 void CUserResize::ApplyPlacement() {
@@ -136,7 +176,7 @@ void CUserResize::ApplyPlacement() {
             wxQueueEvent(m_dialog, size);
         }
     }
-    WritePlacement(m_state.current);
+    WritePlacement(m_state.current, StoredClientSize());
     const wxRect screen = wxDisplay(m_dialog ? wxDisplay::GetFromWindow(m_dialog) : 0).GetGeometry();
     m_screen = {screen.GetRight() + 1, screen.GetBottom() + 1};
     if (m_screen.cx <= 0 || m_screen.cy <= 0) {
@@ -146,7 +186,8 @@ void CUserResize::ApplyPlacement() {
 }
 
 CSizeI CUserResize::Resize(unsigned type, int cx, int cy) {
-    if (m_initialising || !m_dialog) return {cx, cy};
+    // A hidden window's sizes are the window manager's doing (see OnParentMove).
+    if (m_initialising || !m_dialog || !m_dialog->IsShown()) return {cx, cy};
     wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     auto* mainFrame = dynamic_cast<wxTopLevelWindow*>(main);
     if (type == SIZE_MINIMIZED) {
@@ -162,7 +203,7 @@ CSizeI CUserResize::Resize(unsigned type, int cx, int cy) {
     }
 
     const CRectI client = ReadClientRect();
-    m_state.current = ReadPlacement();
+    if (m_onScreen) m_state.current = ReadPlacement();
     ResizeRequest request;
     request.newClient = {client.Width(), client.Height()};
     if (request.newClient == m_currentClient) return m_currentClient;
@@ -176,7 +217,7 @@ CSizeI CUserResize::Resize(unsigned type, int cx, int cy) {
     const ResizeOutcome outcome = AdjustResize(request);
     if (outcome.corrected) {
         m_state.current.normal = outcome.normal;
-        WritePlacement(m_state.current);
+        WritePlacement(m_state.current, outcome.client);
     }
     LayoutLists(outcome.client);
     m_currentClient = outcome.client;
@@ -199,7 +240,10 @@ void CUserResize::OnResizeTimer(int) {
 }
 
 void CUserResize::OnParentMove() {
-    if (m_initialising || !m_dialog) return;
+    // A hidden window is no placement of the user's: once a closing window
+    // is hidden the window manager hands its client area back to the screen
+    // and the toolkit reports that place.
+    if (m_initialising || !m_dialog || !m_dialog->IsShown()) return;
     m_state.current = ReadPlacement();
     m_state.clientRect = ReadClientRect();
 }
@@ -246,6 +290,7 @@ void CUserResize::BindEvents() {
     m_dialog->Bind(wxEVT_SIZE, &CUserResize::OnSize, this);
     m_dialog->Bind(wxEVT_MOVE, &CUserResize::OnMove, this);
     m_dialog->Bind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
+    m_dialog->Bind(wxEVT_ACTIVATE, &CUserResize::OnActivate, this);
     m_dialog->Bind(wxEVT_DESTROY, &CUserResize::OnDestroy, this);
     m_eventsBound = true;
 }
@@ -255,6 +300,7 @@ void CUserResize::UnbindEvents() {
     m_dialog->Unbind(wxEVT_SIZE, &CUserResize::OnSize, this);
     m_dialog->Unbind(wxEVT_MOVE, &CUserResize::OnMove, this);
     m_dialog->Unbind(wxEVT_ICONIZE, &CUserResize::OnIconize, this);
+    m_dialog->Unbind(wxEVT_ACTIVATE, &CUserResize::OnActivate, this);
     m_dialog->Unbind(wxEVT_DESTROY, &CUserResize::OnDestroy, this);
     m_eventsBound = false;
 }
@@ -268,6 +314,16 @@ void CUserResize::OnDestroy(wxWindowDestroyEvent& event) {
     UnbindEvents();
     m_dialog = nullptr;
     m_initialising = true;
+    m_onScreen = false;
+}
+
+void CUserResize::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    // The window manager activates a window it has framed and shown: from
+    // here on the window's moves are the user's.
+    if (!event.GetActive() || !m_dialog || !m_dialog->IsShown()) return;
+    m_onScreen = true;
+    OnParentMove();
 }
 
 void CUserResize::OnSize(wxSizeEvent& event) {
@@ -278,7 +334,7 @@ void CUserResize::OnSize(wxSizeEvent& event) {
 
 void CUserResize::OnMove(wxMoveEvent& event) {
     event.Skip();
-    OnParentMove();
+    if (m_onScreen) OnParentMove();
 }
 
 void CUserResize::OnIconize(wxIconizeEvent& event) {

@@ -44,12 +44,3 @@ wxFont CPaneFont::MakeControlFont() const {
     if (height < 0 && font.IsOk()) font.SetFractionalPointSize(-height * 72.0 / 100.0);
     return font;
 }
-
-void RestorePaneLook(CUserResize& layout, wxTopLevelWindow* window, CWinFont& font, wxWindow* pane) {
-    layout.SetDialog(window);
-    layout.InitLayout();
-    layout.BindEvents();
-    layout.ApplyPlacement();
-    font.SetWindow(pane, window);
-    font.UpdateFont();
-}

@@ -8,6 +8,7 @@
 
 #include "CZulFormat.h"
 #include "MessageBox.h"
+#include "ToolWindow.h"
 #include "lumetra/DisplayPresentation.h"
 
 namespace {
@@ -54,6 +55,7 @@ void CSensorStatusDlg::Open(wxWindow* parent, const std::string& title) {
     m_layout.InitLayout();
     m_layout.BindEvents();
     m_layout.ApplyPlacement();
+    BindToolHelpKey(*dialog);
     m_font.SetWindow(m_pane, dialog);
     m_font.Create(kFontButton, kColourButton);
     m_font.ApplyColors();
@@ -172,6 +174,7 @@ CSimulateMeasWindow::CSimulateMeasWindow(wxWindow* parent, CSimulateMeas& simula
     buttons->Add(new wxButton(this, wxID_OK, "E&xit"), 0, wxALL, 4);
     top->Add(buttons, 0, wxALL, 4);
     SetSizerAndFit(top);
+    BindToolHelpKey(*this);
     layout.SetDialog(this);
     layout.InitLayout();
     layout.BindEvents();
@@ -253,6 +256,7 @@ CDisplayRefreshRate::CDisplayRefreshRate(wxWindow* parent, int milliseconds)
     top->Add(row, 0, wxALL, 6);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 6);
     SetSizerAndFit(top);
+    BindToolHelpKey(*this);
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {

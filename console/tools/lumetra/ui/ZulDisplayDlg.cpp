@@ -131,8 +131,9 @@ public:
 // ---- the window ----
 
 CZulDisplayWindow::CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool)
-    : wxFrame(parent, wxID_ANY, CZulDisplayDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-              (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) | wxFRAME_FLOAT_ON_PARENT),
+    : CToolWindow(parent, tool.GetContext(), CZulDisplayDlg::kTitle,
+                  (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) | wxFRAME_FLOAT_ON_PARENT,
+                  wxWANTS_CHARS),
       m_tool(tool),
       m_layout(GetDisplayLayout(tool.UsesAlternativeLayout())),
       m_messages(std::make_unique<Messages>(this)),
@@ -226,17 +227,9 @@ void CZulDisplayWindow::CreateMenus() {
     options->Append(kSimulation, "&Simulation...");
     options->Append(kResetSensor, "Reset Sensor");
     options->Append(kSelectSensor, "Select Sensor");
-    auto* help = new wxMenu;
-    help->Append(kHelpContents, "&Contents");
-    help->Append(kHelpAbout, "&About");
-    auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(view, "&View");
-    bar->Append(resolution, "&Resolution");
-    bar->Append(options, "&Options");
-    bar->Append(help, "&Help");
-    SetMenuBar(bar);
-    bar->Enable(kStopLog, false);
+    // Menu 109, its Help the console's.
+    SetMenus({{file, "&File"}, {view, "&View"}, {resolution, "&Resolution"}, {options, "&Options"}}, true);
+    GetMenuBar()->Enable(kStopLog, false);
 }
 
 void CZulDisplayWindow::CreateCanvas() {
@@ -246,7 +239,8 @@ void CZulDisplayWindow::CreateCanvas() {
     m_composite = wxBitmap(size, 32);
     m_compositeDC.SelectObject(m_composite);
     m_compositeDC.Blit(0, 0, size.x, size.y, &m_backgroundDC, 0, 0);
-    m_canvas = new wxPanel(this, wxID_ANY, wxDefaultPosition, size, wxWANTS_CHARS);
+    m_canvas = GetPanel();
+    m_canvas->SetSize(size);
     m_canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_canvas->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(m_canvas);
@@ -406,7 +400,6 @@ void CZulDisplayWindow::BindControls() {
         m_buttons[10].SetLatched(m_barOn);
         if (!m_barOn) ClearBar();
     });
-    Bind(wxEVT_CHAR_HOOK, &CZulDisplayWindow::OnCharHook, this);
     // Typed text only: ChangeValue from the dialogue sends no event.
     m_frequency->Bind(
         wxEVT_TEXT, [this](wxCommandEvent& e) { m_engine->OnFrequencyEdited(e.GetString().utf8_string()); });

@@ -18,7 +18,6 @@
 #include "CUserButton.h"
 #include "CUserCDCText.h"
 #include "CWinFont.h"
-#include "ConsoleTool.h"
 #include "DisplayDialogs.h"
 #include "StatusBarKeys.h"
 #include "lumetra/CMeasurementLog.h"
@@ -26,8 +25,8 @@
 #include "lumetra/CZulDisplayEngine.h"
 #include "lumetra/CZulMeasState.h"
 #include "lumetra/DisplayLayout.h"
+#include "ToolWindow.h"
 #include "lumetra/DisplayRemote.h"
-#include "suite/MenuKeys.h"
 
 class CZulDisplayWindow;
 class CUsbDisplayLink;
@@ -96,11 +95,10 @@ constexpr int kColourResult = kMenu + 783, kColourUnit = kMenu + 793, kColourEdi
               kColourButton = kMenu + 820, kColourDefault = kMenu + 838;
 constexpr int kResolution0001 = kMenu + 798;  // then 0.01, 0.1, 1 dB
 constexpr int kReadStatus = kMenu + 819, kReadErrors = kMenu + 817, kSimulation = kMenu + 812,
-              kResetSensor = kMenu + 835, kSelectSensor = kMenu + 837, kHelpContents = kMenu + 785,
-              kHelpAbout = kMenu + 780;
+              kResetSensor = kMenu + 835, kSelectSensor = kMenu + 837;
 }  // namespace ZulDisplayId
 
-class CZulDisplayWindow : public wxFrame, public CDisplayView {
+class CZulDisplayWindow : public CToolWindow, public CDisplayView {
 public:
     CZulDisplayWindow(wxWindow* parent, CZulDisplayDlg& tool);
     ~CZulDisplayWindow() override;
@@ -176,7 +174,9 @@ private:
     void ShowLogStopped();
     // The records the remote-control server holds, in order.
     void HandleRemoteRecords();
-    void OnCharHook(wxKeyEvent& event);
+    // Enter on the drawn buttons and in the entries, and with SMU the keys
+    // of the "StatusBar" window.
+    bool OnToolKey(wxKeyEvent& event) override;
     bool ForwardKey(const wxKeyEvent& event);
     int FocusedButton() const;
     void Shutdown();
@@ -218,5 +218,4 @@ private:
     bool m_smu = false;
     bool m_closed = false;
     bool m_shutDown = false;
-    suite::MenuKeys m_menuKeys{*this};
 };

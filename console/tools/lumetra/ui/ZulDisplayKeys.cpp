@@ -25,9 +25,8 @@ int CZulDisplayWindow::FocusedButton() const {
     return -1;
 }
 
-void CZulDisplayWindow::OnCharHook(wxKeyEvent& event) {
+bool CZulDisplayWindow::OnToolKey(wxKeyEvent& event) {
     m_idleMs = 0;
-    if (m_menuKeys.LeaveToMenu(event)) return;
     const int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
         const int index = FocusedButton();
@@ -43,17 +42,16 @@ void CZulDisplayWindow::OnCharHook(wxKeyEvent& event) {
                 click->SetEventObject(button);
                 button->GetEventHandler()->QueueEvent(click);
             }
-            return;
+            return true;
         }
         const wxWindow* focus = wxWindow::FindFocus();
         if (focus == m_frequency || focus == m_offset || focus == m_count) m_engine->Apply();
+        // Elsewhere Enter closes nothing: the display has no OK.
+        event.Skip();
+        return true;
     }
-    if (m_smu && ForwardKey(event)) return;
-    if (key == WXK_ESCAPE) {
-        CloseTool();
-        return;
-    }
-    event.Skip();
+    // Escape and F1 without SMU are those of every tool window.
+    return m_smu && ForwardKey(event);
 }
 
 bool CZulDisplayWindow::ForwardKey(const wxKeyEvent& event) {

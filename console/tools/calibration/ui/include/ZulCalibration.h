@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/weakref.h>
 
 #include "CBinaryView.h"
 #include "CUserCombo.h"
 #include "CUserResize.h"
-#include "ConsoleTool.h"
+#include "ToolWindow.h"
 #include "calibration/CalibrationTransfer.h"
 
 class CZulCalibrationWindow;
@@ -30,7 +30,7 @@ constexpr int kDescriptorRead = 1040;
 constexpr int kProgress = 1057;
 }  // namespace CalibrationId
 
-class CZulCalibration : public CWindowTool<CZulCalibration, CZulCalibrationWindow, wxDialog> {
+class CZulCalibration : public CWindowTool<CZulCalibration, CZulCalibrationWindow, wxFrame> {
 public:
     static constexpr const char* kTitle = "Calibration";
     static constexpr const char* kSection = "Calibration";
@@ -62,7 +62,7 @@ private:
     CBinaryView m_hexView;
 };
 
-class CZulCalibrationWindow : public wxDialog, public CTransferView {
+class CZulCalibrationWindow : public CToolWindow, public CTransferView {
 public:
     CZulCalibrationWindow(wxWindow* parent, CZulCalibration& tool);
     ~CZulCalibrationWindow() override;

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
@@ -59,8 +60,8 @@ public:
 // ---- the window ----
 
 CZulCalibrationWindow::CZulCalibrationWindow(wxWindow* parent, CZulCalibration& tool)
-    : wxDialog(parent, wxID_ANY, CZulCalibration::kTitle, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CToolWindow(parent, tool.GetContext(), CZulCalibration::kTitle,
+                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>()) {
     CreateControls();
@@ -82,35 +83,32 @@ CZulCalibrationWindow::~CZulCalibrationWindow() {
 
 void CZulCalibrationWindow::CreateControls() {
     using namespace CalibrationId;
+    wxPanel* panel = GetPanel();
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* data = new wxStaticBoxSizer(wxVERTICAL, this, "Calibration Data File");
-    auto row = [this](wxSizer* box, int combo, int browse, const char* browseLabel, int action,
-                      const char* actionLabel) {
+    auto* data = new wxStaticBoxSizer(wxVERTICAL, panel, "Calibration Data File");
+    auto row = [panel](wxSizer* box, int combo, int browse, const char* browseLabel, int action,
+                       const char* actionLabel) {
         auto* line = new wxBoxSizer(wxHORIZONTAL);
-        line->Add(new wxComboBox(this, combo, "", wxDefaultPosition, wxSize(320, -1)), 1, wxALL | wxEXPAND,
+        line->Add(new wxComboBox(panel, combo, "", wxDefaultPosition, wxSize(320, -1)), 1, wxALL | wxEXPAND,
                   3);
-        line->Add(new wxButton(this, browse, browseLabel), 0, wxALL, 3);
-        line->Add(new wxButton(this, action, actionLabel), 0, wxALL, 3);
+        line->Add(new wxButton(panel, browse, browseLabel), 0, wxALL, 3);
+        line->Add(new wxButton(panel, action, actionLabel), 0, wxALL, 3);
         box->Add(line, 0, wxEXPAND);
     };
     row(data, kReadFile, kReadBrowse, "&Browse...", kRead, "&Read");
     row(data, kWriteFile, kWriteBrowse, "B&rowse...", kWrite, "&Write");
     top->Add(data, 0, wxALL | wxEXPAND, 6);
-    auto* descriptor = new wxStaticBoxSizer(wxVERTICAL, this, "Target Descriptor");
+    auto* descriptor = new wxStaticBoxSizer(wxVERTICAL, panel, "Target Descriptor");
     row(descriptor, kDescriptorFile, kDescriptorBrowse, "Br&owse...", kDescriptorRead, "R&ead");
     top->Add(descriptor, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
-    top->Add(new wxGauge(this, kProgress, 100), 0, wxALL | wxEXPAND, 6);
+    top->Add(new wxGauge(panel, kProgress, 100), 0, wxALL | wxEXPAND, 6);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_OK, "OK"), 0, wxALL, 4);
+    buttons->Add(new wxButton(panel, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    SetSizerAndFit(top);
-
-    m_tool.Layout().SetDialog(this);
-    m_tool.Layout().InitLayout();
-    m_tool.Layout().BindEvents();
-    m_tool.Layout().ApplyPlacement();
+    SetPanelSizer(top);
+    RestorePlacement(m_tool.Layout());
 
     const struct {
         CUserComboFile& combo;
@@ -123,6 +121,8 @@ void CZulCalibrationWindow::CreateControls() {
         c.combo.SetDialog(this);
         c.combo.AttachCtrl(c.id);
         c.combo.Init(&c.file, this);
+        // Enter keeps the typed name for the next transfer; the window stays.
+        AddFileField(c.id);
     }
 
     Bind(

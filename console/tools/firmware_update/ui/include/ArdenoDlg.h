@@ -8,11 +8,10 @@
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
-#include "ConsoleTool.h"
 #include "CUserCombo.h"
-#include "suite/MenuKeys.h"
 #include "PaneLook.h"
 #include "WxMessageBox.h"
+#include "ToolWindow.h"
 #include "update/FirmwareUpdate.h"
 
 class CArdenoWindow;
@@ -52,7 +51,7 @@ constexpr int kProgress = 1057;
 constexpr int kAbort = 1076;
 }  // namespace ArdenoId
 
-class CArdenoWindow : public wxFrame, public CFirmwareUpdateView {
+class CArdenoWindow : public CToolWindow, public CFirmwareUpdateView {
 public:
     CArdenoWindow(wxWindow* parent, CArdenoDlg& tool);
     ~CArdenoWindow() override;
@@ -80,7 +79,6 @@ public:
 private:
     class Messages;
     class Boxes;
-    void CreateMenu();
     void CreateControls();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnClose(wxCloseEvent& event);
@@ -98,5 +96,4 @@ private:
     bool m_running = false;
     bool m_newUpdate = true;  // Start and Browse may start one
     bool m_closed = false;
-    suite::MenuKeys m_menuKeys{*this};
 };

@@ -8,8 +8,8 @@
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
-#include "ConsoleTool.h"
 #include "PaneLook.h"
+#include "ToolWindow.h"
 
 class CDebugWindow;
 
@@ -33,7 +33,7 @@ namespace DebugId {
 constexpr int kLogPane = 1055;
 }
 
-class CDebugWindow : public wxFrame {
+class CDebugWindow : public CToolWindow {
 public:
     CDebugWindow(wxWindow* parent, CDebugDlg& tool);
     ~CDebugWindow() override;

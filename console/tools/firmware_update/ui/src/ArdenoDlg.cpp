@@ -60,13 +60,14 @@ private:
 // ---- the window ----
 
 CArdenoWindow::CArdenoWindow(wxWindow* parent, CArdenoDlg& tool)
-    : wxFrame(parent, wxID_ANY, CArdenoDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-              (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
+    : CToolWindow(parent, tool.GetContext(), CArdenoDlg::kTitle,
+                  (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>(this)),
       m_ownBox(std::make_unique<Boxes>(this)),
       m_consoleBox(std::make_unique<Boxes>(parent ? parent : this)) {
-    CreateMenu();
+    // Menu 133: the console's Help.
+    SetMenus({}, true);
     CreateControls();
     const CToolContext& context = tool.GetContext();
     m_update = std::make_unique<CFirmwareUpdate>(*context.link, *m_messages, *this);
@@ -87,15 +88,11 @@ CArdenoWindow::~CArdenoWindow() {
     m_update.reset();
 }
 
-// Menu 133: the console's Help, answered by the console.
-void CArdenoWindow::CreateMenu() { SetConsoleHelpMenuBar(*this); }
-
 void CArdenoWindow::CreateControls() {
-    auto* panel = new wxPanel(this);
+    wxPanel* panel = GetPanel();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* fileBox = new wxStaticBoxSizer(wxHORIZONTAL, panel, "Firmware File");
-    auto* combo = new wxComboBox(panel, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1), 0, nullptr,
-                                 wxTE_PROCESS_ENTER);
+    auto* combo = new wxComboBox(panel, ArdenoId::kFile, "", wxDefaultPosition, wxSize(360, -1));
     fileBox->Add(combo, 1, wxALL | wxEXPAND, 4);
     fileBox->Add(new wxButton(panel, ArdenoId::kBrowse, "&Browse"), 0, wxALL, 4);
     top->Add(fileBox, 0, wxALL | wxEXPAND, 6);
@@ -118,13 +115,13 @@ void CArdenoWindow::CreateControls() {
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(panel, wxID_OK, "&Exit"), 0, wxALL, 4);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    panel->SetSizer(top);
-    auto* frame = new wxBoxSizer(wxVERTICAL);
-    frame->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frame);
-    // Mid-screen, as a dialog opens, unless a placement was stored.
-    CentreOnScreen();
-    RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
+    SetPanelSizer(top);
+    RestorePlacement(m_tool.Layout());
+    m_tool.PaneFont().SetWindow(pane, this);
+    m_tool.PaneFont().UpdateFont();
+    // Typing goes to the file, as the selected text there promises.
+    SetInitialFocus(combo);
+    AddFileField(ArdenoId::kFile, [this] { TakeTypedFile(); });
 
     CUserComboFile& file = m_tool.FileCombo();
     file.SetDialog(this);
@@ -160,15 +157,8 @@ void CArdenoWindow::CreateControls() {
             m_update->ShowHint();
         },
         ArdenoId::kFile);
-    Bind(
-        wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TakeTypedFile(); }, ArdenoId::kFile);
+    // Escape closes as the close box does: refused while an update runs.
     Bind(wxEVT_CLOSE_WINDOW, &CArdenoWindow::OnClose, this);
-    // Escape is Exit, as in a dialog: refused while an update runs.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (m_menuKeys.LeaveToMenu(event)) return;
-        if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
-        if (!m_running) CloseTool();
-    });
 }
 
 void CArdenoWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

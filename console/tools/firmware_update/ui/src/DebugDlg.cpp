@@ -58,8 +58,8 @@ void CDebugDlg::Serialize(CArchive& ar) {
 }
 
 CDebugWindow::CDebugWindow(wxWindow* parent, CDebugDlg& tool)
-    : wxFrame(parent, wxID_ANY, CDebugDlg::kTitle, wxDefaultPosition, wxSize(560, 420),
-              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+    : CToolWindow(parent, tool.GetContext(), CDebugDlg::kTitle,
+                  wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_context(tool.GetContext()),
       m_messages(std::make_unique<Messages>()) {
@@ -89,12 +89,10 @@ void CDebugWindow::CreateControls() {
     options->Append(MenuId(DebugCommand::kClearWindow), "&Clear Window");
     options->Append(MenuId(DebugCommand::kFont), "&Font");
     options->Append(MenuId(DebugCommand::kBackgroundColor), "&Backgr.Color");
-    auto* bar = new wxMenuBar;
-    bar->Append(usb, "&USB functions");
-    bar->Append(options, "&Options");
-    SetMenuBar(bar);
+    // Menu 108 has no Help; F1 is the console's all the same.
+    SetMenus({{usb, "&USB functions"}, {options, "&Options"}}, false);
 
-    auto* panel = new wxPanel(this);
+    wxPanel* panel = GetPanel();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* pane = new wxTextCtrl(panel, DebugId::kLogPane, "", wxDefaultPosition, wxDefaultSize,
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
@@ -105,7 +103,10 @@ void CDebugWindow::CreateControls() {
     buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     panel->SetSizer(top);
-    RestorePaneLook(m_tool.Layout(), this, m_tool.PaneFont(), pane);
+    SetSize(560, 420);
+    RestorePlacement(m_tool.Layout());
+    m_tool.PaneFont().SetWindow(pane, this);
+    m_tool.PaneFont().UpdateFont();
 
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId() + kMenuIdShift); });
     Bind(

@@ -12,10 +12,9 @@
 #include "CBinaryView.h"
 #include "CUserCombo.h"
 #include "CUserResize.h"
-#include "ConsoleTool.h"
 #include "WxMessageBox.h"
+#include "ToolWindow.h"
 #include "sparameter_update/SParameterUpdate.h"
-#include "suite/MenuKeys.h"
 
 class CUpdateSundrelWindow;
 
@@ -74,9 +73,13 @@ private:
     CUserComboFile m_combo;
 };
 
-// A frame, not a dialog, so that it carries the console's Help menu.
-class CUpdateSundrelWindow : public wxFrame, public CSParameterView {
+class CUpdateSundrelWindow : public CToolWindow, public CSParameterView {
 public:
+    // Why the window stays open while the data set is being sent.
+    static constexpr const char* kBusyClosingText =
+        "The calibration data is being written into the sensor.\n"
+        "The window can be closed once the transfer has ended.";
+
     CUpdateSundrelWindow(wxWindow* parent, CUpdateSundrelDlg& tool);
     ~CUpdateSundrelWindow() override;
 
@@ -86,7 +89,8 @@ public:
     void Restore();
     void SelectBackupFolder();
     void OnKeepCurrent();
-    // OK reads the controls; OK, Cancel, Enter, Escape and the close box close.
+    // OK reads the controls; OK, Cancel, Enter, Escape and the close box
+    // close, except while the data set is being sent to the sensor.
     void CloseTool(bool readControls);
     int GetGaugeValue() const;
 
@@ -111,5 +115,4 @@ private:
     std::unique_ptr<CSParameterUpdate> m_update;
     CWindowMessageBox m_windowBox{*this};
     bool m_closed = false;
-    suite::MenuKeys m_menuKeys{*this};
 };

@@ -87,11 +87,12 @@ public:
 // ---- the window ----
 
 CUpdateSundrelWindow::CUpdateSundrelWindow(wxWindow* parent, CUpdateSundrelDlg& tool)
-    : wxFrame(parent, wxID_ANY, CUpdateSundrelDlg::kTitle, wxDefaultPosition, wxDefaultSize,
-              (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
+    : CToolWindow(parent, tool.GetContext(), CUpdateSundrelDlg::kTitle,
+                  (wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>()) {
-    SetConsoleHelpMenuBar(*this);
+    // Menu 135: the console's Help.
+    SetMenus({}, true);
     CreateControls();
     const CToolContext& context = tool.GetContext();
     m_link = std::make_unique<CUsbTransferLink>(*context.link);
@@ -117,7 +118,7 @@ CUpdateSundrelWindow::~CUpdateSundrelWindow() {
 
 void CUpdateSundrelWindow::CreateControls() {
     using namespace SParameterId;
-    auto* panel = new wxPanel(this);
+    wxPanel* panel = GetPanel();
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxCheckBox(panel, kKeepCurrent, "&Keep Current S-Parameter Data"), 0, wxALL, 6);
 
@@ -163,15 +164,12 @@ void CUpdateSundrelWindow::CreateControls() {
     buttons->Add(new wxButton(panel, wxID_OK, "&OK"), 0, wxALL, 4);
     buttons->Add(new wxButton(panel, wxID_CANCEL, "&Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    panel->SetSizer(top);
-    auto* frame = new wxBoxSizer(wxVERTICAL);
-    frame->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frame);
-
-    m_tool.Layout().SetDialog(this);
-    m_tool.Layout().InitLayout();
-    m_tool.Layout().BindEvents();
-    m_tool.Layout().ApplyPlacement();
+    SetPanelSizer(top);
+    RestorePlacement(m_tool.Layout());
+    // The files' entries take Enter themselves: the typed name is the one
+    // that Start reads.
+    AddFileField(kSParamFile);
+    AddFileField(kUncertaintyFile);
     SParameterInputs& inputs = m_tool.Inputs();
     m_tool.SParamCombo().SetDialog(this);
     m_tool.SParamCombo().AttachCtrl(kSParamFile);
@@ -219,12 +217,6 @@ void CUpdateSundrelWindow::CreateControls() {
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { CloseTool(false); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(false); });
-    // Escape is Cancel, as in a dialog.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (m_menuKeys.LeaveToMenu(event)) return;
-        if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
-        CloseTool(false);
-    });
 }
 
 std::string CUpdateSundrelWindow::Text(int id) const {
@@ -303,6 +295,7 @@ void CUpdateSundrelWindow::Start() {
 
 void CUpdateSundrelWindow::Restore() {
     CRestoreDialog dialog(nullptr, m_update->GetBackupPath());
+    BindHelpKey(dialog, GetToolContext().help);
     if (dialog.ShowModal() != wxID_OK) return;
     m_update->Restore(dialog.GetBackupFile());
 }
@@ -333,9 +326,10 @@ void CUpdateSundrelWindow::OnMessage(unsigned message, std::uintptr_t wParam, st
 void CUpdateSundrelWindow::CloseTool(bool readControls) {
     if (m_closed) return;
     // A data set half sent would leave the sensor waiting for the rest of
-    // its block: the window stays until the transfer has ended.
-    if (m_update->IsRunning()) {
-        wxBell();
+    // its block: the window stays until the transfer has ended. A backup
+    // being read only ends unread.
+    if (m_update->GetState() == CSParameterUpdate::kDownloading) {
+        ShowMessage(kBusyClosingText, CUpdateSundrelDlg::kTitle, MbButtons::Ok, MbIcon::Information);
         return;
     }
     m_closed = true;

@@ -13,10 +13,9 @@
 #include "CUserCombo.h"
 #include "CUserResize.h"
 #include "CWinFont.h"
-#include "ConsoleTool.h"
 #include "PaneLook.h"
 #include "TerminalSideWindows.h"
-#include "suite/MenuKeys.h"
+#include "ToolWindow.h"
 #include "terminal/Terminal.h"
 
 class CTerminalWindow;
@@ -94,7 +93,7 @@ constexpr int kHelpContents = ConsoleHelp::kContents;
 constexpr int kAbout = ConsoleHelp::kAbout;
 }  // namespace TerminalId
 
-class CTerminalWindow : public wxFrame, public CTerminalView {
+class CTerminalWindow : public CToolWindow, public CTerminalView {
 public:
     CTerminalWindow(wxWindow* parent, CTerminalDlg& tool);
     ~CTerminalWindow() override;
@@ -132,13 +131,15 @@ private:
     void CreateMenu();
     void BindEvents();
     void OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    void OnCharHook(wxKeyEvent& event);
+    // While lines wait in "@DEL", Escape is Stop; else it closes.
+    void OnEscape() override;
+    // Enter in the Command File field takes the typed file.
+    void TakeTypedCommandFile();
     void ToggleOption(bool& option);
     void RunAdvancedOptions();
     void EditHistory();
     void Browse();
     void CopyOutput();
-    void ForwardToConsole(int commandId);
     // E&dit: why no editor shows the file, in the output pane.
     void ReportEditorFailure(const std::string& reason);
 
@@ -147,5 +148,4 @@ private:
     std::unique_ptr<OutputPane> m_outputPane;
     bool m_closed = false;
     bool m_shutDown = false;
-    suite::MenuKeys m_menuKeys{*this};
 };

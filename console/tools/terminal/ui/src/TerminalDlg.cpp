@@ -145,8 +145,7 @@ private:
 // ---- the window ----
 
 CTerminalWindow::CTerminalWindow(wxWindow* parent, CTerminalDlg& tool)
-    : wxFrame(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+    : CToolWindow(parent, tool.GetContext(), "", wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       m_tool(tool),
       m_messages(std::make_unique<Messages>(this)) {
     CreateMenu();
@@ -164,7 +163,7 @@ CTerminalWindow::CTerminalWindow(wxWindow* parent, CTerminalDlg& tool)
     UpdateMenuChecks();
     LoopChanged();
     ShowOutput();
-    FindWindow(TerminalId::kInput)->SetFocus();
+    SetInitialFocus(FindWindow(TerminalId::kInput));
     Layout();
 
     if (logic.ResponseTime().openOnStart) OpenResponseTimeWindow();
@@ -200,16 +199,12 @@ void CTerminalWindow::CreateMenu() {
     options->AppendCheckItem(WxMenuId(TerminalId::kSendAsHex), "Send as He&x");
     options->AppendSeparator();
     options->Append(WxMenuId(TerminalId::kAdvanced), "&Advanced...");
-    auto* bar = new wxMenuBar;
-    bar->Append(windows, "&Windows");
-    bar->Append(options, "&Options");
-    bar->Append(MakeConsoleHelpMenu(), "&Help");
-    SetMenuBar(bar);
+    SetMenus({{windows, "&Windows"}, {options, "&Options"}}, true);
 }
 
 void CTerminalWindow::CreateControls() {
     using namespace TerminalId;
-    auto* panel = new wxPanel(this);
+    wxPanel* panel = GetPanel();
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto button = [panel](int id, const char* label) { return new wxButton(panel, id, label); };
     auto small = [panel](int id, const char* label) {
@@ -262,19 +257,14 @@ void CTerminalWindow::CreateControls() {
     okRow->AddStretchSpacer();
     okRow->Add(button(kOk, "O&K"), 0, wxALL, 2);
     top->Add(okRow, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 6);
-    panel->SetSizer(top);
-    auto* frame = new wxBoxSizer(wxVERTICAL);
-    frame->Add(panel, 1, wxEXPAND);
-    SetSizerAndFit(frame);
+    SetPanelSizer(top);
+    SetOkButton(kOk);
+    AddFileField(kCommandFile, [this] { TakeTypedCommandFile(); });
 
     m_outputPane = std::make_unique<OutputPane>(pane);
 
     // Placement first (never below the size made here), then the fonts.
-    CUserResize& layout = m_tool.Layout();
-    layout.SetDialog(this);
-    layout.InitLayout();
-    layout.BindEvents();
-    layout.ApplyPlacement();
+    RestorePlacement(m_tool.Layout());
     m_tool.InputFont().SetWindow(FindWindow(kInput), this);
     m_tool.InputFont().UpdateFont();
     m_tool.OutputFont().SetWindow(pane, this);
@@ -362,33 +352,21 @@ void CTerminalWindow::BindEvents() {
         const int id = event.GetId();
         RunCommand(id >= WxMenuId(0x8000) && id < WxMenuId(0xFFFF) ? id - WxMenuId(0x8000) + 0x8000 : id);
     });
-    Bind(wxEVT_CHAR_HOOK, &CTerminalWindow::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseTool(); });
 }
 
-void CTerminalWindow::OnCharHook(wxKeyEvent& event) {
-    if (m_menuKeys.LeaveToMenu(event)) return;
-    const int key = event.GetKeyCode();
-    if (key == WXK_ESCAPE) {
-        // While lines wait in "@DEL", Escape is Stop; else it closes.
-        if (Logic().IsWaiting())
-            Logic().EndWait();
-        else
-            CloseTool();
-        return;
-    }
-    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-        // Return belongs to the input lines and to a focused button; Enter
-        // anywhere else closes the terminal like O&K.
-        wxWindow* focus = FindFocus();
-        const bool wantsReturn =
-            focus && (focus->GetId() == TerminalId::kInput || dynamic_cast<wxButton*>(focus) != nullptr);
-        if (!wantsReturn) {
-            CloseTool();
-            return;
-        }
-    }
-    event.Skip();
+void CTerminalWindow::OnEscape() {
+    if (Logic().IsWaiting())
+        Logic().EndWait();
+    else
+        CloseTool();
+}
+
+void CTerminalWindow::TakeTypedCommandFile() {
+    const std::string name =
+        static_cast<wxComboBox*>(FindWindow(TerminalId::kCommandFile))->GetValue().utf8_string();
+    Logic().CommandFileName() = name;
+    m_tool.FileCombo().SetFileName(name);
 }
 
 void CTerminalWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -457,7 +435,7 @@ void CTerminalWindow::RunCommand(int commandId) {
         break;
     case kHelpContents:
     case kAbout:
-        ForwardToConsole(id);
+        RunHelpCommand(id);
         break;
     default:
         break;
@@ -507,11 +485,6 @@ void CTerminalWindow::CopyOutput() {
         wxTheClipboard->SetData(new wxTextDataObject(pane->GetValue()));
         wxTheClipboard->Close();
     }
-}
-
-void CTerminalWindow::ForwardToConsole(int commandId) {
-    // The console's own help and about box answer these commands.
-    ForwardHelpCommand(this, commandId);
 }
 
 void CTerminalWindow::ReportEditorFailure(const std::string& reason) {

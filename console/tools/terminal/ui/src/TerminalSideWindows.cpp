@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "CFormat.h"
+#include "ToolWindow.h"
 #include "terminal/ComboListEdit.h"
 
 namespace {
@@ -61,6 +62,7 @@ void CTerminalSideWindow::Open(wxWindow* parent, CTerminal& terminal) {
     wxDialog* window = MakeWindow(parent);
     m_window = window;
     BindCommonButtons(window);
+    BindToolHelpKey(*window);
     m_layout.SetDialog(window);
     m_layout.InitLayout();
     m_layout.BindEvents();
@@ -306,6 +308,7 @@ CAdvancedOpts::CAdvancedOpts(wxWindow* parent, COutputLimit& limit)
            new wxTextCtrl(this, SideId::kMaxBytes, wxString::Format("%u", m_limit.maxBytes)));
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 6);
     SetSizerAndFit(top);
+    BindToolHelpKey(*this);
     EnableEdit();
     Bind(
         wxEVT_CHECKBOX,
@@ -344,6 +347,7 @@ CEditComboList::CEditComboList(wxWindow* parent, CUserCombo& combo)
              1, wxALL | wxEXPAND, 6);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 6);
     SetSizerAndFit(top);
+    BindToolHelpKey(*this);
     std::vector<std::string> items;
     if (wxComboBox* ctrl = m_combo.GetCtrl())
         for (unsigned i = 0; i < ctrl->GetCount(); ++i) items.push_back(ctrl->GetString(i).utf8_string());
