@@ -32,21 +32,17 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
-      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app platform_simsensor suite_test_tempdir
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
-        "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
-  # Typed keys and mouse clicks go through the display's input focus, which a
-  # window of another test program could take: these cases run alone.
-  suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor SERIAL
+    LIBS sundrel_app platform_simsensor suite_test_tempdir suite_window_test_support
+    ENV "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
+  # Typed keys and mouse clicks go through the display's input focus: these
+  # cases run on an X server of their own.
+  suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor OWN_DISPLAY
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_selection_test.cpp
-      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app suite_test_tempdir
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
+    LIBS sundrel_app suite_test_tempdir suite_window_test_support)
   if(SUITE_TESTS)
     target_include_directories(s_parameter_editor_typing_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)

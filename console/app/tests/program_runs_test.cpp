@@ -32,6 +32,42 @@ protected:
     std::string err;
 };
 
+// The exit status is the update's, and the sensor keeps exactly what was
+// written into it: the payload of the image (of a container, its last one),
+// or nothing after a failure.
+TEST_F(UnattendedRun, EndsWithTheUpdatesStatusAndTheSensorKeepsWhatWasWritten) {
+    const struct {
+        const char* name;
+        const char* file;  // "": the folder of the samples
+        bool succeeds;
+        const char* flashed;  // the sample whose payload the sensor holds; nullptr: none
+    } cases[] = {
+        {"plain", "sample.zul", true, "sample.zul"},
+        {"container", "container3.zul", true, "part3.zul"},
+        {"wrong product", "wrong_product.zul", false, nullptr},
+        {"container without image", "container_empty.zul", false, nullptr},
+        {"folder", "", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.Sensor());
+        fs::create_directories(folder.Sensor());
+        fs::remove(folder.Settings());
+        const int status = Update({"UPDATE=" + FirmwareSample(c.file), "AUTOCLOSE"});
+        if (c.succeeds)
+            EXPECT_EQ(status, 0) << err;
+        else
+            EXPECT_GT(status, 0) << err;
+        EXPECT_EQ(folder.Flashed(), c.flashed ? Payload(FirmwareSample(c.flashed)) : std::string());
+        if (*c.file) continue;
+        // A folder is refused as the header check refuses an unreadable
+        // file; the run changed no setting, so it writes no settings file.
+        EXPECT_NE((out + err).find("Unable to open file !"), std::string::npos) << out << err;
+        EXPECT_EQ((out + err).find("Unhandled"), std::string::npos) << out << err;
+        EXPECT_FALSE(fs::exists(folder.Settings()));
+    }
+}
+
 TEST_F(UnattendedRun, ASettingsFileThatCannotBeRewrittenLeavesTheStatusToTheSensor) {
     const struct {
         const char* name;
