@@ -41,13 +41,15 @@ protected:
         windowtest::Pump(30);
         SettingsFolder::TearDown();
     }
-    // Shows the chooser modally; `act` runs once it is up and ends it.
+    // Shows the chooser modally; `act` runs once it is up and ends it (a
+    // chooser that it leaves open is ended with wxID_ABORT).
     int Run(const std::function<void(CSelectUsbDevice&)>& act) {
         CSelectUsbDevice chooser(nullptr);
         chooser.SetLayer(link.get());
         chooser.CallAfter([&] {
             windowtest::PumpUntil([&] { return chooser.IsShown(); }, 10);
             act(chooser);
+            EXPECT_TRUE(windowtest::EndsModal(chooser)) << "the chooser stayed open";
         });
         return chooser.ShowModal();
     }

@@ -97,6 +97,7 @@ void AnswerChooser(std::function<void(CSelectUsbDevice&)> act) {
         }
         windowtest::Pump(50);
         act(*chooser);
+        EXPECT_TRUE(windowtest::EndsModal(*chooser)) << "the chooser stayed open";
     });
 }
 

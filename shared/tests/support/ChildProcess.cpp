@@ -60,7 +60,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     if (!streams.err.empty())
         posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-    const bool started = posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0;
+    const bool started = posix_spawnp(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (input[0] >= 0) ::close(input[0]);
     m_input = input[1];

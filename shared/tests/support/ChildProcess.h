@@ -32,7 +32,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts argv[0] with the arguments. `environment` entries (NAME=value)
+    // Starts argv[0] (a path, or a name looked up in $PATH) with the
+    // arguments. `environment` entries (NAME=value)
     // come before the test's own, which they override; `withDisplay` false
     // leaves out DISPLAY and WAYLAND_DISPLAY. False when it did not start.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},

@@ -93,6 +93,12 @@ bool FocusTo(wxWindow& window) {
     });
 }
 
+bool EndsModal(wxDialog& dialog, int seconds) {
+    if (PumpUntil([&dialog] { return !dialog.IsModal(); }, seconds)) return true;
+    dialog.EndModal(wxID_ABORT);
+    return false;
+}
+
 wxPoint FirstMenuTitle(const wxFrame& frame) {
     const wxMenuBar* bar = frame.GetMenuBar();
     if (!bar) return wxDefaultPosition;

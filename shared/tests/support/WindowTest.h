@@ -7,6 +7,7 @@
 //             Pump(milliseconds)      events for about that long
 //             PumpUntil(done, limit)  events until `done` holds
 //   keyboard  FocusTo(window)         the window takes the keyboard focus
+//   dialogs   EndsModal(dialog)       a modal run that the test answered ends
 //   mouse     FirstMenuTitle(frame), ClickFirstMenuTitle(frame), MenuWatch
 //   pictures  SaveScreenshot(window, name)
 //
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
@@ -46,6 +48,14 @@ bool PumpUntil(const std::function<bool()>& done, int seconds = 60);
 // focus; true once the display has handed it over (the focus is the window
 // or one of its children).
 bool FocusTo(wxWindow& window);
+
+// ---- dialogs
+
+// For a test that answers a modal dialog from inside its modal run: true
+// once the dialog's modal run has ended. A dialog still modal after
+// `seconds` is ended here with wxID_ABORT (false): a modal run that nothing
+// ends would wait for ever.
+bool EndsModal(wxDialog& dialog, int seconds = 20);
 
 // ---- mouse
 
