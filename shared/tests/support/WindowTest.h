@@ -1,7 +1,9 @@
 #pragma once
 // What the window tests of both programs share (target
 // suite_window_test_support, which also brings the test programs' main,
-// gui_main.cpp: the toolkit started once per program, events pumped by hand).
+// gui_main.cpp: the toolkit started once per program, events pumped by hand,
+// a toolkit assertion or error a failure of the running test instead of a
+// box that no one answers).
 //
 //   events    Flush()                 what is queued now, without waiting
 //             Pump(milliseconds)      events for about that long
