@@ -46,12 +46,28 @@ function(suite_install_library target package headers)
           DESTINATION ${_dest})
 endfunction()
 
-# suite_add_gtest(<name> LABEL <label> [SERIAL] SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...])
+# suite_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [ENV ...] [WRAPPER ...]
+#                 [OWN_DISPLAY [WINDOW_MANAGER]] [TIMEOUT <seconds>])
 # Builds one GoogleTest program and registers its cases with CTest under the
 # subsystem's label. ENV adds environment entries (KEY=VALUE) to every case;
 # WRAPPER is a command the program runs behind (e.g. umockdev-wrapper).
+# Every case finds SUITE_ARTIFACT_DIR (the build's folder for screenshots).
+# OWN_DISPLAY: each case runs on an X server of its own
+# (scripts/run-on-own-display.sh), for programs whose cases type or click
+# through the display: no window of another test can take their keyboard
+# focus or lie under their pointer, and they run beside every other test.
+# WINDOW_MANAGER adds openbox to that server, for cases that need a desktop's
+# placement, frames or focus.
 function(suite_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  cmake_parse_arguments(T "OWN_DISPLAY;WINDOW_MANAGER" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    # A word that is no option would be dropped silently (SERIAL is gone:
+    # a program that types or clicks takes OWN_DISPLAY).
+    message(FATAL_ERROR "suite_add_gtest(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  if(T_WINDOW_MANAGER AND NOT T_OWN_DISPLAY)
+    message(FATAL_ERROR "suite_add_gtest(${name}): WINDOW_MANAGER needs OWN_DISPLAY")
+  endif()
   if(NOT SUITE_TESTS)
     return()
   endif()
@@ -64,24 +80,26 @@ function(suite_add_gtest name)
   set(_env "LSAN_OPTIONS=suppressions=${SUITE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
            "SUITE_SOURCE_DIR=${SUITE_SOURCE_DIR}"
+           "SUITE_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/artifacts"
            ${T_ENV})
+  set(_display)
+  if(T_OWN_DISPLAY)
+    set(_display ${SUITE_SOURCE_DIR}/scripts/run-on-own-display.sh)
+    if(T_WINDOW_MANAGER)
+      list(APPEND _display --window-manager)
+    endif()
+  endif()
   # gtest_discover_tests flattens list-valued properties, so the environment
   # travels through the launcher that runs both discovery and every case.
   # A cross build's own emulator (qemu-i386 for the 32-bit build on a kernel
   # without 32-bit support) runs the test program behind the environment.
-  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set(_launcher ${CMAKE_COMMAND} -E env ${_env} ${_display} ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${_launcher}")
-  # SERIAL: the cases type through the display's input focus, which a
-  # window of another test program could take while they run.
-  set(_serial)
-  if(T_SERIAL)
-    set(_serial RUN_SERIAL TRUE)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${_serial})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # suite_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark

@@ -22,7 +22,9 @@ run_ctest() {  # <build-dir> [ctest args...]
   local dir=$1; shift
   local log="$dir/ctest-summary.log" rc=0
   local wrap=()
-  [ "${ON_XVFB:-0}" = 1 ] && wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  # -noreset: a display server that resets whenever its last client leaves
+  # refuses, now and then, the next one that connects meanwhile.
+  [ "${ON_XVFB:-0}" = 1 ] && wrap=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
   "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || rc=$?
   local line total failed
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)

@@ -32,30 +32,29 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_edit_grid_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_transfer_test.cpp
-      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-    LIBS sundrel_app platform_simsensor suite_test_tempdir
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts"
-        "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
-  # Typed keys and mouse clicks go through the display's input focus, which a
-  # window of another test program could take: these cases run alone.
-  suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor SERIAL
+    LIBS sundrel_app platform_simsensor suite_test_tempdir suite_window_test_support
+    ENV "ZUL_TEST_VISA_LIBRARY=${CMAKE_BINARY_DIR}/platform/visa/libvisa.so")
+  # Typed keys and mouse clicks go through the display's input focus: these
+  # cases run on an X server of their own.
+  suite_add_gtest(s_parameter_editor_typing_tests LABEL s_parameter_editor OWN_DISPLAY
     SOURCES
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_keys_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_device_selection_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_unsaved_changes_test.cpp
-      ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/CloseBox.cpp
-    LIBS sundrel_app suite_test_tempdir
-    ENV "SUNDREL_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/s_parameter_editor/artifacts")
+    LIBS sundrel_app suite_test_tempdir suite_window_test_support)
+  # The roads out of the main window as a desktop offers them: the close box
+  # is clicked where the window manager draws it.
+  suite_add_gtest(s_parameter_editor_desktop_tests LABEL s_parameter_editor OWN_DISPLAY WINDOW_MANAGER
+    SOURCES
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_unsaved_changes_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/SampleSets.cpp
+    LIBS sundrel_app suite_test_tempdir suite_window_test_support)
   if(SUITE_TESTS)
-    target_include_directories(s_parameter_editor_typing_tests PRIVATE
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
-    # The close box is clicked where the window manager draws it, or its
-    # message sent where none runs.
-    find_package(X11 REQUIRED)
-    target_link_libraries(s_parameter_editor_typing_tests PRIVATE X11::X11)
+    foreach(_typing s_parameter_editor_typing_tests s_parameter_editor_desktop_tests)
+      target_include_directories(${_typing} PRIVATE
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+    endforeach()
     add_dependencies(s_parameter_editor_gui_tests platform_visa)
     target_include_directories(s_parameter_editor_gui_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -18,25 +16,23 @@
 #include "CSundrelDlg.h"
 #include "SundrelIds.h"
 #include "quorra/QuorraUtil.h"
-#include "support/GuiPump.h"
-#include "support/MenuWatch.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
-#include "support/WindowShot.h"
+#include "support/WindowTest.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
-using menutest::MenuWatch;
+using windowtest::Flush;
+using windowtest::FocusTo;
+using windowtest::MenuWatch;
+using windowtest::PumpUntil;
 
-// What the screen shows of `window`, saved as a PNG into the artifact folder
-// (one picture per test program run: the display's later captures go stale).
-bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
+// What `window` shows now, saved as a PNG into the artifact folder.
+bool Screenshot(wxWindow& window, const char* name) {
     window.Raise();
     window.Update();
     Flush();
-    return SaveWindowShot(window, dir.Path(), name);
+    return !windowtest::SaveScreenshot(window, name).empty();
 }
 
 void Command(wxWindow& window, int id) {
@@ -83,24 +79,17 @@ bool EndsAsCancel(const wxWeakRef<wxWindow>& alive) {
     return ended && editor->GetReturnCode() == wxID_CANCEL;
 }
 
-// A window holds the keyboard focus once the display has handed it over.
-bool FocusTo(wxWindow* window) {
-    window->Raise();
-    window->SetFocus();
-    return PumpUntil([&] { return wxWindow::FindFocus() == window; });
-}
-
 // The user types "typed" into the mnemonic of the editor on the screen.
 void TypeMnemonic(CDevice& editor, wxUIActionSimulator& user) {
     ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
-    ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+    ASSERT_TRUE(FocusTo(*editor.MnemonicEdit()));
     user.Text("typed");
     ASSERT_TRUE(PumpUntil([&] { return editor.MnemonicEdit()->GetValue().Contains("typed"); }));
 }
 
 // Clicks the first menu of the frame's bar; true once it is open.
 bool ClickFirstMenu(wxFrame& frame, const MenuWatch& watch) {
-    return menutest::ClickFirstMenuTitle(frame) && PumpUntil([&] { return watch.IsOpen(); });
+    return windowtest::ClickFirstMenuTitle(frame) && PumpUntil([&] { return watch.IsOpen(); });
 }
 
 class EscapeInTheEditor : public ::testing::Test {
@@ -124,7 +113,7 @@ protected:
     bool MainWindowStays() const { return mainAlive && main->IsShown() && !main->IsBeingDeleted(); }
     // Double-clicks the device's row in the main window, as the user opens the editor.
     void OpenByDoubleClick() {
-        ASSERT_TRUE(FocusTo(&main->Grid()));
+        ASSERT_TRUE(FocusTo(main->Grid()));
         wxUIActionSimulator mouse;
         mouse.MouseMove(CellCentre(main->Grid(), 0, 1));
         mouse.MouseDblClick();
@@ -152,7 +141,7 @@ TEST_F(EscapeInTheEditor, EndsTheCellEditFirstThenCancelsTheEditorAndTheMainWind
         const wxWeakRef<wxWindow> alive(&editor);
         ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
         CEditFlexGrid& grid = editor.Grid();
-        ASSERT_TRUE(FocusTo(&grid));
+        ASSERT_TRUE(FocusTo(grid));
         wxUIActionSimulator user;
         user.MouseMove(CellCentre(grid, 0, 1));
         user.MouseDblClick();
@@ -165,13 +154,13 @@ TEST_F(EscapeInTheEditor, EndsTheCellEditFirstThenCancelsTheEditorAndTheMainWind
         editEnded = PumpUntil([&] { return !alive || !grid.CellEdit().IsShown(); }) && alive;
         editorStayed = editEnded && editor.IsShown() && MainWindowStays();
         if (editorStayed) {
-            EXPECT_TRUE(Screenshot(editor, dir, "sundrel_device_editor_after_escape.png"));
+            EXPECT_TRUE(Screenshot(editor, "sundrel_device_editor_after_escape"));
         }
         if (!alive) wxEventLoopBase::GetActive()->Exit();  // no window is left to end the modal run
         if (!editorStayed) return;
         cellAfterEscape = grid.GetTextMatrix(1, 1);
         // Escape again, no cell being edited: the editor's Cancel.
-        ASSERT_TRUE(FocusTo(&grid));
+        ASSERT_TRUE(FocusTo(grid));
         user.Char(WXK_ESCAPE);
         editorClosed = EndsAsCancel(alive);
     };
@@ -200,7 +189,7 @@ TEST_F(EscapeInTheEditor, OutsideTheGridCancelsTheEditorAndDropsItsEdits) {
     EXPECT_TRUE(editorClosed);
     Flush();
     ASSERT_TRUE(MainWindowStays());
-    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_editor_escape.png"));
+    EXPECT_TRUE(Screenshot(*main, "sundrel_main_after_editor_escape"));
     EXPECT_FALSE(std::filesystem::exists(config));
     EXPECT_EQ(DataSetBytes(), before);
 }
@@ -214,7 +203,7 @@ TEST_F(EscapeInTheEditor, AfterCancelTheDeviceStaysSelectedForDeviceEdit) {
     prompts.script = [&](CDevice& editor) {
         const wxWeakRef<wxWindow> alive(&editor);
         ASSERT_TRUE(PumpUntil([&] { return editor.IsShownOnScreen(); }));
-        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+        ASSERT_TRUE(FocusTo(*editor.MnemonicEdit()));
         wxUIActionSimulator user;
         user.Char(WXK_ESCAPE);
         editorClosed = EndsAsCancel(alive);
@@ -225,7 +214,7 @@ TEST_F(EscapeInTheEditor, AfterCancelTheDeviceStaysSelectedForDeviceEdit) {
     EXPECT_TRUE(PumpUntil([&] { return main->Grid().HasFocusWithin(); }))
         << "the device list lost the keyboard";
     EXPECT_EQ(main->Grid().GetRow(), 1);
-    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_device_selected_after_cancel.png"));
+    EXPECT_TRUE(Screenshot(*main, "sundrel_device_selected_after_cancel"));
 
     long editedRow = 0;
     prompts.script = [&](CDevice& editor) {
@@ -250,7 +239,7 @@ TEST_F(EscapeInTheEditor, AfterCancelTheDeviceStaysSelectedForDeviceEdit) {
 // edits; with no menu open it is the window's Cancel, as before.
 TEST_F(EscapeInTheEditor, WithTheMainWindowsMenuOpenClosesOnlyTheMenu) {
     wxCheckBox* flag = main->FlagBox(0);
-    ASSERT_TRUE(FocusTo(flag));
+    ASSERT_TRUE(FocusTo(*flag));
     wxUIActionSimulator user;
     user.MouseMove(flag->GetScreenRect().GetLeftTop() + wxPoint(8, flag->GetSize().y / 2));
     user.MouseClick();
@@ -265,9 +254,9 @@ TEST_F(EscapeInTheEditor, WithTheMainWindowsMenuOpenClosesOnlyTheMenu) {
     EXPECT_FALSE(std::filesystem::exists(config));
     EXPECT_TRUE(flag->GetValue());
     EXPECT_EQ(DataSetBytes(), ticked);
-    EXPECT_TRUE(Screenshot(*main, dir, "sundrel_main_after_menu_escape.png"));
+    EXPECT_TRUE(Screenshot(*main, "sundrel_main_after_menu_escape"));
 
-    ASSERT_TRUE(FocusTo(flag));
+    ASSERT_TRUE(FocusTo(*flag));
     user.Char(WXK_ESCAPE);
     EXPECT_TRUE(PumpUntil([&] { return !MainWindowStays(); }));
 }
@@ -288,9 +277,9 @@ TEST_F(EscapeInTheEditor, WithTheEditorsMenuOpenClosesOnlyTheMenu) {
             EndsAsCancel(alive);
             return;
         }
-        EXPECT_TRUE(Screenshot(editor, dir, "sundrel_device_editor_after_menu_escape.png"));
+        EXPECT_TRUE(Screenshot(editor, "sundrel_device_editor_after_menu_escape"));
         // With the menu closed, Escape is the editor's Cancel.
-        ASSERT_TRUE(FocusTo(editor.MnemonicEdit()));
+        ASSERT_TRUE(FocusTo(*editor.MnemonicEdit()));
         user.Char(WXK_ESCAPE);
         editorClosed = EndsAsCancel(alive);
     };

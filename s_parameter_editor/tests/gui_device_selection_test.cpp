@@ -14,15 +14,14 @@
 #include "CDevice.h"
 #include "SampleSets.h"
 #include "editor/DevicePointTable.h"
-#include "support/GuiPump.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
-#include "support/WindowShot.h"
+#include "support/WindowTest.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
+using windowtest::Flush;
+using windowtest::PumpUntil;
 
 // The centre of a grid cell (grid rows: data row - 1) or, for row -1, of
 // its column header, on the screen.
@@ -47,10 +46,10 @@ wxString ClipboardText() {
     return data.GetText();
 }
 
-bool Screenshot(wxWindow& window, const TempDir& dir, const char* name) {
+bool Screenshot(wxWindow& window, const char* name) {
     window.Update();
     Flush();
-    return SaveWindowShot(window, dir.Path(), name);
+    return !windowtest::SaveScreenshot(window, name).empty();
 }
 
 class MouseSelection : public ::testing::Test {
@@ -120,7 +119,7 @@ TEST_F(MouseSelection, ARowNumberSelectsTheWholePointForCopyAndDelete) {
     for (int c = 1; c < kDevicePointColumns; ++c) wholeRow.emplace_back(2, c);
     EXPECT_EQ(Highlighted(), wholeRow);
     EXPECT_FALSE(Grid().CellEdit().IsShown());
-    EXPECT_TRUE(Screenshot(*editor, dir, "sundrel_device_row_selected.png"));
+    EXPECT_TRUE(Screenshot(*editor, "sundrel_device_row_selected"));
 
     const wxString copied = CopyByKeys();
     wxString expected;

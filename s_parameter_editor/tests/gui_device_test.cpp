@@ -31,14 +31,13 @@
 #include "editor/DevicePointTable.h"
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
-#include "support/GuiPump.h"
 #include "support/RecordingPrompts.h"
-#include "support/WindowShot.h"
+#include "support/WindowTest.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
+using windowtest::Flush;
+using windowtest::PumpUntil;
 
 class EditorPrompts : public RecordingPrompts {
 public:
@@ -144,7 +143,8 @@ TEST_F(DeviceEditor, ImportOkSaveAndTheSavedFileLoadsEqual) {
     prompts.paths.push_back(wxString::FromUTF8(saved));
     Command(*main, ID_FILE_SAVE);
     main->Destroy();
-    CQuorra back;
+    // Kept by the fixture: the editor may paint from it until TearDown.
+    CQuorra& back = Keep(CQuorra());
     CQuorraUtil::LoadQorFromFile2(back, saved.c_str());
     CDevice* reopened = Open(back, 1, false);
     EXPECT_GT(reopened->Grid().GetRows(), 10);
@@ -330,10 +330,6 @@ bool PaintGrid(CDevice& editor) {
     return PumpUntil([&] { return *gridPainted; });
 }
 
-bool SaveScreenshot(CDevice& editor, const TempDir& dir, const char* name) {
-    return SaveWindowShot(editor, dir.Path(), name);
-}
-
 TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
     CQuorra& set = Keep(UserSetWithDevices());
     CDevice* editor = Open(set, 1, false);
@@ -341,7 +337,7 @@ TEST_F(DeviceEditor, ScreenshotOnceTheGridIsPainted) {
     // The grid fills the window above the parameter group, the buttons sit at the right.
     EXPECT_LT(editor->Grid().GetRect().GetBottom(), editor->MnemonicEdit()->GetRect().GetTop());
     EXPECT_GT(editor->OkButton()->GetRect().GetLeft(), editor->S21ForS12Box()->GetRect().GetLeft());
-    EXPECT_TRUE(SaveScreenshot(*editor, dir, "sundrel_device_editor.png"));
+    EXPECT_FALSE(windowtest::SaveScreenshot(*editor, "sundrel_device_editor").empty());
 }
 
 // A Touchstone or uncertainty file with a value no device may hold is
@@ -377,7 +373,7 @@ TEST_F(DeviceEditor, ImportsRefuseUnusableValuesAndKeepTheGrid) {
         EXPECT_EQ(editor->LowerLimitEdit()->GetValue(), lower);
     }
     ASSERT_TRUE(PaintGrid(*editor));
-    EXPECT_TRUE(SaveScreenshot(*editor, dir, "sundrel_device_editor_refused_import.png"));
+    EXPECT_FALSE(windowtest::SaveScreenshot(*editor, "sundrel_device_editor_refused_import").empty());
 }
 
 }  // namespace

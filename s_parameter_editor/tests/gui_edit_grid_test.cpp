@@ -8,11 +8,11 @@
 
 #include "CEditFlexGrid.h"
 #include "editor/DevicePointTable.h"
-#include "support/GuiPump.h"
+#include "support/WindowTest.h"
 
 namespace {
 
-using guipump::Flush;
+using windowtest::Flush;
 
 class EditGridWindow : public ::testing::Test {
 protected:

@@ -9,8 +9,6 @@
 #include <filesystem>
 
 #include <wx/app.h>
-#include <wx/dcscreen.h>
-#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
@@ -20,13 +18,13 @@
 #include "SundrelIds.h"
 #include "quorra/QuorraUtil.h"
 #include "support/TempDir.h"
-#include "support/GuiPump.h"
+#include "support/WindowTest.h"
 #include "support/RecordingPrompts.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
+using windowtest::Flush;
+using windowtest::PumpUntil;
 
 using namespace sundrel_text;
 
@@ -147,20 +145,7 @@ TEST_F(SundrelWindow, LoadShowsTheDevicesAndTheScreenshotIsTaken) {
     dialog->Raise();
     dialog->Refresh();
     ASSERT_TRUE(PumpUntil([&] { return gridPainted; }));
-    // From the screen: each test case runs in a process of its own, so this
-    // is the process's first capture (later ones may repeat the first).
-    const wxRect rect = dialog->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : dir.Path();
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(
-        shot.SaveFile(wxString::FromUTF8((folder / "sundrel_main_window.png").string()), wxBITMAP_TYPE_PNG));
+    EXPECT_FALSE(windowtest::SaveScreenshot(*dialog, "sundrel_main_window").empty());
 }
 
 TEST_F(SundrelWindow, AppendInsertDeleteAndMove) {

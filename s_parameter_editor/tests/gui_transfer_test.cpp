@@ -11,8 +11,6 @@
 #include <filesystem>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/evtloop.h>
@@ -28,13 +26,13 @@
 #include "simsensor/SimUsbBus.h"
 #include "support/TempDir.h"
 #include "usbio/UsbBackend.h"
-#include "support/GuiPump.h"
+#include "support/WindowTest.h"
 #include "support/RecordingPrompts.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
+using windowtest::Flush;
+using windowtest::PumpUntil;
 
 class TransferPrompts : public RecordingPrompts {
 public:
@@ -61,7 +59,7 @@ void Click(wxButton* button) {
     button->GetEventHandler()->ProcessEvent(event);
 }
 
-// A picture of the window from the screen, once it has been painted.
+// A picture of the window, once it has been painted.
 void Screenshot(wxWindow& window, const std::string& name) {
     bool painted = false;
     const auto onPaint = [&](wxPaintEvent& event) {
@@ -80,31 +78,7 @@ void Screenshot(wxWindow& window, const std::string& name) {
     window.Update();
     for (wxWindow* child : window.GetChildren()) child->Update();
     Flush();
-    // Copied from the window itself: the display's own captures go stale
-    // after a window was shown and hidden again. A frame's menu bar lies
-    // outside the window's picture and is copied on its own.
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.GetSize());
-    {
-        wxMemoryDC memory(shot);
-        const auto* frame = dynamic_cast<const wxFrame*>(&window);
-        wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-        const wxPoint client = window.ClientToScreen(wxPoint(0, 0)) - rect.GetPosition();
-        {
-            wxWindowDC source(&window);
-            memory.Blit(client.x, client.y, rect.GetWidth() - client.x, rect.GetHeight() - client.y, &source,
-                        0, 0);
-        }
-        if (bar) {
-            wxWindowDC source(bar);
-            const wxPoint at = bar->GetScreenPosition() - rect.GetPosition();
-            memory.Blit(at.x, at.y, bar->GetSize().x, bar->GetSize().y, &source, 0, 0);
-        }
-    }
-    const char* artifacts = std::getenv("SUNDREL_ARTIFACT_DIR");
-    const std::filesystem::path folder = artifacts ? artifacts : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG));
+    EXPECT_FALSE(windowtest::SaveScreenshot(window, name).empty());
 }
 
 std::vector<std::uint8_t> Bytes(CQuorra& set, char version, char revision) {
@@ -257,7 +231,7 @@ protected:
     }
     bool DefaultOptions() const override { return true; }
     bool UseVisa() const override { return GetParam(); }
-    std::string Shot(const std::string& name) const { return name + (UseVisa() ? "_visa.png" : ".png"); }
+    std::string Shot(const std::string& name) const { return name + (UseVisa() ? "_visa" : ""); }
     std::string DataSetBytes() {
         std::string bytes;
         CQuorraUtil::StoreQorToBuffer2(main->Session().DataSet(), bytes, main->Session().GetVersion(),
@@ -298,7 +272,7 @@ void UserDataSetRoundTrip(SensorTransfer& t, CSundrelDlg& main, TransferPrompts&
 
 TEST_F(SensorTransfer, OstrelUserDataSetLoadEditStoreReload) {
     UserDataSetRoundTrip(
-        *this, *main, prompts, "ostrel", [&] { LoadFromSensor("sundrel_upload_dialog.png"); },
+        *this, *main, prompts, "ostrel", [&] { LoadFromSensor("sundrel_upload_dialog"); },
         [&] { return SaveToSensor(); });
     EXPECT_NE(Stored(true), std::vector<std::uint8_t>());
 }
@@ -332,7 +306,7 @@ TEST_F(SensorTransfer, OstrelFactoryDataSetDateCheckNoThenYes) {
     const auto before = Stored(false);
 
     prompts.answerYes = false;
-    EXPECT_TRUE(SaveToSensor("sundrel_download_dialog.png"));
+    EXPECT_TRUE(SaveToSensor("sundrel_download_dialog"));
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0],
               "Different calibration dates detected! Proceed?\n\nTemperature:\n\tDate in cal. data set: "
@@ -392,7 +366,7 @@ TEST_F(SensorTransfer, DialogStaysWhileItsWorkerRuns) {
 TEST_F(SensorTransferVisa, VisaUserDataSetLoadEditStoreReload) {
     if (!std::getenv("ZUL_TEST_VISA_LIBRARY")) GTEST_SKIP() << "our VISA library is not built";
     UserDataSetRoundTrip(
-        *this, *main, prompts, "visa", [&] { LoadFromSensor("sundrel_upload_dialog_visa.png"); },
+        *this, *main, prompts, "visa", [&] { LoadFromSensor("sundrel_upload_dialog_visa"); },
         [&] { return SaveToSensor(); });
 }
 
@@ -410,7 +384,7 @@ TEST_F(SensorTransferVisa, VisaFactoryDataSetDateCheckNoThenYes) {
     EXPECT_TRUE(prompts.questions[0].Contains("Miscellaneous:"));
     EXPECT_EQ(Stored(false), before);
     prompts.answerYes = true;
-    EXPECT_TRUE(SaveToSensor("sundrel_download_dialog_visa.png"));
+    EXPECT_TRUE(SaveToSensor("sundrel_download_dialog_visa"));
     EXPECT_TRUE(prompts.Said("Download successful."));
     LoadFromSensor();
     EXPECT_EQ(main->Session().DataSet().GetSPDMnemonic(0), "factory visa");

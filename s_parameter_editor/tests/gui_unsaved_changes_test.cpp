@@ -22,18 +22,16 @@
 #include "CSundrelDlg.h"
 #include "SampleSets.h"
 #include "quorra/QuorraUtil.h"
-#include "support/CloseBox.h"
-#include "support/GuiPump.h"
-#include "support/MenuWatch.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDir.h"
-#include "support/WindowShot.h"
+#include "support/WindowTest.h"
 
 namespace {
 
-using guipump::Flush;
-using guipump::PumpUntil;
-using menutest::MenuWatch;
+using windowtest::Flush;
+using windowtest::FocusTo;
+using windowtest::MenuWatch;
+using windowtest::PumpUntil;
 
 // The few GTK calls the tests need about a native window that the toolkit
 // does not wrap (the question box is GTK's own dialog), looked up at run time.
@@ -66,7 +64,6 @@ public:
     std::vector<wxString> texts;
     bool allAnsweredByKeys = true;
     wxWindow* shotOf = nullptr;
-    std::string shotFolder;
 
 private:
     int Enter(wxDialog* dialog) override {
@@ -103,7 +100,7 @@ private:
         }
         if (!Gtk<int (*)(void*)>("gtk_window_is_active")(window)) return;
         if (!m_shot.empty() && shotOf) {
-            EXPECT_TRUE(SaveWindowShot(*shotOf, shotFolder, m_shot.c_str()));
+            EXPECT_FALSE(windowtest::SaveScreenshot(*shotOf, m_shot).empty());
             m_shot.clear();
         }
         m_typed = true;
@@ -160,7 +157,6 @@ protected:
         ASSERT_EQ(main->GetTitle(), "user.cal");
         ASSERT_EQ(main->Grid().GetRows(), 4);
         answerer.shotOf = main;
-        answerer.shotFolder = dir.Path();
     }
     void TearDown() override {
         if (MainWindowStays()) main->Destroy();
@@ -176,20 +172,13 @@ protected:
     void TickDeviceLocked() {
         wxCheckBox* box = main->FlagBox(2);
         ASSERT_TRUE(box->IsEnabled());
-        ASSERT_NO_FATAL_FAILURE(FocusOn(box));
+        ASSERT_TRUE(FocusTo(*box));
         user.Char(' ');
         ASSERT_TRUE(PumpUntil([&] { return box->GetValue(); }));
         ASSERT_EQ(main->StatusLine()->GetValue(), sundrel_text::kModified);
     }
-    // The keyboard on `window`: the toolkit names a focus it has only asked
-    // for, so the window must also be the active one of the display.
-    void FocusOn(wxWindow* window) {
-        main->Raise();
-        window->SetFocus();
-        ASSERT_TRUE(PumpUntil([&] { return main->IsActive() && wxWindow::FindFocus() == window; }));
-    }
     // The keyboard focus on a flag box: outside the device list, which keeps Escape.
-    void FocusOutsideTheList() { ASSERT_NO_FATAL_FAILURE(FocusOn(main->FlagBox(0))); }
+    void FocusOutsideTheList() { ASSERT_TRUE(FocusTo(*main->FlagBox(0))); }
     void TakeRoad(Road road) {
         switch (road) {
         case Road::Escape:
@@ -205,7 +194,7 @@ protected:
             break;
         }
         case Road::CloseBox:
-            ASSERT_TRUE(ClickCloseBox(*main));
+            ASSERT_TRUE(windowtest::ClickCloseBox(*main));
             break;
         }
     }
@@ -224,7 +213,7 @@ TEST_P(LeavingSundrel, WithUnsavedChangesAsksOnceAndNoKeepsTheWindowWithItsData)
     ASSERT_NO_FATAL_FAILURE(TickDeviceLocked());
     const std::string changed = DataSetBytes();
 
-    answerer.AnswerWith(WXK_RETURN, wxMOD_NONE, "sundrel_discard_question.png");  // No, the default button
+    answerer.AnswerWith(WXK_RETURN, wxMOD_NONE, "sundrel_discard_question");  // No, the default button
     ASSERT_NO_FATAL_FAILURE(TakeRoad(GetParam()));
     ASSERT_TRUE(PumpUntil([&] { return answerer.Closed() == 1 || !MainWindowStays(); }));
     Flush();

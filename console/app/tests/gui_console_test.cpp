@@ -7,8 +7,6 @@
 #include <set>
 
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/snglinst.h>
 #include <wx/stattext.h>
@@ -23,7 +21,7 @@
 #include "ProcessLauncher.h"
 #include "SectionNumbers.h"
 #include "console_settings_folder.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "ui_test_support.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +66,7 @@ protected:
     void TearDown() override {
         if (console) {
             console->Destroy();
-            guitest::Pump(50);
+            windowtest::Pump(50);
         }
         SetProcessLauncher(nullptr);
         ConsoleSettingsFolder::TearDown();
@@ -97,14 +95,14 @@ protected:
         console =
             fakes ? new CTessalyDlg(nullptr, commandLine, Fakes()) : new CTessalyDlg(nullptr, commandLine);
         console->Open();
-        guitest::Pump(100);
+        windowtest::Pump(100);
     }
 
     void Click(int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(console->FindWindow(id));
         console->ProcessWindowEvent(click);
-        guitest::Pump(50);
+        windowtest::Pump(50);
     }
 
     std::set<std::string> OpenTools() const {
@@ -153,7 +151,7 @@ TEST_F(ConsoleTest, ButtonsFollowConfigAndAtMostOneToolOpensFromTheSwitches) {
         EXPECT_TRUE(messages.texts.empty());
         console->Destroy();
         console = nullptr;
-        guitest::Pump(30);
+        windowtest::Pump(30);
     }
 }
 
@@ -189,7 +187,7 @@ TEST_F(ConsoleTest, ClosingAToolBringsTheConsoleBackAndSavesTheSettings) {
     EXPECT_EQ(OpenTools(), (std::set<std::string>{"Firmware"}));
 
     tools["Firmware"]->Close(false, 0);
-    guitest::Pump(150);
+    windowtest::Pump(150);
     EXPECT_FALSE(console->IsEnded());
     console->OnOK();
     EXPECT_TRUE(console->IsEnded());
@@ -205,7 +203,7 @@ TEST_F(ConsoleTest, AToolClosingWithTheEndFlagEndsTheConsoleWithItsCode) {
     OpenConsole("", "TERMINAL AUTOCLOSE");
     ASSERT_TRUE(tools["Terminal"]->GetContext().autoClose);
     tools["Terminal"]->Close(true, 5);
-    guitest::Pump(150);
+    windowtest::Pump(150);
     EXPECT_TRUE(console->IsEnded());
     EXPECT_EQ(console->GetReturnCode(), 5);
     EXPECT_EQ(console->GetExitStatus(), 5);
@@ -241,7 +239,7 @@ TEST_F(ConsoleTest, EveryLoadAndSaveNumbersTheSectionsFromOne) {
     ASSERT_TRUE(console->SaveSettings());
     Click(IDC_LUMETRA);                 // loads every setting again for the new display
     tools["Display"]->Close(false, 0);  // and the console saves
-    guitest::Pump(150);
+    windowtest::Pump(150);
     const std::vector<std::pair<std::string, int>> onePass{{"Terminal", 1}, {"Calibration", 2}};
     std::vector<std::pair<std::string, int>> expected;
     for (int pass = 0; pass < 4; ++pass) expected.insert(expected.end(), onePass.begin(), onePass.end());
@@ -267,7 +265,7 @@ TEST_F(ConsoleTest, ToolsNotInThisBuildSaySoAndTheConsoleStays) {
         if (tool.tool == ConsoleTool::SParameterUpdate) tool.make = nullptr;  // the row without a maker
     console = new CTessalyDlg(nullptr, "", table);
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     const wxSize size = console->GetSize();
     Click(IDC_SPARAM_UPDATE);
     ASSERT_EQ(messages.texts.size(), 1u);
@@ -280,16 +278,16 @@ TEST_F(ConsoleTest, DisplayComesUpWhereItWasFirstPlaced) {
     Click(IDC_LUMETRA);
     ASSERT_TRUE(tools["Display"]->HasWindow());
     wxWindow* opened = tools["Display"]->GetToolWindow();
-    ASSERT_TRUE(guitest::PumpUntil([&] { return opened->IsShownOnScreen(); }, 10));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return opened->IsShownOnScreen(); }, 10));
     const wxPoint first = opened->GetPosition();
     tools["Display"]->Close(false, 0);
-    guitest::Pump(100);
+    windowtest::Pump(100);
     Click(IDC_LUMETRA);
     ASSERT_EQ(made["Display"], 3);  // one at start, one per opening
     // The window is made elsewhere and then moved; a loaded display server
     // may report the first placement after the move.
     wxWindow* reopened = tools["Display"]->GetToolWindow();
-    EXPECT_TRUE(guitest::PumpUntil([&] { return reopened->GetPosition() == first; }, 10))
+    EXPECT_TRUE(windowtest::PumpUntil([&] { return reopened->GetPosition() == first; }, 10))
         << "at " << reopened->GetPosition().x << "," << reopened->GetPosition().y << " instead of " << first.x
         << "," << first.y;
 }
@@ -329,9 +327,9 @@ TEST_F(ConsoleTest, ScreenshotOfTheConsole) {
     // Away from the windows that other tests open at the screen's corner.
     console->Move(700, 500);
     console->Raise();
-    guitest::Pump(300);
+    windowtest::Pump(300);
     const wxRect rect = console->GetScreenRect();
-    const std::string out = guitest::SaveScreenshot(console, "console");
+    const std::string out = windowtest::SaveScreenshot(*console, "console");
     ASSERT_FALSE(out.empty());
     wxImage back(wxString::FromUTF8(out), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(back.IsOk());
@@ -391,12 +389,12 @@ TEST_F(ConsoleTest, F1ShowsTheAboutBoxUnderSmuAndTheHelpFileOtherwise) {
             wxEVT_MENU, [&](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
         wxCommandEvent f1(wxEVT_MENU, wxID_HELP);
         console->ProcessWindowEvent(f1);
-        guitest::Pump(100);
+        windowtest::Pump(100);
         EXPECT_EQ(abouts, c.abouts);
         EXPECT_EQ(messages.texts.size(), c.questions);  // the missing help file
         console->Destroy();
         console = nullptr;
-        guitest::Pump(30);
+        windowtest::Pump(30);
     }
 }
 
@@ -419,7 +417,7 @@ TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation) {
     auto* about = new CAboutDlg(nullptr);
     about->Move(700, 300);
     about->Show();
-    guitest::Pump(300);
+    windowtest::Pump(300);
     EXPECT_EQ(about->GetTitle(), "About Tessaly");
     EXPECT_EQ(about->FindWindow(IDC_ABOUT_VERSION)->GetLabel(), "Version 2.5.0.1");
     EXPECT_EQ(about->FindWindow(IDC_ABOUT_DATE)->GetLabel(), "Last update: Jul 23 2024");
@@ -427,9 +425,9 @@ TEST(AboutBox, ShowsVersionDateAndAPlayingAnimation) {
     ASSERT_NE(animation, nullptr);
     EXPECT_GT(animation->GetFrame(), 0);
     EXPECT_LE(animation->GetFrame(), 100);
-    EXPECT_FALSE(guitest::SaveScreenshot(about, "about").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*about, "about").empty());
     about->Destroy();
-    guitest::Pump(30);
+    windowtest::Pump(30);
 }
 
 }  // namespace

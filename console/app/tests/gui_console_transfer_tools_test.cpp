@@ -16,7 +16,7 @@
 #include "MachineSettings.h"
 #include "UpdateSundrelDlg.h"
 #include "ZulCalibration.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
@@ -37,7 +37,7 @@ protected:
     void TearDown() override {
         if (console) {
             console->Destroy();
-            guitest::Pump(50);
+            windowtest::Pump(50);
         }
         SetUsbBackend(nullptr);
         unsetenv(CMachineSettings::kPathVariable);
@@ -47,7 +47,7 @@ protected:
         uitest::WriteText(machineFile, machineSettings);
         console = new CTessalyDlg(nullptr, commandLine);
         console->Open();
-        guitest::Pump(100);
+        windowtest::Pump(100);
     }
     static void Click(wxWindow* window, int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
@@ -67,7 +67,7 @@ TEST_F(ConsoleTransferTools, CalibOpensWithTheMachineServiceCodeAndReadsTheSenso
     ASSERT_NE(console->GetTool(ConsoleTool::Calibration), nullptr);
     EXPECT_FALSE(console->GetTool(ConsoleTool::Calibration)->HasWindow());
     console->Destroy();
-    guitest::Pump(50);
+    windowtest::Pump(50);
 
     OpenConsole("ServiceCode=4711\n", "CALIB 4711");
     auto* tool = dynamic_cast<CZulCalibration*>(console->GetTool(ConsoleTool::Calibration));
@@ -78,7 +78,7 @@ TEST_F(ConsoleTransferTools, CalibOpensWithTheMachineServiceCodeAndReadsTheSenso
     static_cast<wxComboBox*>(window->FindWindow(CalibrationId::kReadFile))
         ->SetValue(wxString::FromUTF8(target));
     Click(window, CalibrationId::kRead);
-    ASSERT_TRUE(guitest::PumpUntil([&] { return messages.Saw("Operation successful !"); }));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return messages.Saw("Operation successful !"); }));
     EXPECT_EQ(uitest::ReadText(target),
               std::string(flash->calibrationData.begin(), flash->calibrationData.end()));
 }
@@ -89,7 +89,7 @@ TEST_F(ConsoleTransferTools, MachineSettingsAreReadOnceWhenTheConsoleStarts) {
     // A later change of the file does not reach this run.
     uitest::WriteText(machineFile, "ServiceCode=1234\nConfig=T\n");
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     EXPECT_FALSE(console->FindWindow(IDC_TERMINAL)->IsShown());
     auto* tool = dynamic_cast<CZulCalibration*>(console->GetTool(ConsoleTool::Calibration));
     ASSERT_NE(tool, nullptr);
@@ -102,10 +102,10 @@ TEST_F(ConsoleTransferTools, SParameterButtonOpensTheUpdateReadyToStart) {
     Click(console, IDC_SPARAM_UPDATE);
     auto* tool = dynamic_cast<CUpdateSundrelDlg*>(console->GetTool(ConsoleTool::SParameterUpdate));
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(guitest::PumpUntil([&] { return tool->HasWindow(); }));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return tool->HasWindow(); }));
     EXPECT_TRUE(tool->GetWindow()->FindWindow(SParameterId::kStart)->IsEnabled());
     Click(tool->GetWindow(), wxID_CANCEL);
-    ASSERT_TRUE(guitest::PumpUntil([&] { return !tool->HasWindow(); }));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return !tool->HasWindow(); }));
 }
 
 }  // namespace

@@ -3,24 +3,17 @@
 // vector, a settings folder and a simulated sensor of its own, with or
 // without the display of the test run; its standard streams are kept.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace programtest {
 
@@ -43,81 +36,40 @@ inline std::string FirmwareSample(const char* name) { return std::string(UPDATE_
 // One run of the program.
 class ProgramRun {
 public:
-    ~ProgramRun() { Stop(); }
-
     // withDisplay: the test run's DISPLAY reaches the program; else it
-    // has none.
+    // has none. Its streams go to <streams>.out and <streams>.err. A
+    // launcher (a command that ends by running the rest of its arguments
+    // in its place) starts the program when one is given.
     bool Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const fs::path& streams, bool withDisplay) {
+               const fs::path& streams, bool withDisplay, const std::vector<std::string>& launcher = {}) {
         m_out = streams.string() + ".out";
         m_err = streams.string() + ".err";
-        std::vector<std::string> args{TESSALY_PROGRAM};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env(environment);
-        for (char** e = environ; *e; ++e) {
-            const bool display =
-                std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0;
-            if (withDisplay || !display) env.emplace_back(*e);
-        }
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!started) m_pid = 0;
-        return started;
+        std::vector<std::string> argv(launcher);
+        argv.push_back(TESSALY_PROGRAM);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        testprocess::ChildStreams files;
+        files.input = testprocess::ChildStreams::Input::Null;
+        files.out = m_out;
+        files.err = m_err;
+        return m_process.Start(argv, environment, files, withDisplay);
     }
 
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_process.Pid(); }
 
     // Whether the program has ended (its status taken).
-    bool Ended() {
-        if (m_pid == 0) return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        m_pid = 0;
-        return true;
-    }
+    bool Ended() { return m_process.Ended(); }
 
     // Until the program ends, `each` runs between looks; the exit status, or
     // -1 when it had to be stopped (a limit for a fault, not a wait).
     int Wait(const std::function<void()>& each = nullptr, int seconds = 150) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!Ended()) {
-            if (std::chrono::steady_clock::now() > end) {
-                Stop();
-                return -1;
-            }
-            if (each) each();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return m_status;
+        return m_process.Wait(seconds, each);
     }
 
     std::string Out() const { return ReadText(m_out); }
     std::string Err() const { return ReadText(m_err); }
 
 private:
-    void Stop() {
-        if (m_pid == 0) return;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        m_status = -1;
-    }
-
-    pid_t m_pid = 0;
-    int m_status = -1;
+    testprocess::ChildProcess m_process;
     std::string m_out;
     std::string m_err;
 };

@@ -1,116 +1,29 @@
-// The program on the test run's display, as a user or a script meets it:
-// its windows are found on the display by the process that owns them, keys
-// reach them through XTEST.
+// The program on a display of the test's own, as a user or a script meets
+// it: its windows are found on the display by the process that owns them,
+// keys reach them through XTEST (support/XWindows.h).
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include <X11/X.h>
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "program_support.h"
 #include "run_mode_table.h"
+#include "support/XWindows.h"
 
 namespace {
 
 using namespace programtest;
 
-struct ShownWindow {
-    Window id = 0;
-    std::string title;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-class Screen {
-public:
-    Screen() : m_display(XOpenDisplay(nullptr)) {
-        // The program's windows come and go while they are looked at: a
-        // window that has just gone is no error of the test.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~Screen() {
-        if (m_display) XCloseDisplay(m_display);
-    }
-    bool IsOpen() const { return m_display != nullptr; }
-
-    // The viewable top-level windows of the process, with their titles and
-    // where they are on the screen.
-    std::vector<ShownWindow> WindowsOf(pid_t pid) {
-        std::vector<ShownWindow> found;
-        Window root = DefaultRootWindow(m_display), parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            if (PidOf(children[i]) != pid) continue;
-            ShownWindow window;
-            window.id = children[i];
-            window.title = Title(children[i]);
-            Window child = 0;
-            XTranslateCoordinates(m_display, children[i], root, 0, 0, &window.x, &window.y, &child);
-            window.width = attributes.width;
-            window.height = attributes.height;
-            found.push_back(window);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    std::optional<ShownWindow> Find(pid_t pid, const std::string& title) {
-        for (const ShownWindow& window : WindowsOf(pid))
-            if (window.title == title) return window;
-        return std::nullopt;
-    }
-
-    // A key typed into the window, as the keyboard would.
-    void Type(Window window, KeySym key, KeySym modifier = NoSymbol) {
-        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        if (modifier != NoSymbol)
-            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), True, 0);
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, 0);
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, 0);
-        if (modifier != NoSymbol)
-            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, modifier), False, 0);
-        XSync(m_display, False);
-    }
-
-private:
-    long PidOf(Window window) {
-        const Atom property = XInternAtom(m_display, "_NET_WM_PID", True);
-        if (property == None) return -1;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && items == 1)
-            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return pid;
-    }
-
-    std::string Title(Window window) {
-        XTextProperty text;
-        std::string title;
-        if (XGetWMName(m_display, window, &text) && text.value) {
-            title.assign(reinterpret_cast<const char*>(text.value), text.nitems);
-            XFree(text.value);
-        }
-        return title;
-    }
-
-    Display* m_display;
-};
+using xwindows::ShownWindow;
+using Screen = xwindows::Screen;
 
 constexpr const char* kConsoleTitle = "ZUL Control Console";
 
@@ -139,7 +52,8 @@ protected:
     }
     // Types the key into the window until `done` holds or the program ends;
     // a key that came before the window took it is typed again later.
-    bool TypeUntil(const std::string& title, KeySym key, KeySym modifier, const std::function<bool()>& done) {
+    bool TypeUntil(const std::string& title, xwindows::Key key, xwindows::Key modifier,
+                   const std::function<bool()>& done) {
         auto typed = std::chrono::steady_clock::time_point();
         return WatchUntil([&] {
             if (done()) return true;

@@ -17,31 +17,21 @@
 #include "MenuIds.h"
 #include "ProcessLauncher.h"
 #include "console_settings_folder.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
-#include "support/MenuWatch.h"
 #include "ui_test_support.h"
 
 namespace {
 
-using guitest::PumpUntil;
-using menutest::MenuWatch;
-
-// A window holds the keyboard focus once the display has handed it over.
-bool FocusTo(wxWindow& window) {
-    window.Raise();
-    window.SetFocus();
-    return PumpUntil([&] {
-        const wxWindow* focus = wxWindow::FindFocus();
-        return focus && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &window;
-    });
-}
+using windowtest::FocusTo;
+using windowtest::MenuWatch;
+using windowtest::PumpUntil;
 
 // Destroys a window the toolkit's way: it goes once its events are handled.
 struct DestroyWindow {
     void operator()(wxWindow* window) const {
         window->Destroy();
-        guitest::Pump(50);
+        windowtest::Pump(50);
     }
 };
 
@@ -78,7 +68,7 @@ protected:
     }
     // Clicks the first menu of the frame's bar; true once it is open.
     bool ClickFirstMenu(wxFrame& frame, MenuWatch& watch) {
-        if (!FocusTo(frame) || !menutest::ClickFirstMenuTitle(frame)) return false;
+        if (!FocusTo(frame) || !windowtest::ClickFirstMenuTitle(frame)) return false;
         return PumpUntil([&] { return watch.IsOpen(); }, 20);
     }
 
@@ -96,7 +86,7 @@ TEST_F(ConsoleKeys, EscapeWithTheMenuOpenClosesTheMenuAndTheConsoleStays) {
     ASSERT_TRUE(PumpUntil([&] { return !watch.IsOpen() || console->IsEnded(); }, 20));
     EXPECT_FALSE(console->IsEnded()) << "Escape closed the console instead of its menu";
     EXPECT_FALSE(watch.IsOpen()) << "the menu is still open";
-    EXPECT_FALSE(guitest::SaveScreenshot(console.get(), "console_after_menu_escape").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*console, "console_after_menu_escape").empty());
 
     // With no menu open, Escape is the console's Cancel.
     ASSERT_TRUE(FocusTo(*console));
@@ -123,7 +113,7 @@ TEST_F(ConsoleKeys, EscapeWithAToolsMenuOpenClosesTheMenuAndTheToolStays) {
         ASSERT_TRUE(tool->HasWindow()) << "Escape closed the tool instead of its menu";
         EXPECT_FALSE(console->IsEnded()) << "Escape in the tool's menu ended the console";
         EXPECT_FALSE(
-            guitest::SaveScreenshot(window, std::string("tool_after_menu_escape_") + tool->GetToolName())
+            windowtest::SaveScreenshot(*window, std::string("tool_after_menu_escape_") + tool->GetToolName())
                 .empty());
 
         // With no menu open, Escape closes the tool as its Cancel does.

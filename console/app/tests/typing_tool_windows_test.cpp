@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
@@ -25,14 +26,15 @@
 #include "ZulCalibration.h"
 #include "ZulDisplayDlg.h"
 #include "console_settings_folder.h"
-#include "gui_test_support.h"
 #include "simsensor/SimUsbBus.h"
+#include "support/WindowTest.h"
 #include "ui_test_support.h"
 
 namespace {
 
-using guitest::Pump;
-using guitest::PumpUntil;
+using windowtest::FocusTo;
+using windowtest::Pump;
+using windowtest::PumpUntil;
 
 struct DestroyWindow {
     void operator()(wxWindow* window) const {
@@ -95,11 +97,6 @@ protected:
         }
         return window;
     }
-    bool FocusOn(wxWindow& control) {
-        wxGetTopLevelParent(&control)->Raise();
-        control.SetFocus();
-        return PumpUntil([&] { return HasFocus(control); }, 20);
-    }
     // F1 typed where the focus is: the console's help file opens.
     bool TypedF1OpensTheHelp() {
         launched.clear();
@@ -107,7 +104,7 @@ protected:
         return PumpUntil([&] { return !launched.empty(); }, 20) &&
                launched[0] == std::vector<std::string>{"xdg-open", help};
     }
-    bool F1OpensTheHelp(wxWindow& window) { return FocusOn(window) && TypedF1OpensTheHelp(); }
+    bool F1OpensTheHelp(wxWindow& window) { return FocusTo(window) && TypedF1OpensTheHelp(); }
     // A control of the window that takes keys has the focus.
     static bool HasLiveFocus(wxWindow& window) {
         const wxWindow* focus = wxWindow::FindFocus();
@@ -205,7 +202,7 @@ TEST_F(ToolWindowKeys, EnterAndEscapeAsADialogTakesThem) {
         window = static_cast<wxTopLevelWindow*>(tool->GetToolWindow());
         wxWindow* control = window->FindWindow(c.control);
         ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(FocusOn(*control));
+        ASSERT_TRUE(FocusTo(*control));
         wxUIActionSimulator keys;
         if (*c.typed) {
             if (auto* combo = dynamic_cast<wxComboBox*>(control)) combo->ChangeValue("");
@@ -305,7 +302,7 @@ TEST_F(ToolWindowKeys, F1InEverySideDialogIsTheConsolesF1) {
             wxTopLevelWindow* dialog = nullptr;
             if (PumpUntil([&] { return (dialog = ShownWindowTitled(c.title)) != nullptr; }, 20)) {
                 helped = F1OpensTheHelp(*dialog);
-                EXPECT_FALSE(guitest::SaveScreenshot(dialog, std::string("f1_in_") + c.title).empty());
+                EXPECT_FALSE(windowtest::SaveScreenshot(*dialog, std::string("f1_in_") + c.title).empty());
                 if (auto* modal = dynamic_cast<wxDialog*>(dialog); modal && modal->IsModal())
                     modal->EndModal(wxID_CANCEL);
             }
@@ -346,11 +343,11 @@ TEST_F(ToolWindowKeys, TheFocusNeverRestsOnADisabledControl) {
         ASSERT_TRUE(PumpUntil([&] { return !start->IsEnabled(); }, 20)) << update.GetStatePaneText();
         ASSERT_TRUE(PumpUntil([&] { return HasLiveFocus(*window); }, 20))
             << "the focus stayed on the disabled Start";
-        EXPECT_FALSE(guitest::SaveScreenshot(window, "firmware_update_focus_after_start").empty());
+        EXPECT_FALSE(windowtest::SaveScreenshot(*window, "firmware_update_focus_after_start").empty());
         EXPECT_TRUE(TypedF1OpensTheHelp()) << "F1 went nowhere";
         click(*window->FindWindow(ArdenoId::kAbort));
         ASSERT_TRUE(PumpUntil([&] { return start->IsEnabled(); }, 60));
-        ASSERT_TRUE(FocusOn(*start));
+        ASSERT_TRUE(FocusTo(*start));
         user.Char(WXK_ESCAPE);
         EXPECT_TRUE(
             PumpUntil([&] { return !console->GetTool(ConsoleTool::FirmwareUpdate)->HasWindow(); }, 20));

@@ -13,7 +13,7 @@ file(GLOB CONSOLE_COMMON_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tes
 if(CONSOLE_COMMON_TESTS)
   suite_add_gtest(console_common_tests LABEL console_core
     SOURCES ${CONSOLE_COMMON_TESTS}
-    LIBS console_common suite_test_ordinary_user)
+    LIBS console_common suite_test_ordinary_user suite_test_process)
   if(SUITE_TESTS)
     target_compile_definitions(console_common_tests PRIVATE
       CONSOLE_COMMON_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/common")

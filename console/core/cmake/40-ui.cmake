@@ -33,13 +33,14 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   target_link_libraries(console_ui PUBLIC console_ui_logic suite_menu_keys ${wxWidgets_LIBRARIES})
   suite_warnings(console_ui)
 
-  # What the GUI test programs of the console and its tools share: the main
-  # that starts the toolkit (compiled into each program; Sundrel's GUI tests
-  # take the same one from shared/tests/support) and the helpers
-  # that pump events, take screenshots and keep settings apart.
+  # What the GUI test programs of the console and its tools share: the
+  # window-test support of both programs (shared/tests/support: the main
+  # that starts the toolkit, event pump, focus, menu click, screenshots)
+  # and the console's own helpers here (settings kept apart, recorded
+  # message boxes, the console's Help menu chosen with the mouse).
   if(SUITE_TESTS)
     add_library(console_gui_test_support INTERFACE)
-    target_sources(console_gui_test_support INTERFACE ${PROJECT_SOURCE_DIR}/shared/tests/support/gui_main.cpp)
+    target_link_libraries(console_gui_test_support INTERFACE suite_window_test_support)
     target_include_directories(console_gui_test_support INTERFACE ${_tests}/support)
   endif()
 

@@ -22,7 +22,6 @@ if(SUITE_GUI AND NOT SUITE_LIBS_ONLY)
   if(_gui_tests)
     suite_add_gtest(console_ui_gui_tests LABEL console_core
       SOURCES ${_gui_tests}
-      LIBS console_host console_gui_test_support platform_simsensor
-      ENV "TESSALY_ARTIFACT_DIR=${CMAKE_BINARY_DIR}/console/artifacts")
+      LIBS console_host console_gui_test_support platform_simsensor)
   endif()
 endif()

@@ -10,17 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CFormat.h"
 #include "CIniFile.h"
 #include "CLocaleNumber.h"
 #include "CZulFormat.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -30,16 +27,13 @@ constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
 bool CompileLocale(const fs::path& folder) {
     fs::create_directories(folder);
-    const std::string output = (folder / kCommaLocale).string();
-    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    testprocess::ChildProcess localedef;
+    if (!localedef.Start({"localedef", "-i", "de_DE", "-f", "UTF-8", (folder / kCommaLocale).string()}))
         return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
     // localedef warns about some inputs and answers 1 while still writing
     // a usable locale.
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+    const int status = localedef.Wait();
+    return status >= 0 && status <= 1;
 }
 
 bool UseLocaleFolder(const fs::path& folder) {

@@ -16,7 +16,7 @@
 
 #include "CSelectUsbDevice.h"
 #include "CUsbLayer.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
@@ -38,16 +38,18 @@ protected:
     void TearDown() override {
         link.reset();
         SetUsbBackend(nullptr);
-        guitest::Pump(30);
+        windowtest::Pump(30);
         SettingsFolder::TearDown();
     }
-    // Shows the chooser modally; `act` runs once it is up and ends it.
+    // Shows the chooser modally; `act` runs once it is up and ends it (a
+    // chooser that it leaves open is ended with wxID_ABORT).
     int Run(const std::function<void(CSelectUsbDevice&)>& act) {
         CSelectUsbDevice chooser(nullptr);
         chooser.SetLayer(link.get());
         chooser.CallAfter([&] {
-            guitest::PumpUntil([&] { return chooser.IsShown(); }, 10);
+            windowtest::PumpUntil([&] { return chooser.IsShown(); }, 10);
             act(chooser);
+            EXPECT_TRUE(windowtest::EndsModal(chooser)) << "the chooser stayed open";
         });
         return chooser.ShowModal();
     }
@@ -83,8 +85,8 @@ TEST_F(ChooserTest, RowsFitTheList) {
         screen =
             wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(&chooser)))).GetClientArea();
         chooser.Raise();
-        guitest::Pump(100);
-        EXPECT_FALSE(guitest::SaveScreenshot(&chooser, "sensor_chooser").empty());
+        windowtest::Pump(100);
+        EXPECT_FALSE(windowtest::SaveScreenshot(chooser, "sensor_chooser").empty());
         Press(&chooser, wxID_CANCEL);
     });
     EXPECT_EQ(answer, wxID_CANCEL);

@@ -10,7 +10,7 @@
 #include <wx/frame.h>
 
 #include "CUserCombo.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         SetFileChoiceAnswer(nullptr);
         frame->Destroy();
-        guitest::Pump(30);
+        windowtest::Pump(30);
         SettingsFolder::TearDown();
     }
 

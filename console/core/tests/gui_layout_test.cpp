@@ -22,7 +22,7 @@
 #include "CWinFont.h"
 #include "DialogTemplate.h"
 #include "SectionNumbers.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 #include "usbio/UsbBackend.h"
@@ -32,7 +32,7 @@ namespace {
 class WindowTest : public uitest::SettingsFolder {
 protected:
     void TearDown() override {
-        guitest::Pump(30);
+        windowtest::Pump(30);
         SettingsFolder::TearDown();
     }
 };
@@ -52,7 +52,7 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength) {
     view.SetTitle("Binary view");
     const unsigned char bytes[] = {'H', 'e', 'x', 0x00, 0xFF, 'v', 'i', 'e', 'w', '!'};
     view.Show(bytes, sizeof bytes);
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_EQ(view.GetWindow()->GetTitle(), "Binary view");
     EXPECT_EQ(EditText(view), "48 65 78 00 FF 76 69 65 77 21  .  .  .  .  .  .   |   Hex..view!......");
 
@@ -61,37 +61,37 @@ TEST_F(WindowTest, HexViewShowsTheDumpAndLaysItOutAgainForANewLineLength) {
     field->ChangeValue("8");
     wxCommandEvent click(wxEVT_BUTTON, CBinaryView::IDC_LINELENGTH_BUTTON);
     view.GetWindow()->ProcessWindowEvent(click);
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_EQ(EditText(view),
               "48 65 78 00 FF 76 69 65   |   Hex..vie\n"
               "77 21  .  .  .  .  .  .   |   w!......");
     view.GetWindow()->Move(700, 700);
     view.GetWindow()->Raise();
     view.GetWindow()->Refresh();
-    guitest::Pump(300);
-    EXPECT_FALSE(guitest::SaveScreenshot(view.GetWindow(), "hexview").empty());
+    windowtest::Pump(300);
+    EXPECT_FALSE(windowtest::SaveScreenshot(*view.GetWindow(), "hexview").empty());
     view.Close();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_FALSE(view.HasWindow());
 }
 
 TEST_F(WindowTest, ADialogDraggedBelowItsTemplateSnapsBackAndAnchorsFollowGrowth) {
     CBinaryView view;
     ASSERT_TRUE(view.Create(nullptr));
-    guitest::Pump(100);
+    windowtest::Pump(100);
     wxDialog* window = view.GetWindow();
     const wxSize templateSize = TemplateClientSize(window, 296, 129);
     EXPECT_EQ(window->GetClientSize(), templateSize);
 
     window->SetClientSize(templateSize - wxSize(60, 40));
-    guitest::Pump(150);
+    windowtest::Pump(150);
     EXPECT_EQ(window->GetClientSize(), templateSize);
 
     const wxRect ok = window->FindWindow(1)->GetRect();
     const wxRect cancel = window->FindWindow(2)->GetRect();
     const wxRect edit = window->FindWindow(CBinaryView::IDC_EDIT)->GetRect();
     window->SetClientSize(templateSize + wxSize(40, 10));
-    guitest::Pump(150);
+    windowtest::Pump(150);
     EXPECT_EQ(window->FindWindow(1)->GetRect(), wxRect(ok.GetPosition() + wxPoint(0, 10), ok.GetSize()));
     EXPECT_EQ(window->FindWindow(2)->GetRect(),
               wxRect(cancel.GetPosition() + wxPoint(40, 10), cancel.GetSize()));
@@ -104,7 +104,7 @@ TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate) {
     {
         CBinaryView probe;
         probe.Create(nullptr);
-        guitest::Pump(50);
+        windowtest::Pump(50);
         templateWindow = probe.GetWindow()->GetSize();
         probe.Close();
     }
@@ -126,10 +126,10 @@ TEST_F(WindowTest, StoredPlacementIsUsedUnlessItIsSmallerThanTheTemplate) {
         ResetSectionNumbers();
         view.Serialize(load);
         view.Create(nullptr);
-        guitest::Pump(150);
+        windowtest::Pump(150);
         EXPECT_EQ(view.GetWindow()->GetSize(), c.expected);
         view.Close();
-        guitest::Pump(30);
+        windowtest::Pump(30);
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState) {
     auto* original = new wxButton(panel, 1300, "Z%%ero", wxPoint(10, 10), wxSize(64, 35));
     const wxRect rect = original->GetRect();
     frame->Show();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     int clicks = 0;
     frame->Bind(
         wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 1300);
@@ -253,12 +253,12 @@ TEST_F(WindowTest, OwnerDrawnButtonTakesTheTemplateButtonsPlaceAndState) {
 
     button.SetLatched(true);
     window->Update();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_EQ(button.GetState() & 1, kButtonDown);
     window->Disable();
     window->Refresh();
     window->Update();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_EQ(button.GetState(), kButtonDisabled);
 
     window->Enable();

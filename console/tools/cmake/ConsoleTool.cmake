@@ -9,14 +9,19 @@
 #   tool_<folder>_tests, tool_<folder>_gui_tests (SUITE_TESTS only): the
 #                       files of console/tools/tests that match TESTS and
 #                       GUI_TESTS (patterns), with TEST_LIBS / GUI_TEST_LIBS,
-#                       label console_tools; GUI_TEST_ENV and GUI_SERIAL go
-#                       to the window tests
+#                       label console_tools; GUI_TEST_ENV goes to the
+#                       window tests, GUI_OWN_DISPLAY (they type or click)
+#                       and GUI_WINDOW_MANAGER are suite_add_gtest's
+#                       OWN_DISPLAY and WINDOW_MANAGER for them
 #
 # console/app links every tool_<folder>_ui. The caller adds what is its own
 # (fuzzers, test data, helper programs) after the call.
 function(console_add_tool folder)
-  cmake_parse_arguments(T "UI_FLAT;GUI_SERIAL" ""
+  cmake_parse_arguments(T "UI_FLAT;GUI_OWN_DISPLAY;GUI_WINDOW_MANAGER" ""
     "LIBS;PRIVATE_LIBS;UI_PRIVATE_LIBS;TESTS;TEST_LIBS;GUI_TESTS;GUI_TEST_LIBS;GUI_TEST_ENV" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "console_add_tool(${folder}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
   set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(_tests ${_dir}/../tests)
   set(_lib tool_${folder})
@@ -52,11 +57,14 @@ function(console_add_tool folder)
   if(SUITE_TESTS AND T_GUI_TESTS)
     list(TRANSFORM T_GUI_TESTS PREPEND ${_tests}/)
     file(GLOB _gui_sources CONFIGURE_DEPENDS ${T_GUI_TESTS})
-    set(_serial)
-    if(T_GUI_SERIAL)
-      set(_serial SERIAL)
+    set(_display)
+    if(T_GUI_OWN_DISPLAY)
+      list(APPEND _display OWN_DISPLAY)
     endif()
-    suite_add_gtest(${_lib}_gui_tests LABEL console_tools ${_serial}
+    if(T_GUI_WINDOW_MANAGER)
+      list(APPEND _display WINDOW_MANAGER)
+    endif()
+    suite_add_gtest(${_lib}_gui_tests LABEL console_tools ${_display}
       SOURCES ${_gui_sources}
       LIBS ${_lib}_ui console_gui_test_support ${T_GUI_TEST_LIBS}
       ENV ${T_GUI_TEST_ENV})

@@ -9,22 +9,22 @@
 
 #include "CUsbLayer.h"
 #include "ConsoleTool.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "transfer_test_support.h"
 
 namespace guitransfer {
 
 // The shared event pump of the window tests.
-using guitest::Pump;
-using guitest::PumpUntil;
+using windowtest::Pump;
+using windowtest::PumpUntil;
 
 // Saves a screenshot of the window once it has drawn what it shows now.
 inline std::string Screenshot(wxWindow* window, const std::string& name) {
     window->Refresh();
     window->Update();
     Pump(300);
-    return guitest::SaveScreenshot(window, name);
+    return windowtest::SaveScreenshot(*window, name);
 }
 
 inline void Click(wxWindow* window, int id) {

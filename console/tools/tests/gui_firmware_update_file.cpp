@@ -2,16 +2,13 @@
 // picked with Browse stays in the field, and Start works on that file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/combobox.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -19,23 +16,13 @@
 #include "CCommandSwitches.h"
 #include "CUsbLayer.h"
 #include "CUserFile.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
 namespace {
 
-void Pump(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
-            loop->ProcessIdle();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < until);
-}
+using windowtest::Pump;
 
 class QuietConsole : public CMessageWindow {
 public:
@@ -120,7 +107,7 @@ TEST_F(UpdateFileField, TypedOrBrowsedPathStaysAndStartUsesIt) {
     tool.GetWindow()->Refresh();
     tool.GetWindow()->Update();
     Pump(50);
-    EXPECT_FALSE(guitest::SaveScreenshot(tool.GetWindow(), "firmware_update_file").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*tool.GetWindow(), "firmware_update_file").empty());
 }
 
 // Typed on the keyboard, then Return: the hint names the typed file, as it
@@ -129,16 +116,16 @@ TEST_F(UpdateFileField, TypedPathAndReturnNameTheFileInTheHint) {
     CArdenoWindow* window = tool.GetWindow();
     window->Move(30, 30);
     window->Raise();
-    ASSERT_TRUE(guitest::PumpUntil([&] { return window->IsShownOnScreen(); }));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return window->IsShownOnScreen(); }));
     EXPECT_EQ(window->GetStatePaneText(), "Click 'Start' to write '*.zul'\n");
     Field()->SetFocus();
-    ASSERT_TRUE(guitest::PumpUntil([&] { return wxWindow::FindFocus() == Field(); }, 20));
+    ASSERT_TRUE(windowtest::PumpUntil([&] { return wxWindow::FindFocus() == Field(); }, 20));
     Field()->SelectAll();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     wxUIActionSimulator keys;
     keys.Text("/tmp/typed.zul");
     keys.Char(WXK_RETURN);
-    ASSERT_TRUE(guitest::PumpUntil(
+    ASSERT_TRUE(windowtest::PumpUntil(
         [&] { return window->GetStatePaneText() == "Click 'Start' to write 'typed.zul'\n"; }, 20))
         << window->GetStatePaneText() << "field: " << Field()->GetValue();
     EXPECT_EQ(tool.FilePath(), "/tmp/typed.zul");

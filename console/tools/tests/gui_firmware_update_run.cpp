@@ -22,9 +22,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -43,29 +40,8 @@ int AsksForCloseBox(const std::string& title);
 
 namespace {
 
-// Handles what is queued for about `milliseconds`; never blocks for long,
-// however many events keep arriving.
-void Pump(int milliseconds = 5) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
-            loop->ProcessIdle();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < until);
-}
-
-// Pumps until `done` holds; false after `seconds`.
-bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-    }
-    return true;
-}
+using windowtest::Pump;
+using windowtest::PumpUntil;
 
 // Ends the program with the step it is in when a test takes far longer than
 // it may: a hang then reads as a failure with a reason, not as a time-out.
@@ -100,20 +76,13 @@ private:
     std::thread m_thread;
 };
 
-// What the window shows, grabbed from the screen. Windows of other programs
-// on the same display may cover it: only the saving is checked.
+// What the window shows once it has drawn itself.
 bool Screenshot(wxWindow* window, const std::string& name) {
     window->Raise();
     window->Refresh();
     window->Update();
     Pump(20);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.SaveFile(std::string(UPDATE_SCREENSHOT_DIR) + "/" + name, wxBITMAP_TYPE_PNG);
+    return !windowtest::SaveScreenshot(*window, name).empty();
 }
 
 class ConsoleRecorder : public CMessageWindow {
@@ -214,7 +183,7 @@ TEST_F(UpdateWindows, FirmwareUpdateShowsProgressAndTheFinalLog) {
         << window->GetGaugeValue() << ", boxes: " << boxes.Shown() << "pane:\n"
         << window->GetStatePaneText();
     watchdog.Step("taking the screenshot");
-    EXPECT_TRUE(Screenshot(window, "gui_update_progress.png"));
+    EXPECT_TRUE(Screenshot(window, "gui_update_progress"));
     watchdog.Step("waiting for the sensor's return");
     ASSERT_TRUE(PumpUntil([&] { return shows("It is now safe to unplug the device"); }))
         << "boxes: " << boxes.Shown() << "pane:\n"
@@ -289,7 +258,7 @@ TEST_F(UpdateWindows, StartAfterAbortSucceeds) {
     EXPECT_EQ(update.GetOutcome(), CFirmwareUpdate::Outcome::Failed);
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_TRUE(PumpUntil([&] { return AsksForCloseBox(CArdenoDlg::kTitle) == 1; }, 10));
-    EXPECT_TRUE(Screenshot(window, "gui_update_aborted.png"));
+    EXPECT_TRUE(Screenshot(window, "gui_update_aborted"));
 
     watchdog.Step("starting again");
     sensor->SetFaults(SimFaults());
@@ -321,8 +290,8 @@ TEST_F(UpdateWindows, HelpMenuReachesTheConsole) {
     tool.Attach(context);
     ASSERT_TRUE(tool.CreateToolWindow(frame));
     CArdenoWindow* window = tool.GetWindow();
-    EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
-    EXPECT_EQ(guitest::HelpCommandsReachingTheConsole(*window),
+    EXPECT_EQ(windowtest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
+    EXPECT_EQ(windowtest::HelpCommandsReachingTheConsole(*window),
               (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
     window->CloseTool();
     Pump(100);

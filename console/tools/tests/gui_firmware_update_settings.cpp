@@ -5,16 +5,13 @@
 // serialise them, so their names and order in the file are checked as well.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
@@ -25,24 +22,14 @@
 #include "DebugDlg.h"
 #include "SectionNumbers.h"
 #include "simsensor/SimUsbBus.h"
+#include "support/WindowTest.h"
 #include "ui_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Handles what is queued for about `milliseconds`.
-void Pump(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-            for (int i = 0; i < 200 && loop->Pending(); ++i) loop->DispatchTimeout(1);
-            loop->ProcessIdle();  // deletes the windows destroyed meanwhile
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < until);
-}
+using windowtest::Pump;
 
 class QuietConsole : public CMessageWindow {
 public:

@@ -12,6 +12,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <wx/app.h>
+
 #include "AppPaths.h"
 #include "CFormat.h"
 #include "CIniFile.h"
@@ -22,13 +24,13 @@
 #include "ZulDisplayDlg.h"
 #include "lumetra/DisplayLayout.h"
 #include "console_settings_folder.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
 namespace {
 
-using guitest::PumpUntil;
+using windowtest::PumpUntil;
 
 class LumetraFromConsole : public uitest::ConsoleSettingsFolder {
 protected:
@@ -41,7 +43,7 @@ protected:
     void TearDown() override {
         if (console) {
             console->Destroy();
-            guitest::Pump(50);
+            windowtest::Pump(50);
         }
         SetUsbBackend(nullptr);
         ConsoleSettingsFolder::TearDown();
@@ -55,11 +57,11 @@ TEST_F(LumetraFromConsole, ButtonOpensTheDisplayWhichShowsTheReading) {
     sensor->SetInputPower(150e-6);
     console = new CTessalyDlg(nullptr, "");
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     wxCommandEvent click(wxEVT_BUTTON, IDC_LUMETRA);
     click.SetEventObject(console->FindWindow(IDC_LUMETRA));
     console->ProcessWindowEvent(click);
-    guitest::Pump(50);
+    windowtest::Pump(50);
 
     auto* tool = dynamic_cast<CZulDisplayDlg*>(console->GetTool(ConsoleTool::Display));
     ASSERT_NE(tool, nullptr) << "the console's Lumetra button opens no measurement display";
@@ -67,7 +69,7 @@ TEST_F(LumetraFromConsole, ButtonOpensTheDisplayWhichShowsTheReading) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return window->GetValueText().find("150.00") != std::string::npos; }))
         << "value field: " << window->GetValueText();
-    EXPECT_FALSE(guitest::SaveScreenshot(window, "lumetra_from_console").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*window, "lumetra_from_console").empty());
     EXPECT_TRUE(messages.texts.empty());
 
     // Exit brings the console back and saves the display's settings.
@@ -96,8 +98,9 @@ void AnswerChooser(std::function<void(CSelectUsbDevice&)> act) {
             ADD_FAILURE() << "no chooser";
             return;
         }
-        guitest::Pump(50);
+        windowtest::Pump(50);
         act(*chooser);
+        EXPECT_TRUE(windowtest::EndsModal(*chooser)) << "the chooser stayed open";
     });
 }
 
@@ -121,7 +124,7 @@ TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen)
     second->SetInputPower(7e-3);
     console = new CTessalyDlg(nullptr, "");
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     // The display asks at its start: the first sensor.
     AnswerChooser([](CSelectUsbDevice& chooser) {
         chooser.GetList()->SetSelection(0);
@@ -157,7 +160,7 @@ TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen)
              const wxRect list = chooser.GetList()->GetScreenRect();
              keys.MouseMove(list.GetLeft() + list.GetWidth() / 2, list.GetTop() + list.GetHeight() / 2);
              chooser.Raise();
-             guitest::Pump(50);
+             windowtest::Pump(50);
              keys.Char(WXK_ESCAPE);
          }},
         {"Cancel", [](CSelectUsbDevice& chooser) { Press(chooser, wxID_CANCEL); }},
@@ -191,7 +194,7 @@ TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen)
         EXPECT_NE(window->Field(DisplayField::kSensor).GetText().find("100001"), std::string::npos);
     }
     EXPECT_TRUE(messages.Saw("No item selected !"));
-    EXPECT_FALSE(guitest::SaveScreenshot(window, "lumetra_sensor_kept").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*window, "lumetra_sensor_kept").empty());
 
     // Another sensor: the dialogue starts again on it.
     AnswerChooser([](CSelectUsbDevice& chooser) {
@@ -210,7 +213,7 @@ TEST_F(LumetraFromConsole, SelectSensorChangesNothingUntilAnotherSensorIsChosen)
 TEST_F(LumetraFromConsole, VzulSwitchOpensTheDisplay) {
     console = new CTessalyDlg(nullptr, "VZUL");
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     auto* tool = dynamic_cast<CZulDisplayDlg*>(console->GetTool(ConsoleTool::Display));
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->HasWindow());
@@ -223,7 +226,7 @@ TEST_F(LumetraFromConsole, VzulSwitchOpensTheDisplay) {
 TEST_F(LumetraFromConsole, TheDisplayStoresItsSettingsAndTheNextWindowsNumbersFollow) {
     console = new CTessalyDlg(nullptr, "");
     console->Open();
-    guitest::Pump(100);
+    windowtest::Pump(100);
     ASSERT_TRUE(console->SaveSettings());
 
     CIniSections file;

@@ -4,9 +4,6 @@
 // socket and keys typed into a "StatusBar" window.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -29,12 +26,11 @@
 #include "SectionNumbers.h"
 #include "ZulDisplayDlg.h"
 #include "lumetra/DisplayPresentation.h"
-#include "gui_test_support.h"
+#include "support/ChildProcess.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "CIniFile.h"
 #include "ui_test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,7 +42,7 @@ public:
     void KillTimer(int) override {}
 };
 
-using guitest::PumpUntil;
+using windowtest::PumpUntil;
 
 std::string TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-gui-XXXXXX").string();
@@ -78,7 +74,7 @@ public:
     }
     ~Display() {
         m_tool.DestroyToolWindow();
-        guitest::Pump(50);
+        windowtest::Pump(50);
         SetUsbBackend(nullptr);
         std::filesystem::remove_all(m_folder);
     }
@@ -114,8 +110,8 @@ TEST(GuiLumetraPresentation, BothLayoutsShowValueUnitBarAndLog) {
         EXPECT_EQ(window.Field(DisplayField::kBarRight).GetText().back(), 'W');
         EXPECT_EQ(window.GetClientSize(),
                   wxSize(GetDisplayLayout(alternative).width, GetDisplayLayout(alternative).height));
-        EXPECT_FALSE(guitest::SaveScreenshot(
-                         &window, alternative ? "lumetra_layout_parvix" : "lumetra_layout_standard")
+        EXPECT_FALSE(windowtest::SaveScreenshot(
+                         window, alternative ? "lumetra_layout_parvix" : "lumetra_layout_standard")
                          .empty());
 
         if (alternative) continue;
@@ -248,7 +244,7 @@ TEST(GuiLumetraPresentation, SimulatedSourceAlternatesItsValues) {
     ASSERT_TRUE(display.WaitForReading("3.000 W")) << window.GetValueText();
     // Watts without a prefix keep the prefix's place.
     EXPECT_EQ(window.Field(DisplayField::kUnit).GetText(), " W");
-    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_watts").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(window, "lumetra_watts").empty());
 }
 
 // A relative reading that shows as zero shows no sign of a deviation.
@@ -277,11 +273,11 @@ TEST(GuiLumetraPresentation, RelativeReadingThatShowsZeroIsPositive) {
     for (int reading = 0; reading < 4; ++reading) {
         const std::uint32_t count = window.GetEngine().GetReadingCount();
         ASSERT_TRUE(PumpUntil([&] { return window.GetEngine().GetReadingCount() > count; }));
-        guitest::Pump(20);
+        windowtest::Pump(20);
         EXPECT_EQ(window.Field(DisplayField::kValue).GetText(), "     0.00");
         EXPECT_EQ(window.Field(DisplayField::kSign).GetText(), "+") << "reading " << reading;
     }
-    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_percent_zero").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(window, "lumetra_percent_zero").empty());
 }
 
 TEST(GuiLumetraPresentation, RefreshPeriodDialogKeepsItsLimits) {
@@ -319,7 +315,7 @@ TEST(GuiLumetraPresentation, StatusWindowsListErrorsOnceAndTheSensorsAnswers) {
     window.OpenErrorQueue();
     window.OpenErrorQueue();
     ASSERT_TRUE(PumpUntil([&] { return window.ErrorQueue().IsOpen(); }));
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_EQ(window.ErrorQueue().GetErrors().size(), 2u);
     const std::string errors = window.ErrorQueue().GetPaneText();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
@@ -331,20 +327,15 @@ TEST(GuiLumetraPresentation, StatusWindowsListErrorsOnceAndTheSensorsAnswers) {
     })) << window.SensorStatus().GetPaneText();
     for (const int id : {1042, 1020})
         EXPECT_NE(wxDynamicCast(window.SensorStatus().GetWindow()->FindWindow(id), wxButton), nullptr) << id;
-    EXPECT_FALSE(guitest::SaveScreenshot(window.SensorStatus().GetWindow(), "lumetra_sensor_status").empty());
+    EXPECT_FALSE(
+        windowtest::SaveScreenshot(*window.SensorStatus().GetWindow(), "lumetra_sensor_status").empty());
 }
 
 int RunSender(const std::vector<std::string>& args) {
-    std::vector<std::string> all{LUMETRA_REMOTE_SENDER};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{LUMETRA_REMOTE_SENDER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testprocess::ChildProcess sender;
+    return sender.Start(argv) ? sender.Wait() : -1;
 }
 
 TEST(GuiLumetraPresentation, AnotherProgramSetsFrequencyRefreshAndResolution) {
@@ -362,7 +353,7 @@ TEST(GuiLumetraPresentation, AnotherProgramSetsFrequencyRefreshAndResolution) {
                window.GetEngine().WithSettings([](CZulMeasState& s) { return s.GetFrequency(); }) == 50e6;
     }));
     window.CloseTool();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -416,7 +407,7 @@ TEST(GuiLumetraPresentation, SmuForwardsCtrlLettersToTheStatusBarWindow) {
         ASSERT_TRUE(PumpUntil([&] { return !keys.empty(); }, 20));
     }
     statusBar->Destroy();
-    guitest::Pump(20);
+    windowtest::Pump(20);
     EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
 }
 
@@ -428,20 +419,20 @@ TEST(GuiLumetraPresentation, StatusBarKeysReachTheStatusBarWindow) {
         if (e.GetKeyCode() != WXK_CONTROL) keys.emplace_back(e.GetKeyCode(), e.ControlDown());
     });
     statusBar->Show();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     {
         Display display(1e-3);
         ASSERT_TRUE(display.created);
         CZulDisplayWindow& window = display.Window();
         window.Raise();
-        guitest::Pump(50);
+        windowtest::Pump(50);
         panel->SetFocus();
         window.HandleRemoteMessage(WM_STATUSBAR_KEY, 0, 0);      // Ctrl+F
         window.HandleRemoteMessage(WM_STATUSBAR_FKEY, 0x71, 0);  // Ctrl+F2
         ASSERT_TRUE(PumpUntil([&] { return keys.size() >= 2; }, 20)) << keys.size();
     }
     statusBar->Destroy();
-    guitest::Pump(20);
+    windowtest::Pump(20);
     EXPECT_EQ(keys[0], std::make_pair(static_cast<int>('F'), true));
     EXPECT_EQ(keys[1], std::make_pair(static_cast<int>(WXK_F2), true));
 }
@@ -508,7 +499,7 @@ TEST(GuiLumetraKeyboard, EnterPressesAFocusedDrawnButtonOncePerKeyPress) {
         },
         ZulDisplayId::kWatt);
     window.Raise();
-    guitest::Pump(50);
+    windowtest::Pump(50);
     wxUIActionSimulator keys;
     int keyUps = 0;
     window.Button(10).GetWindow()->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& e) {
@@ -547,7 +538,7 @@ TEST(GuiLumetraKeyboard, EnterShowsTheButtonPressedUntilTheKeyGoesUp) {
     ASSERT_TRUE(display.created);
     CZulDisplayWindow& window = display.Window();
     PointAt(window);
-    guitest::Pump(50);
+    windowtest::Pump(50);
     CUserButton& watt = window.Button(1);
     watt.GetWindow()->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == watt.GetWindow(); }, 10));
@@ -555,7 +546,7 @@ TEST(GuiLumetraKeyboard, EnterShowsTheButtonPressedUntilTheKeyGoesUp) {
     wxUIActionSimulator keys;
     keys.KeyDown(WXK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return watt.GetState() == kButtonDownFocus; }, 10)) << watt.GetState();
-    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_enter_pressed").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(window, "lumetra_enter_pressed").empty());
     keys.KeyUp(WXK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return watt.GetState() == kButtonUpFocus; }, 10)) << watt.GetState();
 }
@@ -568,7 +559,7 @@ public:
     CZulDisplayWindow& Window() { return display.Window(); }
     void Tick(int times) {
         for (int i = 0; i < times; ++i) Window().GetEngine().OnTimer(CZulDisplayEngine::kRefreshTimer);
-        guitest::Pump(20);
+        windowtest::Pump(20);
     }
     Display display;
 };
@@ -603,7 +594,7 @@ TEST(GuiLumetraKeyboard, AMinuteWithoutInputMovesTheFocusToItsRestingPlace) {
     EXPECT_EQ(wxWindow::FindFocus(), frequency);
     idle.Tick(2);
     EXPECT_EQ(wxWindow::FindFocus(), rest);
-    EXPECT_FALSE(guitest::SaveScreenshot(&window, "lumetra_idle_focus").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(window, "lumetra_idle_focus").empty());
 
     // A key press, and a left click into the edit, start the minute again.
     wxUIActionSimulator input;
@@ -642,13 +633,13 @@ TEST(GuiLumetraKeyboard, StandardLayoutKeepsTheFocusWhereItWas) {
 // analog bar's On): F10, over to Options, down to the item, Enter.
 void ChooseReadErrorQueue(CZulDisplayWindow& window) {
     PointAt(window);
-    guitest::Pump(50);
+    windowtest::Pump(50);
     wxUIActionSimulator keys;
     keys.Char(WXK_F10);
-    guitest::Pump(200);
+    windowtest::Pump(200);
     for (const int key : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_DOWN, WXK_DOWN}) {
         keys.Char(key);
-        guitest::Pump(100);
+        windowtest::Pump(100);
     }
     keys.Char(WXK_RETURN);
 }
@@ -702,7 +693,7 @@ TEST_F(LumetraSimulationPlace, SimulationWindowOpensWhereItWasLeft) {
         simulation->Move(place);
         ASSERT_TRUE(PumpUntil([&] { return simulation->GetPosition() == place; }, 10))
             << simulation->GetPosition().x << "," << simulation->GetPosition().y;
-        guitest::Pump(50);
+        windowtest::Pump(50);
         CArchive store(CArchive::kStore);
         ResetSectionNumbers();
         display.Tool().Serialize(store);
@@ -717,9 +708,9 @@ TEST_F(LumetraSimulationPlace, SimulationWindowOpensWhereItWasLeft) {
     simulation->Show();
     EXPECT_TRUE(PumpUntil([&] { return simulation->GetPosition() == place; }, 10))
         << simulation->GetPosition().x << "," << simulation->GetPosition().y;
-    EXPECT_FALSE(guitest::SaveScreenshot(simulation, "lumetra_simulation_window").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*simulation, "lumetra_simulation_window").empty());
     simulation->Destroy();
-    guitest::Pump(20);
+    windowtest::Pump(20);
 }
 
 }  // namespace

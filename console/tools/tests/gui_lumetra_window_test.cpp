@@ -8,7 +8,7 @@
 
 #include "CUsbLayer.h"
 #include "ZulDisplayDlg.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 
 namespace {
@@ -24,7 +24,7 @@ public:
     int closed = 0;  // 0 = not yet, else wParam + 1
 };
 
-using guitest::PumpUntil;
+using windowtest::PumpUntil;
 
 TEST(GuiLumetra, ShowsTheSensorsReading) {
     auto bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
@@ -45,11 +45,11 @@ TEST(GuiLumetra, ShowsTheSensorsReading) {
         ASSERT_TRUE(PumpUntil([&] { return window->GetValueText().find("mW") != std::string::npos; }))
             << "value field: " << window->GetValueText();
         EXPECT_NE(window->GetValueText().find("5.000"), std::string::npos) << window->GetValueText();
-        EXPECT_FALSE(guitest::SaveScreenshot(window, "lumetra_reading").empty());
+        EXPECT_FALSE(windowtest::SaveScreenshot(*window, "lumetra_reading").empty());
 
         window->CloseTool();
         EXPECT_EQ(console.closed, 1);
-        guitest::Pump(50);
+        windowtest::Pump(50);
         EXPECT_FALSE(tool.HasWindow());
     }
     SetUsbBackend(nullptr);

@@ -186,8 +186,8 @@ TEST_F(SimulatedSensorFixture, SParameterWindowHelpMenuReachesTheConsole) {
     ASSERT_TRUE(tool.CreateToolWindow(consoleWindow));
     CUpdateSundrelWindow* window = tool.GetWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(guitest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
-    EXPECT_EQ(guitest::HelpCommandsReachingTheConsole(*window),
+    EXPECT_EQ(windowtest::MenuLabels(*window), std::vector<std::string>{"&Help: &Contents, &About"});
+    EXPECT_EQ(windowtest::HelpCommandsReachingTheConsole(*window),
               (std::vector<int>{ConsoleHelp::kContents, ConsoleHelp::kAbout}));
     EXPECT_TRUE(tool.HasWindow());
     EXPECT_FALSE(Screenshot(window, "sparameter_window_help_menu").empty());

@@ -21,10 +21,7 @@ using transfertest::Bytes;
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
 
 void TypeEscape(wxWindow& window) {
-    wxWindow* field = window.FindWindow(SParameterId::kMnemonic);
-    window.Raise();
-    field->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }, 20));
+    ASSERT_TRUE(windowtest::FocusTo(*window.FindWindow(SParameterId::kMnemonic)));
     wxUIActionSimulator().Char(WXK_ESCAPE);
 }
 

@@ -17,7 +17,7 @@
 #include "TerminalDlg.h"
 #include "console_settings_folder.h"
 #include "gui_terminal_support.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using guitest::PumpUntil;
+using windowtest::PumpUntil;
 
 void Click(wxWindow* window, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
@@ -78,7 +78,7 @@ TEST_F(TerminalFromConsole, ButtonOpensTheTerminalAndOkBringsTheConsoleBack) {
     })) << window->GetOutputText();
     window->Refresh();
     window->Update();
-    EXPECT_FALSE(guitest::SaveScreenshot(window, "terminal_from_console").empty());
+    EXPECT_FALSE(windowtest::SaveScreenshot(*window, "terminal_from_console").empty());
 
     Click(window, TerminalId::kOk);
     ASSERT_TRUE(PumpUntil([&] { return !Terminal()->HasWindow() && console->IsShown(); }));
@@ -113,7 +113,7 @@ TEST_F(TerminalFromConsole, InputFontIsAsLargeAsTheOutputFont) {
         if (run == 0) {
             window->Refresh();
             window->Update();
-            EXPECT_FALSE(guitest::SaveScreenshot(window, "terminal_fonts").empty());
+            EXPECT_FALSE(windowtest::SaveScreenshot(*window, "terminal_fonts").empty());
         }
         Click(window, TerminalId::kOk);
         ASSERT_TRUE(PumpUntil([&] { return !Terminal()->HasWindow(); }));

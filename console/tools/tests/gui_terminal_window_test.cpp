@@ -24,7 +24,7 @@
 #include "ProcessLauncher.h"
 #include "TerminalDlg.h"
 #include "gui_terminal_support.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 #include "simsensor/SimUsbBus.h"
 #include "ui_test_support.h"
 
@@ -35,21 +35,14 @@ using namespace std::chrono_literals;
 constexpr const char* kIdnDone = "R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;";
 constexpr const char* kRstDone = "Cmd:(11/ 1) *rst;";
 
-using guitest::PumpUntil;
+using windowtest::PumpUntil;
 
 // Painted now, so that the picture shows the text just set.
 std::string Screenshot(wxWindow* window, const std::string& name) {
     window->Refresh();
     window->Update();
     PumpUntil([] { return !wxTheApp->HasPendingEvents(); });
-    return guitest::SaveScreenshot(window, name);
-}
-
-// A window holds the keyboard focus once the display has handed it over.
-bool FocusTo(wxWindow* window) {
-    wxGetTopLevelParent(window)->Raise();
-    window->SetFocus();
-    return PumpUntil([&] { return wxWindow::FindFocus() == window; }, 10);
+    return windowtest::SaveScreenshot(*window, name);
 }
 
 void Click(wxWindow* window, int id) {
@@ -250,7 +243,7 @@ TEST_F(TerminalWindowFixture, LongDelayEndsWithStopOrEscape) {
         wxUIActionSimulator user;
         if (escape) {
             // Clicked with the mouse, as the user does.
-            ASSERT_TRUE(FocusTo(Window()->FindWindow(TerminalId::kInput)));
+            ASSERT_TRUE(windowtest::FocusTo(*Window()->FindWindow(TerminalId::kInput)));
             const wxRect send = Window()->FindWindow(TerminalId::kSend)->GetScreenRect();
             user.MouseMove(send.GetPosition() + wxPoint(send.width / 2, send.height / 2));
             user.MouseClick();
@@ -288,7 +281,7 @@ TEST_F(TerminalWindowFixture, LongDelayEndsWithStopOrEscape) {
         EXPECT_EQ(CommandLines().back(), "*rst");
         if (escape) {
             EXPECT_FALSE(Screenshot(Window(), "terminal_delay_ended_by_escape").empty());
-            ASSERT_TRUE(FocusTo(Window()->FindWindow(TerminalId::kInput)));
+            ASSERT_TRUE(windowtest::FocusTo(*Window()->FindWindow(TerminalId::kInput)));
             user.Char(WXK_ESCAPE);
             EXPECT_TRUE(PumpUntil([&] { return !tool->HasWindow(); }, 10));
         }

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,47 +20,34 @@
 #include <vector>
 
 #include "lumetra/DisplayRemote.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
 // The sender, started with `args`; with `hold` its standard input is a pipe
-// that Release closes (the sender then closes its connections and ends).
+// that Wait closes (the sender then closes its connections and ends).
 class Sender {
 public:
     explicit Sender(const std::vector<std::string>& args, bool hold = false) {
-        std::vector<std::string> all{LUMETRA_REMOTE_SENDER};
-        all.insert(all.end(), args.begin(), args.end());
-        if (hold) all.push_back("-hold");
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        int input[2] = {-1, -1};
-        if (hold && pipe2(input, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (input[0] >= 0) close(input[0]);
-        m_input = input[1];
+        std::vector<std::string> argv{LUMETRA_REMOTE_SENDER};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (hold) argv.push_back("-hold");
+        testprocess::ChildStreams streams;
+        if (hold) streams.input = testprocess::ChildStreams::Input::Held;
+        m_started = m_process.Start(argv, {}, streams);
     }
     ~Sender() { Wait(); }
     // Ends a holding sender and answers its exit status.
     int Wait() {
-        if (m_input >= 0) close(m_input);
-        m_input = -1;
-        if (m_pid <= 0) return m_status;
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_process.CloseInput();
+        if (m_started) m_status = m_process.Wait();
+        m_started = false;
         return m_status;
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_input = -1;
+    testprocess::ChildProcess m_process;
+    bool m_started = false;
     int m_status = -1;
 };
 

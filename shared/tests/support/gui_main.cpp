@@ -1,8 +1,10 @@
 // Starts the toolkit on the display (the tests run under a virtual one)
 // around the GUI tests. Listing the tests needs no display. A toolkit
-// assertion fails the running test instead of waiting in a dialog.
+// assertion or error fails the running test instead of waiting in a dialog
+// that no one answers; the toolkit's other messages go to standard error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <wx/app.h>
@@ -10,6 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -19,6 +22,18 @@ void FailOnToolkitAssertion(const wxString& file, int line, const wxString& func
     ADD_FAILURE_AT(where.c_str(), line) << "toolkit assertion \"" << condition.utf8_string() << "\" in "
                                         << function.utf8_string() << ": " << message.utf8_string();
 }
+
+// The toolkit's own log target would show its errors and warnings in a
+// modal box at the next idle time, where the test would wait for ever.
+class TestLog : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error)
+            ADD_FAILURE() << "toolkit error: " << text.utf8_string();
+        else if (level <= wxLOG_Info)
+            std::fprintf(stderr, "toolkit: %s\n", text.utf8_string().c_str());
+    }
+};
 
 }  // namespace
 
@@ -32,12 +47,15 @@ int main(int argc, char** argv) {
     }
     wxInitAllImageHandlers();
     wxSetAssertHandler(FailOnToolkitAssertion);
+    delete wxLog::SetActiveTarget(new TestLog);
     int result = 0;
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         result = RUN_ALL_TESTS();
     }
+    // No test runs any more: what the toolkit says while it ends is only shown.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxEntryCleanup();
     return result;
 }

@@ -154,6 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkable = false;
             break;
         }
+        // A position past the 16-bit range reaches the reader as a smaller
+        // one, a new start (0) among them: what it brings is not the answer's
+        // bytes at the position the reader takes.
+        if (last > 0xFFFF) checkable = false;
         const bool wasTaking = reader.IsOpen() && !reader.IsComplete();
         const CBlockReader::Step step = reader.Take(block);
         switch (step) {

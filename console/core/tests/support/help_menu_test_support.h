@@ -11,9 +11,9 @@
 
 #include "ConsoleTool.h"
 #include "MenuIds.h"
-#include "gui_test_support.h"
+#include "support/WindowTest.h"
 
-namespace guitest {
+namespace windowtest {
 
 // The window's menus as "<title>: <item>, <item>"; none without a menu bar.
 inline std::vector<std::string> MenuLabels(wxWindow& window) {
@@ -59,8 +59,7 @@ inline std::vector<int> HelpCommandsReachingTheConsole(wxWindow& toolWindow) {
 
     wxUIActionSimulator mouse;
     const wxRect bar = frame->GetMenuBar()->GetScreenRect();
-    // The first title of the bar begins at its left edge.
-    const wxPoint title(bar.GetLeft() + 20, bar.GetTop() + bar.GetHeight() / 2);
+    const wxPoint title = FirstMenuTitle(*frame);
     for (const wxMenuItem* item : frame->GetMenuBar()->GetMenu(0)->GetMenuItems()) {
         const size_t before = reached.size();
         const int openedBefore = opened;
@@ -84,4 +83,4 @@ inline std::vector<int> HelpCommandsReachingTheConsole(wxWindow& toolWindow) {
     return reached;
 }
 
-}  // namespace guitest
+}  // namespace windowtest

@@ -2,113 +2,72 @@
 // on the simulated sensor, without a display: the program ends by itself,
 // with exit status 0 once the sensor holds the recalculated data set and 1
 // after a failure that left the sensor's data as it was.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "transfer_test_support.h"
+#include "program_support.h"
 #include "quorra/Quorra.h"
 #include "quorra/QuorraUtil.h"
 #include "simsensor/SimFlash.h"
 
-extern char** environ;
-
 namespace {
 
-using namespace transfertest;
-namespace fs = std::filesystem;
+using namespace programtest;
 
 std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
 
-// Runs the program with the arguments and the extra environment, the file
-// actions applied to its streams; answers its exit status, or -1 when it
-// could not start or had to be stopped.
-int SpawnAndWait(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                 const posix_spawn_file_actions_t* actions) {
-    std::vector<std::string> args{TESSALY_PROGRAM};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(extraEnvironment);
-    // No display: the unattended run must not need one.
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
-    return SpawnAndWait(arguments, extraEnvironment, nullptr);
-}
-
-struct UnattendedFixture : ::testing::Test {
-    TempFolder folder;
-    std::string sensor = folder / "sensor";
-    std::string home = folder / "home";
-    Bytes original;
-
+class UnattendedSParameterUpdate : public ::testing::Test {
+protected:
     void SetUp() override {
-        SimFlash flash(sensor);
+        SimFlash flash(folder.Sensor().string());
         flash.Load();  // a new sensor: the real data set it comes with
-        original = flash.calibrationData;
-        fs::create_directories(home);
+        original.assign(flash.calibrationData.begin(), flash.calibrationData.end());
     }
+    // Runs the program without a display; answers its exit status and keeps
+    // what it wrote to its two streams in `out` and `err`.
     int Tessaly(const std::vector<std::string>& arguments) {
-        return RunProgram(
-            arguments, {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home, "XDG_CONFIG_HOME=" + home,
-                        "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")});
+        ProgramRun run;
+        if (!run.Start(arguments, folder.Environment(), folder.Root() / "run", false)) return -1;
+        const int status = run.Wait(nullptr, 120);
+        out = run.Out();
+        err = run.Err();
+        return status;
     }
-    Bytes SensorBytes() const { return ReadBytes(fs::path(sensor) / "calibration.bin"); }
+    std::string File(const char* name) const { return (folder.Root() / name).string(); }
+    std::string SensorBytes() const { return ReadText(folder.Sensor() / "calibration.bin"); }
     std::vector<fs::path> Backups() const {
         std::vector<fs::path> found;
-        const fs::path dir = fs::path(home) / "Tessaly" / "Backup";
+        const fs::path dir = folder.Home() / "Tessaly" / "Backup";
         if (fs::exists(dir))
             for (const auto& e : fs::directory_iterator(dir)) found.push_back(e.path());
         return found;
     }
+
+    ProgramFolder folder;
+    std::string original;
+    std::string out;
+    std::string err;
 };
 
-TEST_F(UnattendedFixture, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
+TEST_F(UnattendedSParameterUpdate, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
     ASSERT_EQ(Tessaly({"S-PARAMETER=" + Data("attenuator_10db.s2p"),
                        "S-UNCERTAINTIES=" + Data("attenuator_10db.txt"), "MINP=1.2345678e-6", "MAXP=0.2",
                        "MNEMONIC=ATT 10", "AUTOCLOSE"}),
               0);
     const auto backups = Backups();
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(ReadBytes(backups[0]), original);
+    EXPECT_EQ(ReadText(backups[0]), original);
 
-    const Bytes stored = SensorBytes();
+    const std::string stored = SensorBytes();
     CQuorra set;
     set.EnableUtf8Support(true);
-    CQuorraUtil::LoadQorFromBuffer2(set, reinterpret_cast<const char*>(stored.data()), stored.size());
+    CQuorraUtil::LoadQorFromBuffer2(set, stored.data(), stored.size());
     const std::int32_t d = set.GetSParaDeviceNumber() - 1;
     ASSERT_GE(d, 0);
     EXPECT_EQ(set.GetSPDMnemonic(d), "ATT 10");
@@ -123,11 +82,11 @@ TEST_F(UnattendedFixture, EndsWithZeroAndTheSensorHoldsTheNewDataSet) {
     EXPECT_EQ(set.GetCalDate(&CMeasurement::SPara).size(), 10u);
 }
 
-TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
+TEST_F(UnattendedSParameterUpdate, FailuresEndWithOneAndKeepTheSensorData) {
     const std::vector<std::vector<std::string>> runs{
         {"S-PARAMETER=" + Data("attenuator_10db.txt"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
         {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0.1", "MAXP=0.1", "AUTOCLOSE"},
-        {"S-PARAMETER=" + (folder / "missing.s2p"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
+        {"S-PARAMETER=" + File("missing.s2p"), "MINP=0", "MAXP=0.1", "AUTOCLOSE"},
         {"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=200000", "AUTOCLOSE"},
     };
     for (const auto& arguments : runs) {
@@ -140,27 +99,9 @@ TEST_F(UnattendedFixture, FailuresEndWithOneAndKeepTheSensorData) {
 // ---- refusals of the unattended run: what went wrong goes to standard
 // error, naming the value or the file, and the sensor keeps its data ----
 
-// Runs the program like RunProgram; what it writes to its two streams is
-// kept in `out` and `err`.
-int RunCapturing(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                 const fs::path& folder, std::string& out, std::string& err) {
-    const std::string outPath = (folder / "stdout.txt").string(), errPath = (folder / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int status = SpawnAndWait(arguments, extraEnvironment, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status == -1) return -1;
-    const Bytes outBytes = ReadBytes(outPath), errBytes = ReadBytes(errPath);
-    out.assign(outBytes.begin(), outBytes.end());
-    err.assign(errBytes.begin(), errBytes.end());
-    return status;
-}
-
-TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
+TEST_F(UnattendedSParameterUpdate, RefusalsGoToStandardErrorAndKeepTheSensorData) {
     const std::string s2p = "S-PARAMETER=" + Data("attenuator_10db.s2p");
-    const std::string missing = folder / "missing.s2p";
+    const std::string missing = File("missing.s2p");
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -175,13 +116,7 @@ TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.arguments[1] + " " + run.arguments[2]);
-        std::string out, err;
-        EXPECT_EQ(
-            RunCapturing(run.arguments,
-                         {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
-                          "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
-                         folder.path, out, err),
-            1);
+        EXPECT_EQ(Tessaly(run.arguments), 1);
         EXPECT_NE(err.find(run.message), std::string::npos) << err;
         EXPECT_EQ(out.find(run.message), std::string::npos) << out;
         EXPECT_EQ(SensorBytes(), original);
@@ -196,35 +131,9 @@ TEST_F(UnattendedFixture, RefusalsGoToStandardErrorAndKeepTheSensorData) {
 // message naming the file and the line, and the sensor's data set byte for
 // byte as it was.
 
-#include <fcntl.h>
-
-#include <fstream>
-#include <functional>
-#include <sstream>
-
 namespace {
 
-// What the program wrote to its standard output and error while `run` ran.
-std::string OutputOf(const std::function<void()>& run, const std::string& file) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(1), savedErr = ::dup(2);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    ::close(fd);
-    run();
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    ::close(savedOut);
-    ::close(savedErr);
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-TEST_F(UnattendedFixture, UnusableFileValuesEndWithOneAndTheSensorDataStays) {
+TEST_F(UnattendedSParameterUpdate, UnusableFileValuesEndWithOneAndTheSensorDataStays) {
     const std::string head =
         "! hostile\n# GHz S RI R 50\n 0.1 0.01 0.002 0.316 -0.01 0.316 -0.01 0.012 0.001\n";
     const struct {
@@ -246,14 +155,13 @@ TEST_F(UnattendedFixture, UnusableFileValuesEndWithOneAndTheSensorDataStays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string s2p = folder / "hostile.s2p", unc = folder / "hostile.txt";
+        const std::string s2p = File("hostile.s2p"), unc = File("hostile.txt");
         std::ofstream(s2p, std::ios::binary) << c.s2p;
         std::ofstream(unc, std::ios::binary) << c.unc;
         std::vector<std::string> arguments{"S-PARAMETER=" + s2p, "MINP=1e-6", "MAXP=0.2", "AUTOCLOSE"};
         if (!c.unc.empty()) arguments.push_back("S-UNCERTAINTIES=" + unc);
-        int status = -1;
-        const std::string output = OutputOf([&] { status = Tessaly(arguments); }, folder / "output.txt");
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Tessaly(arguments), 1);
+        const std::string output = err + out;
         EXPECT_NE(output.find("\"" + (c.unc.empty() ? s2p : unc) + "\", " + c.refusal), std::string::npos)
             << output;
         EXPECT_EQ(SensorBytes(), original);
@@ -286,7 +194,7 @@ std::string Expand(std::string text, const std::string& s2p, const std::string& 
     return text;
 }
 
-TEST_F(UnattendedFixture, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
+TEST_F(UnattendedSParameterUpdate, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
     const Refusal cases[] = {
         {"Touchstone version 2",
          "[Version] 2.0\n" + kGoodS2p + "[Number of Ports] 2\n",
@@ -360,7 +268,7 @@ TEST_F(UnattendedFixture, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string s2p = folder / "device.s2p", unc = folder / "device.txt";
+        const std::string s2p = File("device.s2p"), unc = File("device.txt");
         std::ofstream(s2p, std::ios::binary | std::ios::trunc) << c.s2p;
         std::vector<std::string> arguments{"S-PARAMETER=" + s2p, "MINP=0", "MAXP=0.2", "AUTOCLOSE"};
         if (c.unc) {
@@ -376,13 +284,7 @@ TEST_F(UnattendedFixture, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
             else
                 arguments.push_back(given);
         }
-        std::string out, err;
-        EXPECT_EQ(
-            RunCapturing(arguments,
-                         {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
-                          "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
-                         folder.path, out, err),
-            1);
+        EXPECT_EQ(Tessaly(arguments), 1);
         EXPECT_NE(err.find(Expand(c.message, s2p, unc)), std::string::npos) << err;
         EXPECT_TRUE(Backups().empty());
         EXPECT_EQ(SensorBytes(), original);
@@ -391,13 +293,13 @@ TEST_F(UnattendedFixture, RefusedFilesAndValuesNameTheirCauseAndLeaveNoBackup) {
 
 // A mnemonic with a character beyond ASCII names one device: a second run
 // replaces it instead of adding another.
-TEST_F(UnattendedFixture, ASecondRunWithTheSameLatin1MnemonicReplacesItsDevice) {
+TEST_F(UnattendedSParameterUpdate, ASecondRunWithTheSameLatin1MnemonicReplacesItsDevice) {
     const std::vector<std::string> arguments{"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0",
                                              "MAXP=0.2", "MNEMONIC=D\xC3\xA4mpfer", "AUTOCLOSE"};
     auto devices = [this] {
-        const Bytes stored = SensorBytes();
+        const std::string stored = SensorBytes();
         CQuorra set;
-        CQuorraUtil::LoadQorFromBuffer2(set, reinterpret_cast<const char*>(stored.data()), stored.size());
+        CQuorraUtil::LoadQorFromBuffer2(set, stored.data(), stored.size());
         std::vector<std::string> names;
         for (std::int32_t d = 0; d < set.GetSParaDeviceNumber(); ++d) names.push_back(set.GetSPDMnemonic(d));
         return names;
@@ -411,17 +313,12 @@ TEST_F(UnattendedFixture, ASecondRunWithTheSameLatin1MnemonicReplacesItsDevice) 
 }
 
 // The calculation library's own file failures say why, as the system says.
-TEST_F(UnattendedFixture, ATemporaryFileThatCannotBeWrittenIsRefusedWithTheReason) {
+TEST_F(UnattendedSParameterUpdate, ATemporaryFileThatCannotBeWrittenIsRefusedWithTheReason) {
     // A folder that holds a file stands where the temporary file goes.
-    const fs::path temp = fs::path(home) / "Tessaly" / "$temp.bin";
+    const fs::path temp = folder.Home() / "Tessaly" / "$temp.bin";
     fs::create_directories(temp);
     std::ofstream(temp / "keep") << "x";
-    std::string out, err;
-    EXPECT_EQ(RunCapturing({"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=0.2", "AUTOCLOSE"},
-                           {"ZUL_SIMULATED_SENSOR=" + sensor, "XDG_DATA_HOME=" + home,
-                            "XDG_CONFIG_HOME=" + home, "TESSALY_MACHINE_SETTINGS=" + (folder / "none.conf")},
-                           folder.path, out, err),
-              1);
+    EXPECT_EQ(Tessaly({"S-PARAMETER=" + Data("attenuator_10db.s2p"), "MINP=0", "MAXP=0.2", "AUTOCLOSE"}), 1);
     const std::string named = "'" + temp.string() + "': The file could not be written: ";
     const auto at = err.find(named);
     ASSERT_NE(at, std::string::npos) << err;
