@@ -16,9 +16,8 @@
 #include "ConsoleIds.h"
 #include "MenuIds.h"
 #include "ProcessLauncher.h"
-#include "console_settings_folder.h"
 #include "support/WindowTest.h"
-#include "simsensor/SimUsbBus.h"
+#include "typing_console_fixture.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -27,44 +26,14 @@ using windowtest::FocusTo;
 using windowtest::MenuWatch;
 using windowtest::PumpUntil;
 
-// Destroys a window the toolkit's way: it goes once its events are handled.
-struct DestroyWindow {
-    void operator()(wxWindow* window) const {
-        window->Destroy();
-        windowtest::Pump(50);
-    }
-};
-
-class ConsoleKeys : public uitest::ConsoleSettingsFolder {
+class ConsoleKeys : public typingtest::TypingConsole {
 protected:
-    void SetUp() override {
-        ConsoleSettingsFolder::SetUp();
-        bus->AddSensor();
-        SetUsbBackend(bus);
-    }
-    void TearDown() override {
-        console.reset();
-        SetUsbBackend(nullptr);
-        SetProcessLauncher(nullptr);
-        ConsoleSettingsFolder::TearDown();
-    }
     void OpenConsole(const std::string& commandLine) {
-        console.reset(new CTessalyDlg(nullptr, commandLine));
-        console->Open();
-        console->Move(600, 500);
+        TypingConsole::OpenConsole(commandLine);
         ASSERT_TRUE(PumpUntil([&] { return console->IsShownOnScreen(); }));
         // Bound last, so it runs before the console's own handler: the about box is only counted.
         console->Bind(
             wxEVT_MENU, [this](wxCommandEvent&) { ++abouts; }, WxMenuId(ID_APP_ABOUT));
-    }
-    // The tool's window, opened from the console as its button does.
-    wxFrame* OpenTool(ConsoleTool which) {
-        if (which == ConsoleTool::Terminal) console->OpenTerminal();
-        if (which == ConsoleTool::Display) console->OpenDisplay();
-        if (which == ConsoleTool::FirmwareUpdate) console->OpenFirmwareUpdate();
-        if (which == ConsoleTool::SParameterUpdate) console->OpenSParameterUpdate();
-        CConsoleTool* tool = console->GetTool(which);
-        return tool ? dynamic_cast<wxFrame*>(tool->GetToolWindow()) : nullptr;
     }
     // Clicks the first menu of the frame's bar; true once it is open.
     bool ClickFirstMenu(wxFrame& frame, MenuWatch& watch) {
@@ -72,8 +41,6 @@ protected:
         return PumpUntil([&] { return watch.IsOpen(); }, 20);
     }
 
-    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
-    std::unique_ptr<CTessalyDlg, DestroyWindow> console;
     int abouts = 0;
 };
 

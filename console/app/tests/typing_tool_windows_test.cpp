@@ -25,9 +25,8 @@
 #include "UpdateSundrelDlg.h"
 #include "ZulCalibration.h"
 #include "ZulDisplayDlg.h"
-#include "console_settings_folder.h"
-#include "simsensor/SimUsbBus.h"
 #include "support/WindowTest.h"
+#include "typing_console_fixture.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -35,13 +34,6 @@ namespace {
 using windowtest::FocusTo;
 using windowtest::Pump;
 using windowtest::PumpUntil;
-
-struct DestroyWindow {
-    void operator()(wxWindow* window) const {
-        window->Destroy();
-        Pump(50);
-    }
-};
 
 // The window (or the one of its descendants) that holds the keyboard focus.
 bool HasFocus(const wxWindow& window) {
@@ -57,12 +49,10 @@ wxTopLevelWindow* ShownWindowTitled(const wxString& title) {
     return nullptr;
 }
 
-class ToolWindowKeys : public uitest::ConsoleSettingsFolder {
+class ToolWindowKeys : public typingtest::TypingConsole {
 protected:
     void SetUp() override {
-        ConsoleSettingsFolder::SetUp();
-        sensor = bus->AddSensor();
-        SetUsbBackend(bus);
+        TypingConsole::SetUp();
         help = (folder / "help.hlp").string();
         uitest::WriteText(help, "help");
         IniWriteString("Ardeno", "HelpFilePath", help);
@@ -71,31 +61,6 @@ protected:
             launched.push_back(argv);
             return 4242L;
         });
-    }
-    void TearDown() override {
-        console.reset();
-        SetUsbBackend(nullptr);
-        SetProcessLauncher(nullptr);
-        ConsoleSettingsFolder::TearDown();
-    }
-    void OpenConsole(const std::string& commandLine) {
-        console.reset(new CTessalyDlg(nullptr, commandLine));
-        console->Open();
-        console->Move(600, 500);
-    }
-    // The tool's window: opened as its button does, or by the switch the
-    // console was started with.
-    wxTopLevelWindow* OpenTool(ConsoleTool which) {
-        if (which == ConsoleTool::Terminal) console->OpenTerminal();
-        if (which == ConsoleTool::Display) console->OpenDisplay();
-        if (which == ConsoleTool::FirmwareUpdate) console->OpenFirmwareUpdate();
-        if (which == ConsoleTool::SParameterUpdate) console->OpenSParameterUpdate();
-        CConsoleTool* tool = console->GetTool(which);
-        auto* window = tool ? dynamic_cast<wxTopLevelWindow*>(tool->GetToolWindow()) : nullptr;
-        if (window) {
-            EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 20));
-        }
-        return window;
     }
     // F1 typed where the focus is: the console's help file opens.
     bool TypedF1OpensTheHelp() {
@@ -111,9 +76,6 @@ protected:
         return focus && focus->IsEnabled() && HasFocus(window);
     }
 
-    std::shared_ptr<SimUsbBus> bus = std::make_shared<SimUsbBus>(std::make_shared<SteadySimClock>());
-    std::shared_ptr<SimSensor> sensor;
-    std::unique_ptr<CTessalyDlg, DestroyWindow> console;
     std::string help;
     std::vector<std::vector<std::string>> launched;
 };

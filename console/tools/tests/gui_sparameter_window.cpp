@@ -14,6 +14,7 @@
 #include "CCommandSwitches.h"
 #include "UpdateSundrelDlg.h"
 #include "gui_calibration_support.h"
+#include "gui_sparameter_support.h"
 #include "help_menu_test_support.h"
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 using namespace guitransfer;
 using transfertest::Bytes;
 
-std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
+using guisparameter::Data;
+using guisparameter::FillAttenuatorInputs;
 
 // The window over the fixture's sensor, its settings in the test's folder.
 CUpdateSundrelWindow* OpenInTestFolder(SimulatedSensorFixture& fixture, CUpdateSundrelDlg& tool,
@@ -92,12 +94,7 @@ TEST_F(SimulatedSensorFixture, SParameterWindowIsReadyForTheNextSensorAfterASucc
     CUpdateSundrelWindow* window = OpenWindow(tool);
     ASSERT_NE(window, nullptr);
     auto enabled = [&](int id) { return window->FindWindow(id)->IsEnabled(); };
-    static_cast<wxComboBox*>(window->FindWindow(SParameterId::kSParamFile))
-        ->SetValue(wxString::FromUTF8(Data("attenuator_10db.s2p")));
-    static_cast<wxComboBox*>(window->FindWindow(SParameterId::kUncertaintyFile))
-        ->SetValue(wxString::FromUTF8(Data("attenuator_10db.txt")));
-    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kLower))->ChangeValue("0");
-    static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.1");
+    FillAttenuatorInputs(*window);
     ASSERT_TRUE(enabled(SParameterId::kStart));
 
     Click(window, SParameterId::kStart);

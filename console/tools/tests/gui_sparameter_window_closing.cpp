@@ -12,13 +12,15 @@
 #include "AppPaths.h"
 #include "UpdateSundrelDlg.h"
 #include "gui_calibration_support.h"
+#include "gui_sparameter_support.h"
 
 namespace {
 
 using namespace guitransfer;
 using transfertest::Bytes;
 
-std::string Data(const std::string& name) { return std::string(SPARAMETER_TEST_DATA) + "/" + name; }
+using guisparameter::Data;
+using guisparameter::FillAttenuatorInputs;
 
 void TypeEscape(wxWindow& window) {
     ASSERT_TRUE(windowtest::FocusTo(*window.FindWindow(SParameterId::kMnemonic)));
@@ -43,12 +45,7 @@ TEST_F(SimulatedSensorFixture, SParameterWindowStaysOnlyWhileTheDataSetIsWritten
         console.Take();
         CUpdateSundrelWindow* window = OpenWindow(tool);
         if (!window) return window;
-        static_cast<wxComboBox*>(window->FindWindow(SParameterId::kSParamFile))
-            ->SetValue(wxString::FromUTF8(Data("attenuator_10db.s2p")));
-        static_cast<wxComboBox*>(window->FindWindow(SParameterId::kUncertaintyFile))
-            ->SetValue(wxString::FromUTF8(Data("attenuator_10db.txt")));
-        static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kLower))->ChangeValue("0");
-        static_cast<wxTextCtrl*>(window->FindWindow(SParameterId::kUpper))->ChangeValue("0.1");
+        FillAttenuatorInputs(*window);
         window->Move(40, 40);
         PumpUntil([&] { return window->IsShownOnScreen(); }, 20);
         return window;
